@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui {
@@ -45,7 +45,7 @@ TEST(KeyBindings, TextsAndDisplayNames) {
 }
 
 TEST(KeyBindings, ActionsFromSettings) {
-  UiState state = ui_state_new(nullptr, {}, {});
+  UiRecords state = ui_records_new(nullptr, {}, {});
   state.core.settings["bind_forward"] = "";
   state.core.settings["bind_back"] = "ArrowDown KeyS";
   std::vector<std::size_t> actions = {0, 1, 19, 26, 6, 10};

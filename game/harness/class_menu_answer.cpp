@@ -9,8 +9,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/ui/hud/hint.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace harness {
 
@@ -23,7 +22,7 @@ bool answer_class_menu(eng::World& world, std::string_view class_name) {
   }
   if (locals != 1 || !world.has<player::AwaitingClass>(*me)) return false;
   if (splitscreen::local_player_count(world) >= 2) return false;
-  auto ui = ::ui::try_ui_state_mut(world);
+  auto ui = ::ui::try_menu_records_mut(world);
   if (!ui) return false;
   const bool open = std::any_of(ui->core.open.begin(), ui->core.open.end(),
                                 [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; });

@@ -33,8 +33,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace harness {
 namespace {
@@ -177,7 +176,7 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
       return Reached{std::nullopt, "", fmt::format("the player's side holds flag {}, where it stands", static_cast<char>(held->label))};
     }
     if (what == "class") {
-      const auto ui = ::ui::try_ui_state(world);
+      const auto ui = ::ui::try_menu_records(world);
       if (!ui || std::none_of(ui->core.open.begin(), ui->core.open.end(),
                               [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;

@@ -9,7 +9,7 @@
 #include "engine/core/time.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/streaks.hpp"
 
 namespace matchmaking {
@@ -109,7 +109,7 @@ void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::fr
   mm.status = "Joining...";
 }
 
-void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& online, float now,
+void join_browser_update(ui::MenuRecords ui, Matchmaker& mm, online::OnlineState& online, float now,
                          std::size_t& rows_built, bool mock) {
   namespace next = ui::frontend;
   mm.now = now;
@@ -192,7 +192,7 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
 }
 
 void join_browser_system(eng::World& world) {
-  auto ui = ui::try_ui_state_mut(world);
+  auto ui = ui::try_menu_records_mut(world);
   auto* mm = world.try_resource_mut<Matchmaker>();
   auto* online = world.try_resource_mut<online::OnlineState>();
   if (!ui || !mm || !online) return;

@@ -10,7 +10,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/streaks.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -31,7 +31,7 @@ FoundLobby found(std::uint64_t room, std::uint8_t members, std::uint8_t max, std
 }
 
 struct Rig {
-  ui::UiState ui = ui::ui_state_new(std::make_shared<ui::UiContent>(), {}, {});
+  ui::UiRecords ui = ui::ui_records_new(std::make_shared<ui::UiContent>(), {}, {});
   Matchmaker mm;
   online::OnlineState online;
   std::vector<online::SessionStart> started;
@@ -186,7 +186,7 @@ TEST(FindMatch, EachAppFollowsTheMadeUpLobbiesSwitchItWasBuiltWith) {
     ::ui::ui_records_insert(app.world(), std::move(rig.ui));
     app.world().insert_resource(std::move(rig.online));
     app.world().run_system(join_browser_system);
-    EXPECT_EQ(ui::ui_state(app.world()).find_match.find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
+    EXPECT_EQ(ui::menu_records(app.world()).find_match.find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
   }
 }
 

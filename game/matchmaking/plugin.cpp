@@ -14,7 +14,7 @@
 #include "engine/core/time.hpp"
 #include "game/matchmaking/order_set.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "multiplayer/relay/rooms.hpp"
 
 namespace matchmaking {

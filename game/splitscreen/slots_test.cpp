@@ -15,7 +15,7 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/splitscreen_link.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace splitscreen {
 namespace {

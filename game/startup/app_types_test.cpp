@@ -51,9 +51,8 @@
 #include "game/startup/game_app.hpp"
 #include "game/startup/netplay_test_support.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -367,8 +366,8 @@ void check_every_type_has_both_sides() {
       if (ready)
         for (const Start::Setting& set : start.settings)
           if (frame >= set.frame)
-            if (const auto ui = ui::try_ui_state(app.world()); ui && ui::dvar_get(ui->core, set.key) != set.value) {
-              auto menus = ui::ui_state_mut(app.world());
+            if (const auto ui = ui::try_menu_records(app.world()); ui && ui::dvar_get(ui->core, set.key) != set.value) {
+              auto menus = ui::menu_records_mut(app.world());
               ui::dvar_set(menus.core, menus.stats, set.key, set.value);
             }
       // Background work (navigation, sight, images) lands in the frame

@@ -96,7 +96,7 @@ std::string multi_number_text(float value) {
   return std::to_string(static_cast<std::int64_t>(value));
 }
 
-void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t index) {
+void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_t index) {
   const OpenMenu* entry = nullptr;
   for (const auto& e : state.core.open)
     if (e.name == menu_name) {

@@ -24,12 +24,12 @@ Item button(float x, float y, std::int32_t type = 1, std::string action = "play 
   return i;
 }
 
-UiState with_menu(std::vector<Item> items, std::string name = "m") {
+UiRecords with_menu(std::vector<Item> items, std::string name = "m") {
   auto content = std::make_shared<UiContent>();
   auto m = std::make_shared<Menu>();
   m->items = std::move(items);
   content->menus[name] = m;
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   dvar_set(s.core, s.stats, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
   menu_open(s, name);
   return s;
@@ -44,7 +44,7 @@ TEST(MenuActivation, SettingItems) {
   Item texts = button(0, 0, 12, "");
   texts.dvar = "ui_txt";
   texts.type_data = Multi{{"A", "B", "C"}, {"low", "mid"}, {}, true};
-  UiState s = with_menu({yes_no, numbers, texts});
+  UiRecords s = with_menu({yes_no, numbers, texts});
 
   const std::vector<std::pair<const char*, const char*>> toggles = {{"abc", "0"}, {"", "1"}, {"0.0", "1"}, {"2", "0"}};
   for (const auto& [before, after] : toggles) {
@@ -72,7 +72,7 @@ TEST(MenuActivation, ActionsBrowserSwitchesAndAttachments) {
   source.window.owner_draw = 220;
   Item att = button(0, 0, 1, "statsetusingtable 202 tablelookup mp/attachmenttable.csv 4 silencer 9; play ran");
   Item gl = button(0, 0, 1, "statsetusingtable 202 tablelookup mp/attachmenttable.csv 4 gl 9; play ran_gl");
-  UiState s = with_menu({filter, source, att, gl, button(0, 0)});
+  UiRecords s = with_menu({filter, source, att, gl, button(0, 0)});
   std::vector<std::optional<std::string>> filters;
   for (int i = 0; i < 7; ++i) menu_item_click(s, "m", 0);
   EXPECT_EQ(s.browser.filter, 0u);
@@ -105,7 +105,7 @@ TEST(MenuActivation, HitTestTakesTheTopmostCandidate) {
   decoration.window.static_flags = 0x100000;
   Item hidden = button(150, 105);
   hidden.window.dynamic_flags = 0;
-  UiState s = with_menu({under, over, inert, decoration, hidden});
+  UiRecords s = with_menu({under, over, inert, decoration, hidden});
   auto p = draw::screen_placement(1280, 960);  // scale 2, no offset
   using Hit = std::optional<std::pair<std::string, std::uint64_t>>;
   EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 210, 210), (Hit{{"m", 0}}));

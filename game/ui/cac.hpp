@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::cac {
 

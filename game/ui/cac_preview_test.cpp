@@ -30,7 +30,7 @@ auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {
   return string_table_rows(columns, std::move(rows));
 }
 
-UiState preview_state() {
+UiRecords preview_state() {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] = table(5, {{"0", "", "", "", "none"},
                                                           {"31", "", "", "", "m16"},
@@ -45,7 +45,7 @@ UiState preview_state() {
                  {"", "", "", "", "camo_red", "", "", "", "", "", "", "7"},
                  {"", "", "", "", "camo_none", "", "", "", "", "", "", "999"},
                  {"", "", "", "", "camo_negative", "", "", "", "", "", "", "-2"}});
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   s.stats.stats[201] = 31;  // m16 with an acog
   s.stats.stats[202] = 1;
   s.stats.stats[209] = 3;  // its camo
@@ -60,7 +60,7 @@ void open_top(MenuCore& core, std::string name) {
 }
 
 TEST(CacGunPreview, HighlightedWeapon) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 0));
   dvar_set(s.core, s.stats, "ui_primary_highlighted", "0");
   EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 0));
@@ -69,7 +69,7 @@ TEST(CacGunPreview, HighlightedWeapon) {
 }
 
 TEST(CacGunPreview, SlotWithReticle) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201), (GunPreview{"m16:acog", 3}));
   EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 211));  // an empty class
   s.stats.stats[5101] = 0xFFFF;
@@ -87,7 +87,7 @@ TEST(CacGunPreview, SlotWithReticle) {
 }
 
 TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   open_top(s.core, "assault_attachment_popup_assault");
   struct Case {
     const char* hovered;
@@ -118,7 +118,7 @@ TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
 }
 
 TEST(CacGunPreview, HoveredCamo) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   open_top(s.core, "assault_popup_cac_camo");
   for (auto [hovered, camo] : {std::pair{"camo_red", 7u}, {"camo_none", 3u}, {"camo_missing", 3u}, {"", 3u}, {"camo_negative", 0u}}) {
     dvar_set(s.core, s.stats, "ui_camo_highlighted", hovered);
@@ -140,7 +140,7 @@ TEST(CacGunPreview, SupplyVariantCamo) {
     if (v.weapon == "beretta") other = &v;
   ASSERT_TRUE(other);
 
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   s.stats.stats.erase(209);  // no camo of its own
   auto with_supply = [&](auto f) { s.core.supply.with(f); };
   with_supply([&](::supply::SupplyState& st) {
@@ -183,7 +183,7 @@ TEST(CacGunPreview, PopupsThatEditASecondary) {
       {"assault_attachment_popup_assault", false},
   };
   for (const auto& c : cases) {
-    UiState s = preview_state();
+    UiRecords s = preview_state();
     open_top(s.core, c.name);
     EXPECT_EQ(cac_popup_edits_secondary(s.core.open), c.secondary) << c.name;
   }
@@ -191,7 +191,7 @@ TEST(CacGunPreview, PopupsThatEditASecondary) {
 }
 
 TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   Menu menu;
   auto picture_item = [](std::int32_t stat) {
     gen::Item item;
@@ -233,7 +233,7 @@ TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
 }
 
 TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   auto menu = std::make_shared<Menu>();
   auto item_at = [](float w, float h) {
     gen::Item item;

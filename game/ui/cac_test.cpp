@@ -23,7 +23,7 @@ using drelk::zone::generic::Item;
 
 struct CacFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   CacFixture() {
     StringTable table;
     table.name = "mp/attachmenttable.csv";
@@ -55,7 +55,7 @@ struct CacFixture {
       menu->items.push_back(i);
     }
     content->menus["cac"] = menu;
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "cac");
   }
   std::vector<std::string> boxes() {

@@ -12,8 +12,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 
 namespace hq::base {
@@ -49,12 +48,12 @@ bool hub_running(const eng::World& world) { return hq::hub_active(world); }
 
 void hub_station_menus(eng::World& world) {
   for (const hq::StationUsed& used : world.read<hq::StationUsed>())
-    if (auto state = try_ui_state_mut(world)) menu_run_script(*state, used.script, "hq_pause");
+    if (auto state = try_menu_records_mut(world)) menu_run_script(*state, used.script, "hq_pause");
 }
 
 // "exec disconnect" (the pause menu's "Leave Headquarters") leaves the match.
 void hub_leave_request(eng::World& world) {
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state || !state->core.leave_match_requested) return;
   state->core.leave_match_requested = false;
   for (std::size_t n = state->core.open.size() * 2; n > 0 && !state->core.open.empty(); --n)
@@ -64,7 +63,7 @@ void hub_leave_request(eng::World& world) {
 }
 
 void hub_best_times(eng::World& world) {
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   auto* b = world.try_resource_mut<hq::base::Base>();
   for (const hq::BestTimesChanged& changed : world.read<hq::BestTimesChanged>())
     if (state && b) hq::base::best_times_store(state->stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);

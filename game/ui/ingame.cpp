@@ -46,9 +46,8 @@
 #include "game/ui/order_set.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 #include "game/world/load_data.hpp"
@@ -128,7 +127,7 @@ void menus_take_team(MenuCore& core, match::Team team) {
   core.settings["ui_team"] = std::string(ui_team_value(team));
 }
 
-ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
+ResponseEffects menu_responses_apply(MenuRecords state, std::uint32_t slot, const PlayerFacts& facts,
                                      const ResponseContext& ctx, const ClassResolver& resolve) {
   ResponseEffects effects;
   std::vector<std::pair<std::string, std::string>> queue = std::move(state.core.menu_responses);
@@ -179,7 +178,7 @@ match::Team team_switch_choice(std::string_view request, match::Team current, st
   return current;
 }
 
-void close_all_menus(UiState& state) {
+void close_all_menus(MenuRecords state) {
   // A close script may open another menu; the bound keeps a loop of them finite.
   for (std::size_t n = state.core.open.size() * 2 + 2; n > 0 && !state.core.open.empty(); --n)
     menu_close(state, state.core.open.back().name);
@@ -207,7 +206,7 @@ PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
   return f;
 }
 
-ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts) {
+ResponseEffects ingame_class_menu(eng::World& world, MenuRecords state, std::uint32_t slot, const PlayerFacts& facts) {
   ResponseContext ctx;
   ctx.players = splitscreen::local_player_count(world);
   ctx.now = match_now(world);
@@ -286,7 +285,7 @@ void spawn_class_menu_open(eng::World& world) {
   // The hub's way out is a match: the shared multiplayer zone is read ahead
   // while the player is in the hub, unless a read already waits.
   if (hub_on(world)) common_zone::start_common_mp_prefetch();
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state) return;
   const match::Team team = added[0].second;
   state->core.chose_axis = team == match::Team::Axis;
@@ -349,7 +348,7 @@ void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiti
        world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}, eng::Without<loadout::PawnClass>{}))
     if (slot.slot <= 3 && std::find(waiting.begin(), waiting.end(), e) == waiting.end()) slots.push_back(slot.slot);
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
-  const auto state = try_ui_state(world);
+  const auto state = try_menu_records(world);
   if (slots.empty() || !pending || !state) return;
   std::sort(slots.begin(), slots.end());
   const loadout::PawnClass cls = starting_class(state->core, state->stats, state->content.content, state_class_resolver());
@@ -361,7 +360,7 @@ void ingame_menu_input(eng::World& world) {
     bool menu_was_open = false;
   };
   Local& local = world.local<Local>();
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state) return;
   // The hub leaves through its own request handling.
   if (state->core.leave_match_requested && !hub_on(world)) {
@@ -383,8 +382,9 @@ void ingame_menu_input(eng::World& world) {
   if (splitscreen::local_player_count(world) > 1) return;
   const PlayerFacts facts = slot_player_facts(world, 0);
   apply_effects(world, 0, ingame_class_menu(world, *state, 0, facts));
-  state.reset();  // a view is made again: assigning one would assign the records it refers to
-  state = try_ui_state_mut(world);
+  // The records are fetched again: the effects changed the world.
+  state.reset();
+  if (auto again = try_menu_records_mut(world)) state.emplace(*again);
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
   if (state->core.open.empty() && !state->core.escape_handled && !facts.awaiting && escape) {
@@ -400,7 +400,7 @@ void ingame_menu_input(eng::World& world) {
 }
 
 void team_switch_apply(eng::World& world) {
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state || !state->core.pending_team) return;
   const auto [slot, request] = std::move(*state->core.pending_team);
   state->core.pending_team.reset();
@@ -436,8 +436,9 @@ void team_switch_apply(eng::World& world) {
   if (guest) in_flight = {team, mine->first, now};
   if (!guest)
     if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
-  state.reset();  // a view is made again: assigning one would assign the records it refers to
-  state = try_ui_state_mut(world);
+  // The records are fetched again: the effects changed the world.
+  state.reset();
+  if (auto again = try_menu_records_mut(world)) state.emplace(*again);
   if (slot == 0) state->core.chose_axis = team == match::Team::Axis;
   put_into_wait(world, mine->first);
   bool asked = false;

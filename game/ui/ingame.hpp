@@ -16,7 +16,7 @@
 #include "engine/core/entity.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/records/team.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::ingame {
 
@@ -48,7 +48,7 @@ struct ResponseEffects {
 
 // Drains the queued menu responses and acts on them for `slot`; a team
 // answer leaves the pending team request in the state.
-ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
+ResponseEffects menu_responses_apply(MenuRecords state, std::uint32_t slot, const PlayerFacts& facts,
                                      const ResponseContext& ctx, const ClassResolver& resolve);
 
 // The team a request moves a pawn to: "axis", "allies", or the smaller team
@@ -64,7 +64,7 @@ inline constexpr float kTeamAskWait = 10.0f;
 void menus_take_team(MenuCore& core, match::Team team);
 
 // Closes every open menu (their close scripts run).
-void close_all_menus(UiState& state);
+void close_all_menus(MenuRecords state);
 // Writes the split-screen players' changed stats, drops their contexts and
 // clears the split-screen menus' flags.
 void drop_local_player_uis(LocalMenus& local);
@@ -104,7 +104,7 @@ void team_switch_apply(eng::World& world);
 
 // The response handler for a split-screen slot whose context is live, with
 // that slot's pawn's state.
-ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts);
+ResponseEffects ingame_class_menu(eng::World& world, MenuRecords state, std::uint32_t slot, const PlayerFacts& facts);
 // Hands a response handler's effects to the match (chosen class, notice).
 void apply_effects(eng::World& world, std::uint32_t slot, ResponseEffects effects);
 // The three states of the pawn of a local slot; all false without one.

@@ -38,7 +38,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/world/load_data.hpp"
 
@@ -64,10 +64,10 @@ std::shared_ptr<Menu> menu_named(std::string name, std::string response = "custo
   return m;
 }
 
-UiState state_with_menus() {
+UiRecords state_with_menus() {
   auto content = std::make_shared<UiContent>();
   for (const char* n : {"changeclass", "team_marinesopfor", "class"}) content->menus[n] = menu_named(n);
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 std::vector<std::string> open_names(const MenuCore& core) {
@@ -97,7 +97,7 @@ TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
     ++stats.row_count;
   }
   content->string_tables["mp/statstable.csv"] = stats;
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   s.stats.stats[201] = 31;
   const loadout::WeaponVariant* variant = nullptr;
   for (const auto& v : loadout::weapon_catalog())
@@ -151,7 +151,7 @@ TEST(IngameMenus, Responses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UiState s = state_with_menus();
+    UiRecords s = state_with_menus();
     for (const char* m : c.open) menu_open(s, m);
     s.core.menu_responses.emplace_back(c.menu, c.response);
     const ResponseEffects fx = menu_responses_apply(s, 0, c.facts, {}, stub_resolver());
@@ -184,7 +184,7 @@ TEST(IngameMenus, NextSpawnNotice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.now << " hub " << c.hub);
-    UiState s = state_with_menus();
+    UiRecords s = state_with_menus();
     menu_open(s, "changeclass");
     s.core.menu_responses.emplace_back("changeclass", "custom1,0");
     ResponseContext ctx;
@@ -196,7 +196,7 @@ TEST(IngameMenus, NextSpawnNotice) {
     EXPECT_EQ(fx.notice.has_value(), c.notice);
   }
   // Without a match start there is no notice.
-  UiState s = state_with_menus();
+  UiRecords s = state_with_menus();
   s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   ResponseContext ctx;
   ctx.now = 100;
@@ -204,7 +204,7 @@ TEST(IngameMenus, NextSpawnNotice) {
 }
 
 TEST(IngameMenus, HigherSlotsPickWithoutAClassSlot) {
-  UiState s = state_with_menus();
+  UiRecords s = state_with_menus();
   s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   ResponseContext ctx;
   ctx.players = 4;
@@ -236,7 +236,7 @@ TEST(IngameMenus, TeamSwitchChoice) {
 TEST(IngameMenus, SplitScreenAnswersPerSlot) {
   for (std::uint32_t players = 2; players <= 4; ++players) {
     SCOPED_TRACE(testing::Message() << players << " players");
-    UiState s = state_with_menus();
+    UiRecords s = state_with_menus();
     for (std::uint32_t slot = 0; slot < players; ++slot) set_local_player_team(s, slot, "changeclass", slot % 2);
     const std::uint32_t answering = players - 1;
     std::vector<split_menus::SlotInput> inputs;
@@ -252,7 +252,7 @@ TEST(IngameMenus, SplitScreenAnswersPerSlot) {
     window.physical_width = 1280;
     window.physical_height = 960;
     std::vector<std::pair<std::uint32_t, ResponseEffects>> got;
-    const auto logic = [&](UiState& live, const split_menus::SlotInput& in) {
+    const auto logic = [&](MenuRecords live, const split_menus::SlotInput& in) {
       ResponseContext ctx;
       ctx.players = players;
       got.emplace_back(in.slot, menu_responses_apply(live, in.slot, {}, ctx, stub_resolver()));
@@ -275,7 +275,7 @@ TEST(IngameMenus, SplitScreenAnswersPerSlot) {
 }
 
 TEST(IngameMenus, HudCopyIsLeftAlone) {
-  UiState s = state_with_menus();
+  UiRecords s = state_with_menus();
   s.core.hud_copy = true;
   split_menus::SlotInput in;
   in.slot = 1;
@@ -292,7 +292,7 @@ TEST(IngameMenus, HudCopyIsLeftAlone) {
 TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
   const auto dir = std::filesystem::temp_directory_path() / ("drop_contexts_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  UiState s = state_with_menus();
+  UiRecords s = state_with_menus();
   ensure_local_player_ui(s, 1);
   ensure_local_player_ui(s, 1);
   StatsStore profile;
@@ -318,7 +318,7 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
 struct Rig {
   eng::App app;
   std::vector<eng::Entity> pawns;
-  std::optional<UiState> coming;  // the menus of a match whose read is still on its way
+  std::optional<UiRecords> coming;  // the menus of a match whose read is still on its way
   // `loading`: the menus are read as the match starts (arrive() ends the read).
   explicit Rig(bool class_menus = true, bool class_table = true, bool loading = false) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
@@ -340,10 +340,10 @@ struct Rig {
     classes.values = {"", "201", "", "", "m16", "", "203", "", "", "beretta"};
     if (class_table) content->string_tables["mp/classtable.csv"] = std::move(classes);
     if (loading) {
-      coming = ui_state_new(content, {}, {});
+      coming = ui_records_new(content, {}, {});
       app.insert_resource(MatchMenusLoading{});
     } else {
-      ui_records_insert(app.world(), ui_state_new(content, {}, {}));
+      ui_records_insert(app.world(), ui_records_new(content, {}, {}));
     }
     ingame_menus_register(app);
   }
@@ -359,10 +359,10 @@ struct Rig {
     pawns.push_back(e);
     return e;
   }
-  UiState ui() { return ui_state_mut(app.world()); }
+  MenuRecords ui() { return menu_records_mut(app.world()); }
   std::vector<std::string> open() {
     std::vector<std::string> out;
-    for (const OpenMenu& m : ui_state(app.world()).core.open) out.push_back(m.name);
+    for (const OpenMenu& m : menu_records(app.world()).core.open) out.push_back(m.name);
     return out;
   }
   bool waiting(eng::Entity e) {

@@ -87,7 +87,7 @@ std::string binding_moved_notice(const bindings::KeyBinding& key, std::uint8_t f
 
 namespace {
 
-void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBinding& k) {
+void assign_binding(MenuRecords state, std::uint8_t action, const bindings::KeyBinding& k) {
   const auto actions = bindings::binding_actions();
   auto working = bindings::binding_texts_map(bindings::input_actions(), state.core.settings);
   std::optional<std::uint8_t> taken_from;
@@ -125,7 +125,7 @@ void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBind
   menu_run_script(state, kClickSound, "");
 }
 
-void key_capture(UiState& state, const MenuInputFrame& f) {
+void key_capture(MenuRecords state, const MenuInputFrame& f) {
   if (!state.core.capture_armed) {
     if (f.keys_held.empty() && f.buttons_held.empty()) state.core.capture_armed = true;
     return;
@@ -165,7 +165,7 @@ void end_edit(MenuCore& core) { core.edit_menu.reset(); }
 // and Escape, which bring no key events of their own. The Enter that began
 // this frame's edit (the keyboard's or the pad's, activating the field) does
 // not end it.
-void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) {
+void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_start) {
   const OpenMenu* edit_entry = nullptr;
   auto edit_item = [&]() -> const Item* {
     if (!state.core.edit_menu) return nullptr;
@@ -230,7 +230,7 @@ void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) 
 
 }  // namespace
 
-bool menu_item_step(UiState& state, const Item& item, int direction) {
+bool menu_item_step(MenuRecords state, const Item& item, int direction) {
   if (direction == 0) return false;
   if (const auto setting = lobby::lobby_row_setting(item)) {
     lobby::lobby_row_step(state, *setting, direction);
@@ -277,14 +277,14 @@ std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& sta
   return std::clamp((x - start) / length, 0.0f, 1.0f);
 }
 
-bool setting_item_step(UiState& state, const Item& item, int direction) {
+bool setting_item_step(MenuRecords state, const Item& item, int direction) {
   if (direction == 0) return false;
   // Items the settings pages do not know may be the camo editor's choices.
   if (!menu_item_setting_entry(state.core, item)) return camos::ccamo_cycle_choice(state, item, direction);
   return settings_menu::setting_item_step(state.core, state.stats, item, direction > 0 ? 1 : -1);
 }
 
-void menu_press_item_by_label(UiState& state, std::string_view label) {
+void menu_press_item_by_label(MenuRecords state, std::string_view label) {
   if (state.core.open.empty()) return;
   const OpenMenu top = state.core.open.back();
   const auto& items = top.menu->items;
@@ -332,7 +332,7 @@ bool figure_drag(Figures& figures, bool cursor_inside, float x, float y, bool he
   return true;
 }
 
-MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
+MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
   MenuInputResult result;
   state.core.escape_handled = false;
   const draw::ScreenPlacement placement = draw::window_placement(f.window);

@@ -42,7 +42,7 @@ class MenuInputTest : public ::testing::Test {
   void SetUp() override {
     content = testing_support::sample_content();
     ASSERT_TRUE(content);
-    state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    state = ui_records_new(content, default_setting_pages(), StatsStore{});
     // The classic menus' layout (the new style restyles the quit popup).
     dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     menu_open(state, "main");
@@ -82,7 +82,7 @@ class MenuInputTest : public ::testing::Test {
   std::string top() const { return state.core.open.empty() ? "" : state.core.open.back().name; }
 
   std::shared_ptr<const UiContent> content;
-  UiState state;
+  UiRecords state;
   std::optional<std::pair<float, float>> cursor;
 };
 
@@ -166,7 +166,7 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
 
   // The step saved the changed settings; a new state reads them back.
   StatsStore reread = stats_store_load(content.get(), std::nullopt, dir / "stats.txt", false);
-  UiState again = ui_state_new(content, default_setting_pages(), std::move(reread));
+  UiRecords again = ui_records_new(content, default_setting_pages(), std::move(reread));
   EXPECT_EQ(dvar_get(again.core, "sensitivity"), "10.25");
   EXPECT_EQ(dvar_get(again.core, "m_invert"), "1");
   EXPECT_EQ(dvar_get(again.core, "r_texfilter"), "bilinear");

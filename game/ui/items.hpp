@@ -7,7 +7,7 @@
 #include <string>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 

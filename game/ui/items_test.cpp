@@ -16,7 +16,7 @@ using drelk::zone::generic::ExprString;
 
 struct ItemsFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   Menu* menu = nullptr;
 
   ItemsFixture() {
@@ -33,7 +33,7 @@ struct ItemsFixture {
     return menu->items.back();
   }
   const OpenMenu& open() {
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "m");
     return state.core.open.back();
   }
@@ -130,7 +130,7 @@ TEST(MenuItems, BoundToSettings) {
       {"bind_back", "KeyS", SettingKind::KeyBinding, 0, "", 1, 0, 1, 0.1f, {}, {}, {}},
       {"cg_drawfps", "0", SettingKind::Toggle, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
   };
-  UiState s = ui_state_new(content, pages, {});
+  UiRecords s = ui_records_new(content, pages, {});
   auto text_of = [&](const char* dvar) {
     Item i;
     i.dvar = dvar;

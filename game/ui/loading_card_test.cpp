@@ -35,7 +35,7 @@ state::MatchConfig command_line(const char* game_type) {
 }
 
 state::MatchConfig lobby_start(std::uint32_t local_players) {
-  UiState s = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords s = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   s.lobby.lobby.local_count = local_players;
   s.lobby.lobby.start_requested = true;
   auto config = lobby::take_private_match_settings(s.lobby.lobby);

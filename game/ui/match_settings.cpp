@@ -28,9 +28,8 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -78,7 +77,7 @@ std::string game_mode_display_name(std::string_view key, bool hardcore) {
 }
 
 void match_menu_settings(eng::World& world) {
-  auto ui = try_ui_state_mut(world);
+  auto ui = try_menu_records_mut(world);
   if (!ui) return;
   const auto* time = world.try_resource<const eng::Time>();
   const float now = time ? time->elapsed_secs() : 0.0f;

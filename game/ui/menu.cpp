@@ -129,11 +129,11 @@ bool enter_open(MenuCore& core, std::string_view name) {
   return false;
 }
 
-void run_open_script(UiState& state, const std::shared_ptr<const Menu>& menu, const std::string& lower) {
+void run_open_script(MenuRecords state, const std::shared_ptr<const Menu>& menu, const std::string& lower) {
   menu_run_script(state, menu->on_open, lower);
 }
 
-void run_values_command(UiState& state, std::string_view word, std::span<const std::string> args) {
+void run_values_command(MenuRecords state, std::string_view word, std::span<const std::string> args) {
   if (word == "setdvar") {
     dvar_set(state.core, state.stats, arg(args, 0), arg(args, 1));
   } else if (word.starts_with("setlocalvar")) {
@@ -179,7 +179,7 @@ std::optional<Menu> default_class_warning_with_laser_reset(const Menu& menu) {
 
 // The new-style screens that stand in for the base game's menus under the
 // same stack name; each builder may decline, leaving the loaded menu.
-void next_style_replacement(UiState& state, const std::string& lower, std::shared_ptr<const Menu>& menu) {
+void next_style_replacement(MenuRecords state, const std::string& lower, std::shared_ptr<const Menu>& menu) {
   std::optional<Menu> built;
   std::int64_t* opened = nullptr;
   if (lower == "pc_cac_popup") {
@@ -259,7 +259,7 @@ std::optional<OpenMenu> open_menu_entry(const UiContent& content, std::string_vi
 
 bool menu_style_setting(const MenuCore& core) { return !base::iequals(dvar_get(core, "ui_menustyle"), "classic"); }
 
-void menu_open(UiState& state, std::string_view name) {
+void menu_open(MenuRecords state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
   if (!enter_open(state.core, name)) return;
   state.core.binding_notice.clear();
@@ -413,7 +413,7 @@ void menu_open(UiState& state, std::string_view name) {
   run_open_script(state, menu, lower);
 }
 
-void menu_close(UiState& state, std::string_view name) {
+void menu_close(MenuRecords state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
   auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
   if (it == state.core.open.end()) return;
@@ -424,7 +424,7 @@ void menu_close(UiState& state, std::string_view name) {
   menu_run_script(state, removed.menu->on_close, lower);
 }
 
-void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus) {
+void menu_focus_item(MenuRecords state, std::optional<std::pair<std::string, std::uint64_t>> focus) {
   std::optional<std::string> old_menu = std::move(state.core.focus_menu);
   state.core.focus_menu.reset();
   std::uint64_t old_item = state.core.focus_item;
@@ -507,7 +507,7 @@ std::vector<std::string> menu_script_arg_list(const assets::ContentHandle& conte
   return list;
 }
 
-void menu_run_script(UiState& state, std::string_view script, std::string_view context) {
+void menu_run_script(MenuRecords state, std::string_view script, std::string_view context) {
   const std::vector<ScriptToken> tokens = menu_script_tokenize(script);
   const std::string ctx(context);
   std::size_t pos = 0;
@@ -579,7 +579,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
   }
 }
 
-void menu_run_script_command(UiState& state, std::span<const std::string> tokens) {
+void menu_run_script_command(MenuRecords state, std::span<const std::string> tokens) {
   std::string word = tokens.empty() ? std::string{} : base::to_ascii_lower(tokens[0]);
   auto tok = [&](std::size_t i) { return arg(tokens, i); };
   if (profiles::profiles_ui_command(state, tokens)) return;
@@ -656,7 +656,7 @@ namespace {
 
 // Starts a campaign mission from the menus: they close, and the menu input
 // takes the request.
-void campaign_start_from_menu(UiState& state, const std::string& level) {
+void campaign_start_from_menu(MenuRecords state, const std::string& level) {
   menu_close(state, "sp:main_text");
   menu_close(state, "sp:main");
   state.core.pending_map = base::to_ascii_lower(level);
@@ -671,7 +671,7 @@ void console_unhandled(const std::vector<std::string>& command) {
 
 }  // namespace
 
-void campaign_menu_open(UiState& state, std::string_view name) {
+void campaign_menu_open(MenuRecords state, std::string_view name) {
   // The campaign's own menu, with the player's progress in the settings.
   for (const auto& [key, value] : campaign::campaign_progress_dvars()) dvar_set(state.core, state.stats, key, value);
   dvar_set(state.core, state.stats, "com_playerProfile", "player");
@@ -680,7 +680,7 @@ void campaign_menu_open(UiState& state, std::string_view name) {
   menu_open(state, name);
 }
 
-void console_commands_run(UiState& state, std::string_view text) {
+void console_commands_run(MenuRecords state, std::string_view text) {
   for (const auto& command : menu_script_split_commands(text)) {
     std::string word = base::to_ascii_lower(command[0]);
     const auto& missions = campaign::campaign_missions();

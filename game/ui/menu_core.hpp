@@ -1,6 +1,6 @@
 #pragma once
 // The menus' core record: what every menu reads and the menus' commands
-// write, beside the records of single menus (game/ui/state.hpp lists them).
+// write, beside the records of single menus (game/ui/record_set.hpp lists them).
 #include <chrono>
 #include <cstdint>
 #include <optional>

@@ -22,7 +22,7 @@ Item item(std::string name, std::int32_t type = 1, std::string group = "") {
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
 
   Menu& add(std::string name, std::string on_open = "", std::string on_close = "") {
     auto m = std::make_shared<Menu>();
@@ -40,7 +40,7 @@ struct Fixture {
     t.values = {"key", "found"};
     content->string_tables["mp/t.csv"] = t;
     content->localized["HELLO"] = "Hello";
-    state = ui_state_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"}, {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}}, {});
+    state = ui_records_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"}, {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}}, {});
   }
   std::vector<std::string> stack() const {
     std::vector<std::string> names;
@@ -225,7 +225,7 @@ TEST(MenuScript, ArgumentCountsAndWordCase) {
 TEST(MenuScript, ValueCommands) {
   Fixture f;
   f.start();
-  UiState& s = f.state;
+  MenuRecords s = f.state;
   menu_run_script(s, "setlocalvarbool Flag maybe; setdvar UI_X \"two words\"", "m");
   EXPECT_EQ(s.core.local_vars.at("flag"), "maybe");
   EXPECT_EQ(dvar_get(s.core, "ui_x"), "two words");
@@ -288,7 +288,7 @@ TEST(MenuScript, ProgramCommands) {
   Fixture f;
   f.add("pop");
   f.start();
-  UiState& s = f.state;
+  MenuRecords s = f.state;
   menu_run_script(s, "uiScript QUITX", "m");
   EXPECT_FALSE(s.core.quit_requested);
   menu_run_script(s, "uiScript QuIt", "m");

@@ -371,7 +371,7 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
   for (const bool guest : {false, true})
     for (const match::Team team : {match::Team::Allies, match::Team::Axis}) {
       SCOPED_TRACE(std::string(guest ? "guest, " : "local, ") + (team == match::Team::Axis ? "opfor" : "marines"));
-      UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+      UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
       state.core.in_match = true;
       state.core.as_guest = guest;
       ingame::menus_take_team(state.core, team);
@@ -408,7 +408,7 @@ TEST(PauseMenus, EndGameEndsTheMatchWhereThereIsOneToEnd) {
       {"the front end", false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
-    UiState state;
+    UiRecords state;
     state.core.in_match = c.in_match;
     state.core.in_hub = c.hub;
     state.core.in_campaign = c.campaign;

@@ -161,8 +161,7 @@
 #include "game/ui/sound.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/vision/night_vision.hpp"
@@ -270,7 +269,7 @@ void ui_start(eng::World& world) {
   }
   const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
   if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
-  if (auto state = try_ui_state_mut(world)) {
+  if (auto state = try_menu_records_mut(world)) {
     share_custom_camos(world, state->core);
     share_supply_record(world, state->core);
     take_app_lobby(world, state->core);
@@ -314,7 +313,7 @@ void ui_start(eng::World& world) {
   }
   auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
-  UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
+  UiRecords state = ui_records_new(std::move(shared), default_setting_pages(), std::move(stats));
   share_custom_camos(world, state.core);
   share_supply_record(world, state.core);
   take_app_lobby(world, state.core);
@@ -339,7 +338,7 @@ void match_ui_content_load(eng::World& world) {
     bool over = false;
   };
   Job& job = world.local<Job>();
-  if (job.over || try_ui_state(world)) return;
+  if (job.over || try_menu_records(world)) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
     const auto* switches = world.try_resource<UiSwitches>();
@@ -367,7 +366,7 @@ void match_ui_content_load(eng::World& world) {
   }
   auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
-  UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
+  UiRecords state = ui_records_new(std::move(shared), default_setting_pages(), std::move(stats));
   share_custom_camos(world, state.core);
   share_supply_record(world, state.core);
   take_app_lobby(world, state.core);
@@ -418,7 +417,7 @@ void follow_own_team(eng::World& world) {
   std::optional<match::Team>& seen = world.local<std::optional<match::Team>>();
   if (!team || team == seen) return;
   seen = team;
-  auto menus = ui_state_mut(world);
+  auto menus = menu_records_mut(world);
   ingame::menus_take_team(menus.core, *team);
 }
 
@@ -426,23 +425,23 @@ void ui_input_update(eng::World& world) {
   if (!ui_records_present(world)) return;
   {
     auto devices = connected_devices(world);
-    const auto& known = ui_state(world).local.connected_devices;
+    const auto& known = menu_records(world).local.connected_devices;
     const bool same = known.size() == devices.size() &&
                       std::equal(known.begin(), known.end(), devices.begin(), [](const auto& a, const auto& b) {
                         return a.gamepad == b.gamepad && a.id == b.id && a.name == b.name;
                       });
-    if (!same) ui_state_mut(world).local.connected_devices = std::move(devices);
+    if (!same) menu_records_mut(world).local.connected_devices = std::move(devices);
   }
-  if (const bool hub = hq::hub_active(world); ui_state(world).core.in_hub != hub) ui_state_mut(world).core.in_hub = hub;
-  if (const bool campaign = campaign::campaign_active(world); ui_state(world).core.in_campaign != campaign)
-    ui_state_mut(world).core.in_campaign = campaign;
-  if (auto title = campaign::campaign_title(world); ui_state(world).core.campaign_title != title)
-    ui_state_mut(world).core.campaign_title = std::move(title);
-  if (const bool guest = match::is_guest(world); ui_state(world).core.as_guest != guest)
-    ui_state_mut(world).core.as_guest = guest;
-  if (ui_state(world).core.as_guest) follow_own_team(world);
+  if (const bool hub = hq::hub_active(world); menu_records(world).core.in_hub != hub) menu_records_mut(world).core.in_hub = hub;
+  if (const bool campaign = campaign::campaign_active(world); menu_records(world).core.in_campaign != campaign)
+    menu_records_mut(world).core.in_campaign = campaign;
+  if (auto title = campaign::campaign_title(world); menu_records(world).core.campaign_title != title)
+    menu_records_mut(world).core.campaign_title = std::move(title);
+  if (const bool guest = match::is_guest(world); menu_records(world).core.as_guest != guest)
+    menu_records_mut(world).core.as_guest = guest;
+  if (menu_records(world).core.as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
-  auto menus = ui_state_mut(world);
+  auto menus = menu_records_mut(world);
   MenuInputResult result = ui_input_step(menus, frame);
   if (result.start_campaign) {
     // A mission of the table (the first for a name it does not hold), with a match of no bots.
@@ -459,7 +458,7 @@ void ui_input_update(eng::World& world) {
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
     for (const auto& [e, pad] : pads::device::usable_pads(world)) pads.emplace_back(std::uint32_t(pad->instance_id), e);
-    world.insert_resource(players_from_lobby(ui_state(world).lobby.lobby, pads));
+    world.insert_resource(players_from_lobby(menu_records(world).lobby.lobby, pads));
   }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
@@ -471,7 +470,7 @@ void ui_input_update(eng::World& world) {
     // one; the menus are dropped without their close scripts, which could
     // open another or act on the hub being left.
     if (hq::hub_active(world)) {
-      auto state = ui_state_mut(world);
+      auto state = menu_records_mut(world);
       state.core.open.clear();
       state.core.focus_menu.reset();
       state.core.edit_menu.reset();
@@ -505,14 +504,14 @@ void loading_screen(eng::World& world) {
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent((ui_state(world)).core, fonts);
+  const frontend::LentFonts lent((menu_records(world)).core, fonts);
   auto commands =
-      menu_style_setting((ui_state(world)).core)
-          ? frontend::draw_next_loading_screen((ui_state(world)).core, (ui_state(world)).stats, (ui_state(world)).content.content, loading_card_info(world, false), placement.width,
+      menu_style_setting((menu_records(world)).core)
+          ? frontend::draw_next_loading_screen((menu_records(world)).core, (menu_records(world)).stats, (menu_records(world)).content.content, loading_card_info(world, false), placement.width,
                                                placement.height, world.resource_mut<frontend::LoadingCardState>())
           : draw::loading_screen_draw(state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = ui_state(world);
+  const auto& state = menu_records(world);
   auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*state.content.content, caches.cache, add, nullptr, fonts, state.core.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
@@ -528,7 +527,7 @@ void ui_enter_match(eng::World& world) {
   // exist yet): the frames before it are the hold's too.
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = true;
   draw::drawn_text_scope("match");
-  if (auto state = try_ui_state_mut(world)) {
+  if (auto state = try_menu_records_mut(world)) {
     state->core.in_match = true;
     (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
   }
@@ -546,7 +545,7 @@ void ui_enter_match(eng::World& world) {
 
 void ui_leave_match(eng::World& world) {
   world.remove_resource<SettleCard>();
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state) return;
   state->core.in_match = false;
   // Failures are logged by the saves.
@@ -571,19 +570,19 @@ void ui_draw_system(eng::World& world) {
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent((ui_state(world)).core, fonts);
+  const frontend::LentFonts lent((menu_records(world)).core, fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
   const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting((ui_state(world)).core) && !state::campaign_loading_screen_held(world);
+                       menu_style_setting((menu_records(world)).core) && !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
-    const auto content = ui_state(world).content.content;
+    const auto content = menu_records(world).content.content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).core.custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menu_records(world).core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles (and the gate
@@ -591,29 +590,29 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen((ui_state(world)).core, (ui_state(world)).stats, (ui_state(world)).content.content, loading_card_info(world, true), placement.width,
+    auto card = frontend::draw_next_loading_screen((menu_records(world)).core, (menu_records(world)).stats, (menu_records(world)).content.content, loading_card_info(world, true), placement.width,
                                                    placement.height, world.resource_mut<frontend::LoadingCardState>());
-    const auto content = ui_state(world).content.content;
+    const auto content = menu_records(world).content.content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).core.custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menu_records(world).core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
   const std::uint32_t players = splitscreen::local_player_count(world);
-  const bool split = players >= 2 && !ui_state(world).local.local_player_uis.empty();
-  if (ui_state(world).core.open.empty() && !split) return;
-  const auto content = ui_state(world).content.content;
+  const bool split = players >= 2 && !menu_records(world).local.local_player_uis.empty();
+  if (menu_records(world).core.open.empty() && !split) return;
+  const auto content = menu_records(world).content.content;
   auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*content, caches.cache,
                            add,      world.try_resource_mut<WeaponPreviews>(),
-                           fonts,    ui_state(world).core.custom_camos.snapshot()};
+                           fonts,    menu_records(world).core.custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
-  if (!ui_state(world).core.open.empty()) draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
+  if (!menu_records(world).core.open.empty()) draw::menu_draw_dispatch(menu_records(world), records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
-  auto menus = ui_state_mut(world);
+  auto menus = menu_records_mut(world);
   auto commands =
       split_menus::split_draw_commands(menus, records, view, players, world.try_resource<splitscreen::LocalPlayers>());
   draw::draw_list_resolve(images, commands, list);
@@ -628,7 +627,7 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 // What the menus hold this frame, for the gameplay below the UI.
 void ui_publish_focus(eng::World& world) {
   state::UiFocus focus;
-  if (const auto ui = try_ui_state(world)) {
+  if (const auto ui = try_menu_records(world)) {
     focus.ui_present = true;
     focus.menus_loaded = ui->content.content != nullptr;
     focus.menu_open = !ui->core.open.empty();
@@ -640,7 +639,7 @@ void ui_publish_focus(eng::World& world) {
   world.set_resource_if_changed(focus);
   // The kill streaks the player chose, for the local players' next pawns;
   // the stats table and the lobby's games, for the host's check of a guest's class.
-  if (const auto ui = try_ui_state(world)) {
+  if (const auto ui = try_menu_records(world)) {
     netplay::HostClassFacts facts;
     if (ui->content.content)
       if (const auto* table = find_string_table(*ui->content.content, "mp/statstable.csv"))
@@ -659,7 +658,7 @@ void ui_close_menus_on_request(eng::World& world) {
     close = true;
   }
   if (!close) return;
-  if (auto ui = try_ui_state_mut(world)) {
+  if (auto ui = try_menu_records_mut(world)) {
     ui->core.open.clear();
     ui->core.pending_map.reset();
   }
@@ -667,8 +666,9 @@ void ui_close_menus_on_request(eng::World& world) {
 
 // The front end's font atlases asked for by last frame's text.
 void next_font_atlas_system(eng::World& world) {
-  auto menus = ui_state_mut(world);
-  frontend::next_font_atlas_frame(menus.content.content, world.resource_mut<frontend::FontAtlases>());
+  if (!ui_records_present(world)) return;
+  frontend::next_font_atlas_frame(world.resource_mut<assets::ContentRecord>().content,
+                                  world.resource_mut<frontend::FontAtlases>());
 }
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
@@ -692,7 +692,7 @@ assets::ImageAdder image_adder(eng::World& world) {
   };
 }
 
-void show_front_end_message(UiState& state, const std::string& message) {
+void show_front_end_message(MenuRecords state, const std::string& message) {
   spdlog::warn("ui: {}", message);
   state.front_end.front_end_message = message;
   dvar_set(state.core, state.stats, "com_errormessage", message);
@@ -753,7 +753,7 @@ void frontend_menu_draw(eng::World& world) {
   if (!ui_records_present(world)) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = ui_state(world);
+  const auto& state = menu_records(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
   const frontend::LentFonts lent(state.core, fonts);
   auto& caches = image_caches_with_filter(world);
@@ -968,9 +968,8 @@ void add_frontend_systems(eng::App& app) {
       .in_set(MenuSet::Content)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus, ui::frontend::FontAtlases>()
-      .reads<ui::assets::ContentRecord>();
+      // The fonts built go into the menus' content.
+      .writes<ui::assets::ContentRecord, ui::frontend::FontAtlases>();
   // A match the menus start takes the lobby's split-screen players. The
   // menus read the cursor's request before the pad's lock sets it, as they
   // ran.

@@ -6,9 +6,8 @@
 #include "game/settings_engine/hooks.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -26,7 +25,7 @@ bool any_disagrees(const Texts& texts, const MenuSettingsAgreed& agreed) {
 }  // namespace
 
 void send_menu_sets(eng::World& world) {
-  const auto state = try_ui_state(world);
+  const auto state = try_menu_records(world);
   if (!state || !(world.resource_added<MenuCore>() || world.resource_changed<MenuCore>())) return;
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
   const settings::SetFrom from = agreed.sent ? settings::SetFrom::Menus : settings::SetFrom::File;
@@ -52,7 +51,7 @@ void take_setting_sets(eng::World& world) {
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
   if (!any_disagrees(store.values, agreed)) return;
   MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
-  UiState state = ui_state_mut(world);
+  MenuRecords state = menu_records_mut(world);
   for (const auto& [name, value] : store.values) {
     auto it = out.values.find(name);
     if (it != out.values.end() && it->second == value) continue;

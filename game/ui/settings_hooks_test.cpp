@@ -23,9 +23,8 @@
 #include "game/settings_engine/watch.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
@@ -50,36 +49,36 @@ TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
   rig.app.update();
-  UiState ui;
+  UiRecords ui;
   ui.core.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   ui_records_insert(rig.w(), std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
-  auto menus = ui_state_mut(rig.w());
+  auto menus = menu_records_mut(rig.w());
   dvar_set(menus.core, menus.stats, "cg_fov", "65");
   rig.app.update();
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
   // A menu variable the store starts without is not echoed back, and the
   // start-up's own texts the menus never had stay out of UiState.
-  EXPECT_FALSE(ui_state(rig.w()).core.settings.contains("r_shadows"));
+  EXPECT_FALSE(menu_records(rig.w()).core.settings.contains("r_shadows"));
 }
 
 TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
-  ui_records_insert(rig.w(), ui_state_new(nullptr, {}, {}));
+  ui_records_insert(rig.w(), ui_records_new(nullptr, {}, {}));
   rig.app.update();
-  EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "r_filmtint"), "on") << "taken in the frame they were set";
-  EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "r_lighting"), "rt_low");
+  EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "r_filmtint"), "on") << "taken in the frame they were set";
+  EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "r_lighting"), "rt_low");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   EXPECT_TRUE(settings_engine::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
-  auto menus = ui_state_mut(rig.w());
+  auto menus = menu_records_mut(rig.w());
   dvar_set(menus.core, menus.stats, "r_filmtint", "off");
   for (int i = 0; i < 2; ++i) rig.app.update();
-  EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "r_filmtint"), "off");
+  EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
   EXPECT_FALSE(settings_engine::watch_flags(rig.w()).film_tint_kept);
 }
@@ -99,16 +98,16 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
        [](eng::World& w) {
          StatsStore stats;
          stats_file_parse(stats, "dvar cg_fov 100\n");
-         ui_records_insert(w, ui_state_new(nullptr, {}, std::move(stats)));
+         ui_records_insert(w, ui_records_new(nullptr, {}, std::move(stats)));
        }},
       {"a settings page", "90",
        [](eng::World& w) {
-         auto menus = ui_state_mut(w);
+         auto menus = menu_records_mut(w);
          settings_menu::setting_set_synced(menus.core, menus.stats, "cg_fov", "90");
        }},
       {"the console", "70",
        [](eng::World& w) {
-         auto menus = ui_state_mut(w);
+         auto menus = menu_records_mut(w);
          console_commands_run(menus, "set cg_fov 70");
        }},
       {"a run", "110",
@@ -127,7 +126,7 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
     EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
     EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
     EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
-    EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "cg_fov"), c.fov);
+    EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "cg_fov"), c.fov);
     for (int i = 0; i < 3; ++i) rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
   }
@@ -172,14 +171,14 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
 
   Rig rig;
   rig.app.update();
-  ui_records_insert(rig.w(), ui_state_new(nullptr, default_setting_pages(), std::move(loaded)));
+  ui_records_insert(rig.w(), ui_records_new(nullptr, default_setting_pages(), std::move(loaded)));
   for (int i = 0; i < 3; ++i) rig.app.update();
   const settings::Settings& record = rig.w().resource<settings::Settings>();
   EXPECT_EQ(*record.find("cg_fov"), "90");
   EXPECT_EQ(record.fov, 90.0f);
   EXPECT_EQ(*record.find("r_shadows"), "low");
   EXPECT_EQ(*record.find("tarnwick_player_name"), "Kes\\trel\nX");
-  UiState state = ui_state_mut(rig.w());
+  MenuRecords state = menu_records_mut(rig.w());
   EXPECT_FALSE(state.stats.changed) << "nothing was set";
   ASSERT_TRUE(stats_save_if_dirty(state.stats));
   EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged store is not written";
@@ -187,7 +186,7 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
 
   settings_menu::setting_set_synced(state.core, state.stats, "cg_fov", "80");
   rig.app.update();
-  ASSERT_TRUE(stats_save_if_dirty(ui_state_mut(rig.w()).stats));
+  ASSERT_TRUE(stats_save_if_dirty(menu_records_mut(rig.w()).stats));
   std::string want = after_load;
   want.replace(want.find("dvar cg_fov 90\n"), 15, "dvar cg_fov 80\n");
   EXPECT_EQ(file_text(path), want);

@@ -15,7 +15,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::sound {
 namespace {
@@ -60,12 +60,12 @@ std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& s
 void ui_sound_update(eng::World& world) {
   if (!ui_records_present(world)) return;
   auto* assets = world.try_resource_mut<eng::Assets<eng::audio::AudioSource>>();
-  auto menus = ui_state_mut(world);
+  auto menus = menu_records_mut(world);
   std::vector<std::string> queue = std::move(menus.core.sound_queue);
-  ui_state_mut(world).core.sound_queue.clear();
+  menu_records_mut(world).core.sound_queue.clear();
   if (!assets) return;
   auto& sounds = world.resource_mut<UiSounds>();
-  const UiState& state = ui_state(world);
+  ConstMenuRecords state = menu_records(world);
   // The menus' variants: a stream of their own, from the match's source in a match.
   constexpr std::uint64_t kMenuSoundSalt = 0x6d656e75736e6473ull;
   base::ChaCha12Rng& rng =

@@ -11,7 +11,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "game/audio/bank.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::sound {
 

@@ -24,9 +24,8 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/pad/pad.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::split_menus {
@@ -45,14 +44,14 @@ SlotView slot_view(const draw::WindowView& window, std::uint32_t players, std::u
 
 namespace {
 
-void focus_to(UiState& state, const std::string& menu, std::uint64_t item) {
+void focus_to(MenuRecords state, const std::string& menu, std::uint64_t item) {
   if (state.core.focus_menu == menu && state.core.focus_item == item) return;
   menu_focus_item(state, std::pair{menu, item});
 }
 
 // The keyboard-and-mouse player: the item under the cursor takes the focus,
 // a click or Enter activates the focused one.
-void mouse_player(UiState& state, const draw::WindowView& window, const SlotView& view, const SlotInput& in) {
+void mouse_player(MenuRecords state, const draw::WindowView& window, const SlotView& view, const SlotInput& in) {
   const std::string top = state.core.open.back().name;
   if (window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
@@ -66,7 +65,7 @@ void mouse_player(UiState& state, const draw::WindowView& window, const SlotView
 
 // A pad player: direction steps move the focus between the top menu's
 // focusable items; a menu newly on top gets back the item last focused in it.
-void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
+void pad_player(MenuRecords state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
   const std::string top = state.core.open.back().name;
   const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, view.placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<pad::Candidate> {
@@ -128,7 +127,7 @@ SharedKeys shared_keys(const LocalMenus& local, const draw::WindowView& window, 
 
 }  // namespace
 
-bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
+bool split_menu_step(MenuRecords state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
   if (players < 2 || state.core.hud_copy) return false;
   bool mouse_menus = false;
@@ -183,7 +182,7 @@ bool slot_answered_by_mouse(const splitscreen::LocalPlayers* locals, std::uint32
          locals->devices[slot].kind != splitscreen::SlotDevice::Kind::Pad;
 }
 
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<draw::DrawCommand> split_draw_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals) {
   std::vector<draw::DrawCommand> out;
@@ -242,9 +241,9 @@ void split_menu_system(eng::World& world) {
     window.scale_factor = win->scale_factor;
     if (auto c = eng::requested_cursor_position(world)) window.cursor = std::pair{c->x, c->y};
   }
-  auto state = ui_state_mut(world);
+  auto state = menu_records_mut(world);
   std::vector<std::pair<std::uint32_t, ingame::ResponseEffects>> effects;
-  const auto logic = [&](UiState& live, const SlotInput& in) {
+  const auto logic = [&](MenuRecords live, const SlotInput& in) {
     effects.emplace_back(in.slot, ingame::ingame_class_menu(world, live, in.slot, ingame::slot_player_facts(world, in.slot)));
   };
   const bool mouse = split_menu_step(state, window, players, inputs, logic);

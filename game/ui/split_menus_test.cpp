@@ -23,7 +23,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -77,7 +77,7 @@ Item button(std::string name, float y) {
 // "class" (three buttons in a column, Escape closes it; its second opens
 // "team") and "team" (one button).
 struct Fixture {
-  UiState state;
+  UiRecords state;
   draw::WindowView window;
   frontend::ScreenMemory memory;
   const frontend::MatchSummaryRecord summary;
@@ -95,7 +95,7 @@ struct Fixture {
     team->on_esc = "close self";
     team->items = {button("marines", 100)};
     content->menus["team"] = team;
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     window.physical_width = 1280;
     window.physical_height = 960;
   }
@@ -251,7 +251,7 @@ TEST(SplitMenus, TheMatchsMenusHoldThePadsWhileAModalDialogIsOpen) {
   modal.set("bug report", true);
   world.insert_resource(modal);
   const auto top = [&] {
-    const UiState& ui = ui_state(world);
+    ConstMenuRecords ui = menu_records(world);
     const bool open = ui.local.local_player_uis.size() > 1 && !ui.local.local_player_uis[1].open.empty();
     return open ? ui.local.local_player_uis[1].open.back().name : std::string();
   };

@@ -8,8 +8,7 @@
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 
@@ -52,7 +51,7 @@ splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
 }
 
 void publish_input_context(eng::World& world) {
-  const auto ui = try_ui_state(world);
+  const auto ui = try_menu_records(world);
   splitscreen::update_input_context(world, [&ui](splitscreen::InputContext& context) {
     context.menu_open = ui && !ui->core.open.empty();
     context.binding_capture = ui && (ui->core.capture_armed || ui->core.capture_action != 255);

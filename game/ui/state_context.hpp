@@ -1,5 +1,5 @@
 #pragma once
-// The menus' state as the source of an expression's outside values.
+// The menus' records as the source of an expression's outside values.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,8 +1,8 @@
 #pragma once
-// The operations on the menus' state every reader and writer of a setting,
+// The operations on the menus' records every reader and writer of a setting,
 // a stat or a string table goes through (dvar_get, dvar_set,
-// ui_table_lookup), the making of a state and the split-screen players'
-// exchange of their own part of it.
+// ui_table_lookup), the making of a set of records and the split-screen
+// players' exchange of their own part of it.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 
@@ -26,19 +26,19 @@ std::uint64_t menu_random_seed();
 // A new state: the stats store as given, then the defaults, the page defaults,
 // ui_allow_graphic_change and the stats file's persistent settings, in that
 // order (a later source wins).
-UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats);
+UiRecords ui_records_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats);
 
 // Makes the per-player slots exist up to `slot` and exchanges the active
 // per-player part (stack, focus, edit field, settings, team, team choice and,
 // when the slot plays as a profile, stats) with that slot's; a second call
 // with the same slot restores the state. A new slot past the first takes the
 // stats of the profile the lobby names for it.
-void ensure_local_player_ui(UiState& state, std::size_t slot);
+void ensure_local_player_ui(MenuRecords state, std::size_t slot);
 
 // Sets a local player's team in that player's context ("ui_team" "opfor" for
 // 1, "marines" for 0; the team and the team choice), makes it the active
 // slot and opens `menu` there.
-void set_local_player_team(UiState& state, std::size_t slot, std::string_view menu, std::uint8_t team);
+void set_local_player_team(MenuRecords state, std::size_t slot, std::string_view menu, std::uint8_t team);
 
 // The team text the menus show: "TEAM_FREE" when the match has no teams,
 // else "TEAM_AXIS" for team 1 and "TEAM_ALLIES" for team 0.

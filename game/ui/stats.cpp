@@ -18,7 +18,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/script.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/fs.hpp"
 #include "engine/core/log.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 namespace {

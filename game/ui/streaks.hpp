@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 

@@ -11,7 +11,7 @@ TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
   for (const char* name : {"care_package", "Care Package", "CARE-PACKAGE", "carepackage", "  care package "})
     EXPECT_EQ(streak_kind_from_name(name), 1) << name;
   EXPECT_EQ(streak_kind_from_name("nuke"), 255);
-  UiState s = ui_state_new(nullptr, {}, {});
+  UiRecords s = ui_records_new(nullptr, {}, {});
   EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{0, 2, 4}));
   auto toggle = [&](std::string name) {
     std::vector<std::string> t{"StreakToggle", std::move(name)};
@@ -44,17 +44,17 @@ TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
       {{{6953, 1}, {6950, 4}, {6951, 1}, {6952, 3}}, {0, 2, 3}},  // ascending
   };
   for (const Case& k : cases) {
-    UiState s = ui_state_new(nullptr, {}, {});
+    UiRecords s = ui_records_new(nullptr, {}, {});
     for (const auto& [stat, value] : k.stats) s.stats.stats[stat] = value;
     EXPECT_EQ(streak_choices_from_stats(s.stats), k.choice);
   }
   // Sentry Gun over a full default choice drops Helicopter.
-  UiState s = ui_state_new(nullptr, {}, {});
+  UiRecords s = ui_records_new(nullptr, {}, {});
   std::vector<std::string> t{"streakToggle", "sentry_gun"};
   ASSERT_TRUE(streak_toggle_command(s.stats, t));
   EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{0, 2, 3}));
   // A fresh profile toggling UAV keeps Airstrike and Helicopter.
-  UiState fresh = ui_state_new(nullptr, {}, {});
+  UiRecords fresh = ui_records_new(nullptr, {}, {});
   std::vector<std::string> uav{"streakToggle", "uav"};
   ASSERT_TRUE(streak_toggle_command(fresh.stats, uav));
   EXPECT_EQ(stat_get(fresh.stats, 6950), 3);
@@ -64,7 +64,7 @@ TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
 }
 
 TEST(Matchmaking, RequestsAreQueuedInOrder) {
-  UiState state;
+  UiRecords state;
   using K = MatchmakingRequest::Kind;
   for (const auto& t : std::vector<std::vector<std::string>>{
            {"mmfind"}, {"MMFIND"}, {"mmjoin", "+3"}, {"mmjoin"}, {"mmjoin", "-1"}, {"mmping"}, {"mmnothing"}})

@@ -19,8 +19,7 @@
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 
@@ -42,7 +41,7 @@ void summary_test_run(eng::World& world) {
   if (!switches || !::ui::ui_records_present(world)) return;
   const bool record = switches->record;
   const std::optional<std::string> shot_path = switches->shot;
-  const ::ui::UiState& view = ::ui::ui_state(world);
+  ::ui::ConstMenuRecords view = ::ui::menu_records(world);
   if (view.core.open.empty()) return;
   const std::string_view top = view.core.open.back().name;
   if (top == "main_text" && record) {

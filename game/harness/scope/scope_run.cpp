@@ -18,9 +18,8 @@
 #include "game/state/phase.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -63,13 +62,13 @@ void scope_test_script(eng::World& world) {
   if (st.stage >= 5 || now < kAt[st.stage]) return;
   switch (st.stage) {
     case 0: {
-      auto menus = ::ui::ui_state_mut(world);
+      auto menus = ::ui::menu_records_mut(world);
       ::ui::dvar_set(menus.core, menus.stats, "cg_scopestyle", "classic");
       break;
     }
     case 1: shot("classic.png"); break;
     case 2: {
-      auto menus = ::ui::ui_state_mut(world);
+      auto menus = ::ui::menu_records_mut(world);
       ::ui::dvar_set(menus.core, menus.stats, "cg_scopestyle", "lens");
       break;
     }

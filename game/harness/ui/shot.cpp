@@ -33,9 +33,8 @@
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/settings_hooks.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace harness::ui {
@@ -87,7 +86,7 @@ eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
   return w.try_resource_mut<eng::ButtonInput<eng::MouseButton>>();
 }
 
-void menu_step(eng::World& world, ::ui::UiState& state, const std::string& entry) {
+void menu_step(eng::World& world, ::ui::MenuRecords state, const std::string& entry) {
   MenuStep step = parse_menu_step(entry);
   ::ui::menu_focus_item(state, std::nullopt);
   if (step.menu.starts_with('-')) ::ui::menu_close(state, step.menu.substr(1));
@@ -103,7 +102,7 @@ void step_failed(std::string_view entry, std::string_view why) {
   eng::log::error("ui shot: step {} failed: {}", entry, why);
 }
 
-void match_step(eng::World& world, ::ui::UiState& state, const std::string& entry, bool press) {
+void match_step(eng::World& world, ::ui::MenuRecords state, const std::string& entry, bool press) {
   if (entry.starts_with('#')) {
     if (press) ::ui::menu_press_item_by_label(state, entry.substr(1));
     return;
@@ -164,7 +163,7 @@ void ui_shot_driver(eng::World& world) {
 
   if (s == 0) return shot_take(world, "0_main");
   if (s == 1) {
-    auto state = ::ui::ui_state_mut(world);
+    auto state = ::ui::menu_records_mut(world);
     if (state.core.open.empty()) return;
     const ::ui::OpenMenu top = state.core.open.back();
     const auto& items = top.menu->items;
@@ -180,13 +179,13 @@ void ui_shot_driver(eng::World& world) {
   if (s >= 3 && s <= 2 * L + 2) {
     const std::uint32_t o = (s - 3) / 2;
     if (s % 2 == 1) {
-      auto state = ::ui::ui_state_mut(world);
+      auto state = ::ui::menu_records_mut(world);
       menu_step(world, state, menus[o]);
     } else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
     return;
   }
   if (s == 2 * L + 3 && !in_game) {
-    auto state = ::ui::ui_state_mut(world);
+    auto state = ::ui::menu_records_mut(world);
     if (lobby_busy(state.lobby.lobby)) {
       world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
       return;
@@ -211,7 +210,7 @@ void ui_shot_driver(eng::World& world) {
   }
   if (d > 2 * G) return;
   const std::uint32_t w = d / 2;
-  auto state = ::ui::ui_state_mut(world);
+  auto state = ::ui::menu_records_mut(world);
   if (d % 2 == 0) {
     if (d > 0) {
       auto& drv = world.resource_mut<ShotDriver>();
@@ -235,7 +234,7 @@ void ui_shot_driver(eng::World& world) {
 
 bool lobby_busy(const ::ui::LobbyState& lobby) { return lobby.connecting || lobby.pending_action != 255; }
 
-bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label) {
+bool slot_menu_press(::ui::MenuRecords state, std::uint32_t slot, std::uint32_t players, std::string_view label) {
   if (slot >= std::max(players, 1u)) return false;
   if (players < 2) {
     ::ui::menu_press_item_by_label(state, label);

@@ -18,7 +18,7 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -209,7 +209,7 @@ TEST(UiShot, ALabelStepPressesInThatPlayersMenus) {
   };
   add("shared", "shared_join");
   add("second", "second_join");
-  ::ui::UiState state = ::ui::ui_state_new(content, {}, {});
+  ::ui::UiRecords state = ::ui::ui_records_new(content, {}, {});
   ::ui::menu_open(state, "shared");
   ::ui::ensure_local_player_ui(state, 1);  // player 2's own menus
   ::ui::menu_open(state, "second");

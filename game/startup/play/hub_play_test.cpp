@@ -10,7 +10,7 @@
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace startup::play {
 namespace {
@@ -30,7 +30,7 @@ TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
   if (GetParam()) {
     game.frame();
-    auto menus = ui::ui_state_mut(game.world());
+    auto menus = ui::menu_records_mut(game.world());
     ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
   }
   ASSERT_TRUE(game.click_text("Headquarters"));

@@ -207,7 +207,7 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
     EXPECT_EQ(image.data.size(), std::size_t(image.width) * image.height * 4);
     return eng::render::ImageId{static_cast<std::uint32_t>(++added)};
   };
-  UiState state;
+  UiRecords state;
   camos::CamoTable table{};
   // The load as a painting system makes it: with the designs the app holds now.
   const auto load = [&](std::string_view name) {

@@ -29,7 +29,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/camo_popups.hpp"
 #include "game/ui/settings_menu/classic_options.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 namespace {

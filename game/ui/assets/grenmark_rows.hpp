@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 

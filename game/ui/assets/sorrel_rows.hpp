@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace tosvik {
 struct SorrelTables;

@@ -57,7 +57,7 @@ void browser_net_source_set(MenuCore& core, StatsStore& stats, BrowserView& brow
   queue(browser, BrowserRequest::Kind::Source, browser.source);
 }
 
-void browser_join_server(UiState& state) {
+void browser_join_server(MenuRecords state) {
   const BrowserRow* row = selected_row(state.browser);
   if (!row) return;
   const BrowserRow copy = *row;
@@ -66,7 +66,7 @@ void browser_join_server(UiState& state) {
   menu_open(state, "error_popmenu");
 }
 
-bool browser_ui_script(UiState& state, std::span<const std::string> words) {
+bool browser_ui_script(MenuRecords state, std::span<const std::string> words) {
   if (words.empty()) return false;
   const std::string word = base::to_ascii_lower(words[0]);
   if (word == "closejoin" || word == "serverstatus" || word == "stopserverrefresh") {

@@ -58,7 +58,7 @@ std::string_view game_prefix(GameId g) {
 }
 
 // "<game>List p S group": the group's label shown and its weapon list opened.
-void list_command(UiState& state, GameId g, std::span<const std::string> tokens) {
+void list_command(MenuRecords state, GameId g, std::span<const std::string> tokens) {
   const std::string p = arg(tokens, 1);
   const std::int32_t s = number(tokens, 2);
   const std::string group = arg(tokens, 3);
@@ -75,7 +75,7 @@ void list_command(UiState& state, GameId g, std::span<const std::string> tokens)
 }
 
 // "<game>Pick p S id": the weapon into the slot, the popups closed and the next one opened.
-void pick_command(UiState& state, GameId g, std::span<const std::string> tokens) {
+void pick_command(MenuRecords state, GameId g, std::span<const std::string> tokens) {
   const std::string p = arg(tokens, 1);
   const std::int32_t s = number(tokens, 2);
   const std::int32_t id = number(tokens, 3);
@@ -108,7 +108,7 @@ void pick_command(UiState& state, GameId g, std::span<const std::string> tokens)
   }
 }
 
-void game_command(UiState& state, GameId g, std::span<const std::string> tokens) {
+void game_command(MenuRecords state, GameId g, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   const std::string_view prefix = game_prefix(g);
   // Only the game's own words: a shorter word or another game's is no command.
@@ -124,7 +124,7 @@ void game_command(UiState& state, GameId g, std::span<const std::string> tokens)
 }
 
 // "peskarGame short p S tail": the game chosen in the game chooser.
-void choose_game(UiState& state, std::span<const std::string> tokens) {
+void choose_game(MenuRecords state, std::span<const std::string> tokens) {
   const std::string short_key = arg(tokens, 1), p = arg(tokens, 2), tail = arg(tokens, 4);
   const std::int32_t s = number(tokens, 3);
   const bool secondary = tail == "secondary";
@@ -151,14 +151,14 @@ void choose_game(UiState& state, std::span<const std::string> tokens) {
 
 }  // namespace
 
-void peskar_script_command(UiState& state, std::span<const std::string> tokens) {
+void peskar_script_command(MenuRecords state, std::span<const std::string> tokens) {
   if (base::iequals(arg(tokens, 0), "peskarGame")) return choose_game(state, tokens);
   game_command(state, GameId::Grenmark, tokens);
 }
-void ulkor_script_command(UiState& state, std::span<const std::string> tokens) {
+void ulkor_script_command(MenuRecords state, std::span<const std::string> tokens) {
   game_command(state, GameId::Ostvald, tokens);
 }
-void tosvik_script_command(UiState& state, std::span<const std::string> tokens) {
+void tosvik_script_command(MenuRecords state, std::span<const std::string> tokens) {
   game_command(state, GameId::Sorrel, tokens);
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::cac_popups {
 

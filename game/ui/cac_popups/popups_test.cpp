@@ -83,7 +83,7 @@ CacContents sample_contents() {
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
 
   explicit Fixture(std::optional<CacContents> contents = sample_contents()) {
     auto add = [&](std::shared_ptr<Menu> m) { content->menus[m->window.name] = m; };
@@ -104,7 +104,7 @@ struct Fixture {
         ",,,,none,,,,,0,,0\n,,,,silencer,,,,,3,,\n,,,,acog,,,,,1,,\n,,,,grip,,,,,6,,\n,,,,scope,,,,,2,,\n"
         ",,,,peskar_camo_3,,,,,,,103\n,,,,tosvik_camo_2,,,,,,,202\n");
     content->localized["PESKAR_SILENCER_KEY"] = "Silencer";
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     state.core.settings["ui_menustyle"] = "classic";
     state.stats.changed = false;
     cac_contents_override(contents ? std::make_shared<const CacContents>(std::move(*contents)) : nullptr);

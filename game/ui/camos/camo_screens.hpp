@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 

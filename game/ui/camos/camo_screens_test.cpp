@@ -36,7 +36,7 @@ const Item* named(const Menu& m, std::string_view name) {
 }
 
 TEST(CamoScreens, OnlyTheTwoNamesAreBuilt) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   EXPECT_TRUE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_picker"));
   EXPECT_TRUE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor"));
   EXPECT_FALSE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_reticle"));
@@ -56,7 +56,7 @@ TEST(CamoScreens, PickerSlotsAndActions) {
       {2, 0, 0, {{"Create New", 238}, {"Edit Camo", 262}, {"Delete Camo", 286}}},
   };
   for (const auto& c : cases) {
-    UiState s = screens_state();
+    UiRecords s = screens_state();
     s.stats.stats[201] = 25;
     s.stats.stats[209] = c.camo;
     if (c.filled) {
@@ -98,7 +98,7 @@ TEST(CamoScreens, EditorRows) {
                   "Finish:"}},
   };
   for (const auto& c : cases) {
-    UiState s = screens_state();
+    UiRecords s = screens_state();
     dvar_set(s.core, s.stats, "ccamo_pattern", c.pattern);
     dvar_set(s.core, s.stats, "ccamo_count", c.count);
     const Menu m = *build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor");
@@ -121,7 +121,7 @@ TEST(CamoScreens, EditorRows) {
     EXPECT_FLOAT_EQ(named(m, "combat_row_16")->window.rect.y, name_y + 36);
     EXPECT_FLOAT_EQ(named(m, "combat_row_17")->window.rect.y, name_y + 60);
   }
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   const Menu m = *build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor");
   const Item* colour = named(m, "combat_row_3");
   ASSERT_TRUE(colour);
@@ -142,7 +142,7 @@ TEST(CamoScreens, EditorRows) {
 }
 
 TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   ccamo_load_slot_into_draft(s, 2, true);
   ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
   const auto& items = s.core.open.back().menu->items;
@@ -163,7 +163,7 @@ TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
 }
 
 TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   s.stats.stats[201] = 25;
   ccamo_command(s, std::vector<std::string>{"ccamoOpen", "201"});
   auto click = [&](std::string_view text) {
@@ -194,7 +194,7 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
 // menu of the name is kept, another name builds nothing; and the camo
 // popup's reticle row opens it although no zone holds such a menu.
 TEST(ReticleScreen, RowsButtonsAndOpening) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   EXPECT_FALSE(reticle_menu_build(nullptr, s.content.content, "tarnwick_camo_picker"));
   auto loaded = std::make_shared<const Menu>();
   EXPECT_EQ(reticle_menu_build(loaded, s.content.content, "tarnwick_reticle"), loaded);

@@ -14,7 +14,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/netplay/class_rules.hpp"
 #include "game/loadout/variants.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/supply/commands.hpp"
 
 namespace ui::camos {

@@ -26,7 +26,7 @@ auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {
   return string_table_rows(columns, std::move(rows));
 }
 
-UiState class_state() {
+UiRecords class_state() {
   auto content = std::make_shared<UiContent>();
   // Stats table: number (0), display key (3), name (4).
   content->string_tables["mp/statstable.csv"] = table(5, {{"0", "", "", "", "none"},
@@ -51,7 +51,7 @@ UiState class_state() {
   content->localized["WEAPON_AK47"] = "AK-47";
   content->localized["CLASS_CLASS1"] = "Grenadier";
   content->localized["MY_CLASS"] = "Sharp";
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   // Custom class 3 (base 220): AK-47 with ACOG wearing slot 3, a pistol, RPG and perks.
   for (auto [i, v] : {std::pair{221, 25}, {222, 1}, {229, 303}, {223, 2}, {225, 186}, {226, 150}, {228, 151}})
     s.stats.stats[i] = v;
@@ -59,7 +59,7 @@ UiState class_state() {
 }
 
 TEST(ClassLoadout, WhichNamesResolve) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   s.stats.stats[201] = 25;
   struct Case {
     const char* name;
@@ -73,7 +73,7 @@ TEST(ClassLoadout, WhichNamesResolve) {
 }
 
 TEST(ClassLoadout, CustomClass) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   dvar_set(s.core, s.stats, "customclass3", "@MY_CLASS");
   const auto c = class_loadout_by_name(s.core, s.stats, s.content.content, "custom3");
   ASSERT_TRUE(c);
@@ -97,7 +97,7 @@ TEST(ClassLoadout, CustomClass) {
 }
 
 TEST(ClassLoadout, DefaultClass) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   s.stats.stats[201] = 2;  // a custom class's stats do not touch the default classes
   const auto c = class_loadout_by_name(s.core, s.stats, s.content.content, "Assault_MP");
   ASSERT_TRUE(c);
@@ -123,8 +123,8 @@ std::pair<const loadout::WeaponVariant*, const loadout::WeaponVariant*> two_vari
 
 // Sets the menu state's supply record for one block and empties it afterwards.
 struct SupplyScope {
-  const UiState& ui;
-  SupplyScope(const UiState& state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
+  ConstMenuRecords ui;
+  SupplyScope(ConstMenuRecords state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
       : ui(state) {
     ui.core.supply.with([&](::supply::SupplyState& s) {
       s.equip = std::move(equip);
@@ -141,7 +141,7 @@ struct SupplyScope {
 };
 
 TEST(ClassGunRecord, CustomSlotWithAttachmentsLaserReticleAndVariant) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   const ClassRef cls{true, 230};
   s.stats.stats[231] = 30;       // ak47
   s.stats.stats[232] = 1;        // acog as the single attachment
@@ -205,7 +205,7 @@ TEST(ClassGunRecord, SlotVariantNeedsOwnershipAndTheWeapon) {
 }
 
 TEST(ClassGunRecord, PerkLookup) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   s.stats.stats[235] = 150;
   s.stats.stats[236] = 151;
   EXPECT_EQ(class_perk_lookup(s.stats, s.content.content, ClassRef{true, 230}, 5), "specialty_bulletdamage");

@@ -112,7 +112,7 @@ std::string camo_goal_text(const MenuCore& core, const StatsStore& stats, const 
          std::to_string(goal.goal);
 }
 
-void camo_command(UiState& state, std::span<const std::string> t) {
+void camo_command(MenuRecords state, std::span<const std::string> t) {
   if (t.size() < 3 || base::to_ascii_lower(t[0]) != "camopick") return;
   const auto w = signed32(t[1]);
   if (!w || !camo_slot(*w)) return;
@@ -139,7 +139,7 @@ void camo_command(UiState& state, std::span<const std::string> t) {
     }
 }
 
-void reticle_command(UiState& state, std::span<const std::string> t) {
+void reticle_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "creticleopen") {
     const auto w = signed32(arg(t, 1));

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 
@@ -45,7 +45,7 @@ std::optional<std::int32_t> cac_popup_name_parse(std::string_view name);
 std::string camo_goal_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content);
 
 // Words beginning with "camo" (only "camopick" acts) and "creticle".
-void camo_command(UiState& state, std::span<const std::string> tokens);
-void reticle_command(UiState& state, std::span<const std::string> tokens);
+void camo_command(MenuRecords state, std::span<const std::string> tokens);
+void reticle_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::camos

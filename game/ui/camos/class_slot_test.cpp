@@ -14,7 +14,7 @@
 namespace ui::camos {
 namespace {
 
-UiState camo_state() {
+UiRecords camo_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"tarnwick_reticle", "assault_popup_cac_camo", "assault_popup_cac_camo2"}) {
     auto m = std::make_shared<Menu>();
@@ -34,17 +34,17 @@ UiState camo_state() {
   camos.values = {"", "", "", "", "camo_brockhaurd", "", "", "", "", "", "4", "2",
                   "", "", "", "", "camo_gold", "", "", "", "", "", "8", "6"};
   content->string_tables["mp/attachmenttable.csv"] = camos;
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   s.stats.stats[201] = 25;  // primary weapon: m16
   s.stats.stats[203] = 25;
   return s;
 }
 
-void run_camo(UiState& s, std::vector<std::string> t) { camo_command(s, t); }
-void run_ret(UiState& s, std::vector<std::string> t) { reticle_command(s, t); }
+void run_camo(MenuRecords s, std::vector<std::string> t) { camo_command(s, t); }
+void run_ret(MenuRecords s, std::vector<std::string> t) { reticle_command(s, t); }
 
 TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   menu_open(s, "assault_popup_cac_camo");
   menu_open(s, "assault_popup_cac_camo2");
   run_camo(s, {"camopick", "201", "camo_brockhaurd"});
@@ -78,7 +78,7 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
 }
 
 TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   run_ret(s, {"creticleopen", "201"});
   EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "1");
   EXPECT_EQ(dvar_get(s.core, "ccamo_ret_shape"), "0");
@@ -120,7 +120,7 @@ TEST(ClassSlotCamo, GoalLineOfTheHighlightedMasteryCamo) {
       {"harnak", true, "camo_platinum", "40", "10", "Earn Gold and get 500 total kills with this weapon (40/500).\nLocked: 40 / 500"},
   };
   for (const Case& c : cases) {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     s.stats.dvars["tarnwick_unlocks"] = c.mode;
     s.stats.stats[3025] = 1;  // the M16 itself is unlocked
     s.stats.dvars["tarnwick_weapon_m16_kills"] = c.kills;

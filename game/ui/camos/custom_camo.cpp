@@ -72,7 +72,7 @@ std::uint32_t pack(const Rgb8& c) { return c[0] | (c[1] << 8) | (c[2] << 16); }
 
 
 // Closes and reopens a menu, keeping the focused item index when the focus was in it.
-void reopen_keeping_focus(UiState& state, std::string_view name) {
+void reopen_keeping_focus(MenuRecords state, std::string_view name) {
   std::optional<std::uint64_t> index;
   if (state.core.focus_menu && *state.core.focus_menu == name) index = state.core.focus_item;
   menu_close(state, name);
@@ -85,10 +85,10 @@ void reopen_keeping_focus(UiState& state, std::string_view name) {
     }
 }
 
-void picker_rebuild(UiState& state) { reopen_keeping_focus(state, "tarnwick_camo_picker"); }
+void picker_rebuild(MenuRecords state) { reopen_keeping_focus(state, "tarnwick_camo_picker"); }
 
 // The free colour of the picker's row from its hue, saturation and value.
-void apply_picker(UiState& state) {
+void apply_picker(MenuRecords state) {
   const ColourPick p = ccamo_pick_state(state.core);
   dvar_set(state.core, state.stats, "ccamo_rgb" + std::to_string(p.row), colour_hex(p.colour));
   ccamo_editor_refresh(state);
@@ -256,7 +256,7 @@ CustomCamo ccamo_draft_from_dvars(const MenuCore& core) {
   return c;
 }
 
-void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh) {
+void ccamo_load_slot_into_draft(MenuRecords state, std::uint32_t slot, bool fresh) {
   slot = std::min(slot, 7u);
   dvar_set(state.core, state.stats, "ccamo_slot", std::to_string(slot));
   auto saved = fresh ? nullptr : custom_camo_table_get(state.core, 300 + static_cast<std::int32_t>(slot));
@@ -346,7 +346,7 @@ std::uint32_t hsv_to_rgb(float h, float s, float v) {
 
 std::string packed_hex(std::uint32_t p) { return fmt::format("{:02x}{:02x}{:02x}", p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF); }
 
-void ccamo_editor_refresh(UiState& state) {
+void ccamo_editor_refresh(MenuRecords state) {
   custom_camo_table_store(state.core, 308, ccamo_draft_from_dvars(state.core));
   const auto editor = std::find_if(state.core.open.begin(), state.core.open.end(),
                                    [](const OpenMenu& e) { return e.name == "tarnwick_camo_editor"; });
@@ -358,7 +358,7 @@ void ccamo_editor_refresh(UiState& state) {
   if (rows != ccamo_colour_rows(state.core)) reopen_keeping_focus(state, "tarnwick_camo_editor");
 }
 
-bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step) {
+bool ccamo_cycle_choice(MenuRecords state, const drelk::zone::generic::Item& item, int step) {
   if (item.item_type != 12) return false;
   const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data);
   const std::string setting = base::to_ascii_lower(item.dvar);
@@ -385,7 +385,7 @@ bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, 
   return true;
 }
 
-void ccamo_command(UiState& state, std::span<const std::string> t) {
+void ccamo_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "ccamoopen") {
     const auto w = signed32(arg(t, 1));

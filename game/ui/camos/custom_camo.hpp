@@ -17,7 +17,7 @@
 
 #include "base/guarded.hpp"
 #include "game/gunmodel/camo_table.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 
@@ -62,7 +62,7 @@ CustomCamo custom_camo_default(std::uint32_t slot);
 // "_"; others dropped), then trimmed.
 std::string custom_camo_clean_name(std::string_view text);
 
-// The app's table (UiState::custom_camos, gunmodel/camo_table.hpp): one
+// The app's table (MenuCore::custom_camos, gunmodel/camo_table.hpp): one
 // optional record per camo value 300..308, behind one reader-writer lock; a
 // poisoned lock reads as empty. Other values are ignored.
 using gunmodel::CamoTable;
@@ -91,7 +91,7 @@ std::uint32_t ccamo_pattern(const MenuCore& core);  // 0..8
 std::uint32_t ccamo_colour_rows(const MenuCore& core);
 // The slot's saved record (its default when `fresh` or empty) into the
 // working copy and at value 308; opens the editor.
-void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh);
+void ccamo_load_slot_into_draft(MenuRecords state, std::uint32_t slot, bool fresh);
 
 struct ColourPick {
   std::uint32_t row = 1;
@@ -121,11 +121,11 @@ std::uint32_t hsv_to_rgb(float h, float s, float v);
 std::string packed_hex(std::uint32_t packed);
 
 // Brings value 308 and the editor's rows up to date with the working copy.
-void ccamo_editor_refresh(UiState& state);
+void ccamo_editor_refresh(MenuRecords state);
 // Left or right on a focused choice item whose setting begins with "ccamo_";
 // false when the item is not one.
-bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step);
+bool ccamo_cycle_choice(MenuRecords state, const drelk::zone::generic::Item& item, int step);
 
-void ccamo_command(UiState& state, std::span<const std::string> tokens);
+void ccamo_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::camos

@@ -24,7 +24,7 @@
 namespace ui::camos {
 namespace {
 
-UiState camo_state() {
+UiRecords camo_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"tarnwick_camo_picker", "tarnwick_camo_editor", "next_camo_color", "assault_popup_cac_camo",
                            "sniper_popup_cac_camo2"}) {
@@ -32,9 +32,9 @@ UiState camo_state() {
     m->window.name = name;
     content->menus[name] = m;
   }
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
-void run(UiState& s, std::vector<std::string> t) { ccamo_command(s, t); }
+void run(MenuRecords s, std::vector<std::string> t) { ccamo_command(s, t); }
 
 
 Rgb8 pal(std::size_t i) { return camo_palette()[i]; }
@@ -112,7 +112,7 @@ TEST(CustomCamoText, ParsingTable) {
 }
 
 TEST(CustomCamoText, UnreadableSlotsStayEmptyAndTheirTextIsKept) {
-  const UiState s;
+  const UiRecords s;
   StatsStore stats;
   stats.dvars["tarnwick_ccamo_0"] = "6,3,60683a.846642.181816.baa074,4,0,0,Kept";
   stats.dvars["tarnwick_ccamo_1"] = "6,3,60683a";  // cut short
@@ -131,7 +131,7 @@ TEST(CustomCamoText, UnreadableSlotsStayEmptyAndTheirTextIsKept) {
 }
 
 TEST(CustomCamoTable, ValuesOutsideTheRangeAndEqualRecords) {
-  const UiState s;
+  const UiRecords s;
   custom_camo_table_store(s.core, 299, custom_camo_default(0));
   custom_camo_table_store(s.core, 309, custom_camo_default(0));
   EXPECT_FALSE(custom_camo_table_get(s.core, 299));
@@ -172,7 +172,7 @@ TEST(CustomCamoDraft, SettingsTable) {
       {{{"ccamo_rotation", "+6"}}, 0, pal(0), 2, 90},
   };
   for (const Case& c : cases) {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     for (const auto& [k, v] : c.settings) dvar_set(s.core, s.stats, k, v);
     SCOPED_TRACE(std::string(c.settings[0].first) + "=" + c.settings[0].second);
     const CustomCamo d = ccamo_draft_from_dvars(s.core);
@@ -191,7 +191,7 @@ TEST(CustomCamoDraft, NameCleaning) {
       {"a-b.c_d e", "a-b.c_d e"},
   };
   for (const auto& [typed, want] : cases) {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     dvar_set(s.core, s.stats, "ccamo_slot", "2");
     dvar_set(s.core, s.stats, "ccamo_name", typed);
     EXPECT_EQ(ccamo_draft_from_dvars(s.core).name, want) << typed;
@@ -206,7 +206,7 @@ TEST(CustomCamoDraft, NearestPaletteColour) {
 }
 
 TEST(CustomCamoDraft, LoadingASlotKeepsExactColours) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   CustomCamo saved = custom_camo_default(2);
   saved.colours[1] = {118, 31, 25};
   saved.rotation = 90;
@@ -245,7 +245,7 @@ TEST(CustomCamoColours, PickerState) {
       {"", "", "", 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     dvar_set(s.core, s.stats, "ccamo_pick_h", c.h);
     dvar_set(s.core, s.stats, "ccamo_pick_s", c.s);
     dvar_set(s.core, s.stats, "ccamo_pick_v", c.v);
@@ -259,7 +259,7 @@ TEST(CustomCamoColours, PickerState) {
 }
 
 TEST(ClassSlotCamo, SlotRules) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   s.stats.stats[201] = 25;
   s.stats.stats[209] = 303;
   EXPECT_EQ(class_slot_camo(s.stats, s.content.content, 201), 303u);
@@ -285,7 +285,7 @@ TEST(ClassSlotCamo, SlotRules) {
 }
 
 TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   s.stats.stats[201] = 25;
   run(s, {"ccamoopen", "201"});
   EXPECT_EQ(dvar_get(s.core, "ccamo_slot"), "0");
@@ -349,7 +349,7 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
 }
 
 TEST(CustomCamoCommands, ChoiceStepping) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   drelk::zone::generic::Item pattern;
   pattern.item_type = 12;
   pattern.dvar = "ccamo_pattern";
@@ -386,7 +386,7 @@ TEST(CustomCamoCommands, ASavedCamoIsReadBackFromTheStatsFile) {
   std::filesystem::create_directories(dir);
   const auto path = dir / "stats.txt";
   {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     s.stats.save_path = path;
     s.stats.stats[211] = 25;
     run(s, {"ccamoopen", "211"});
@@ -399,7 +399,7 @@ TEST(CustomCamoCommands, ASavedCamoIsReadBackFromTheStatsFile) {
     ASSERT_FALSE(s.stats.changed);  // written
   }
   StatsStore next = stats_store_load(nullptr, path, path, true);
-  const UiState s;
+  const UiRecords s;
   custom_camo_table_load(s.core, next);
   const auto back = custom_camo_table_get(s.core, 300);
   ASSERT_TRUE(back);

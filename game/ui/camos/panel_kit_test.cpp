@@ -33,7 +33,7 @@ TEST(PanelKit, PanelSpaceAndColumns) {
 }
 
 TEST(PanelKit, FontByPixelSize) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   struct Case {
     float ui_scale, size;
     std::uint64_t font;
@@ -46,12 +46,12 @@ TEST(PanelKit, FontByPixelSize) {
     EXPECT_EQ(f->index, c.font) << c.ui_scale << " " << c.size;
     EXPECT_FLOAT_EQ(f->scale, c.size * c.ui_scale / float(s.content.content->fonts[f->index].pixel_height));
   }
-  UiState empty = ui_state_new(std::make_shared<UiContent>(), {}, {});
+  UiRecords empty = ui_records_new(std::make_shared<UiContent>(), {}, {});
   EXPECT_FALSE(classic_panel_font(empty.content.content, 1, 14));
 }
 
 TEST(PanelKit, FittedText) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   // Size 18 at scale 1: 9 pixels a character; 100 panel units hold 87.1 pixels.
   struct Case {
     const char* text;
@@ -70,7 +70,7 @@ TEST(PanelKit, FittedText) {
 }
 
 TEST(PanelKit, TitleIsCentredAtAnyWindowSize) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   for (float height : {480.0f, 720.0f}) {
     const auto placement = draw::screen_placement(height * 4 / 3, height);
     std::vector<draw::DrawCommand> out;
@@ -87,7 +87,7 @@ TEST(PanelKit, TitleIsCentredAtAnyWindowSize) {
 }
 
 TEST(PanelKit, ChallengeButton) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   const Rect target{0, 58, 220, 22, 1, 1};
   auto items = clone_challenges_button(*s.content.content, target, 7, "Label", "ccamoSlot 2", false);
   ASSERT_EQ(items.size(), 5u);
@@ -127,13 +127,13 @@ TEST(PanelKit, ChallengeButton) {
   // The button needs four items before it.
   Menu short_template = challenges_template();
   short_template.items.erase(short_template.items.begin(), short_template.items.begin() + 3);
-  UiState s2 = screens_state(false);
+  UiRecords s2 = screens_state(false);
   std::const_pointer_cast<UiContent>(s2.content.content)->menus["menu_challenges"] = std::make_shared<Menu>(short_template);
   EXPECT_TRUE(clone_challenges_button(*s2.content.content, target, 1, "", "x", false).empty());
 }
 
 TEST(PanelKit, ChallengeFrame) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   auto frame = clone_challenges_frame(*s.content.content, {-386, 34, 366, 382, 3, 1});
   ASSERT_EQ(frame.size(), 10u);
   const float sx = 366.0f / 278, sy = 382.0f / 358;
@@ -146,13 +146,13 @@ TEST(PanelKit, ChallengeFrame) {
   for (const Item& i : frame) EXPECT_NE(i.window.static_flags & 0x100000u, 0u);
   Menu small = challenges_template();
   small.items.resize(146);
-  UiState s2 = screens_state(false);
+  UiRecords s2 = screens_state(false);
   std::const_pointer_cast<UiContent>(s2.content.content)->menus["menu_challenges"] = std::make_shared<Menu>(small);
   EXPECT_TRUE(clone_challenges_frame(*s2.content.content, {0, 0, 278, 358, 3, 1}).empty());
 }
 
 TEST(PanelKit, PageButtonsOnlyWhenTheEntriesDoNotFit) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   Menu m;
   combat_page_buttons(s.content.content, m, 6, 6);
   EXPECT_TRUE(m.items.empty());
@@ -190,7 +190,7 @@ TEST(PanelKit, PlainItems) {
 }
 
 TEST(PanelKit, ChallengesStylePage) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   const Menu page = build_challenges_style_page(*s.content.content, "tarnwick_camo_picker", "CUSTOM CAMOS", "ccamoBack");
   EXPECT_EQ(page.window.name, "tarnwick_camo_picker");
   EXPECT_TRUE(page.full_screen);

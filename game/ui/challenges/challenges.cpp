@@ -26,7 +26,7 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/progression/unlock_catalogue.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"

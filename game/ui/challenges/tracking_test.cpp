@@ -31,7 +31,7 @@
 #include "game/match/match.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 

@@ -42,7 +42,7 @@ std::optional<std::uint64_t> unsigned_number(std::string_view s) {
 std::string arg(std::span<const std::string> t, std::size_t i) { return i < t.size() ? t[i] : std::string(); }
 bool backwards(std::span<const std::string> t) { return arg(t, 1) == "-1"; }
 
-void open_combat_record(UiState& state) {
+void open_combat_record(MenuRecords state) {
   menu_close(state, "combat_record");
   menu_open(state, "combat_record");
 }
@@ -158,7 +158,7 @@ std::vector<std::string> statstable_weapons_in_table_order(const UiContent& cont
   return out;
 }
 
-void combat_command(UiState& state, std::span<const std::string> t) {
+void combat_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "combatopen") {
     dvar_set(state.core, state.stats, "cr_tab", "0");

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::combat_record {
 
@@ -46,6 +46,6 @@ std::vector<std::string> statstable_weapons(const UiContent& content);
 std::vector<std::string> statstable_weapons_in_table_order(const UiContent& content);
 
 // Carries out a command whose word (lower-cased) begins with "combat".
-void combat_command(UiState& state, std::span<const std::string> tokens);
+void combat_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::combat_record

@@ -13,7 +13,7 @@
 namespace ui::combat_record {
 namespace {
 
-UiState record_state() {
+UiRecords record_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"combat_record", "combat_emblem"}) {
     auto m = std::make_shared<Menu>();
@@ -28,13 +28,13 @@ UiState record_state() {
               "4", "", "weapon", "", "short",          "5", "", "weapon_smg", "", "Bad-Name"};
   t.row_count = 6;
   content->string_tables["mp/statstable.csv"] = t;
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
-void run(UiState& s, std::vector<std::string> tokens) { combat_command(s, tokens); }
+void run(MenuRecords s, std::vector<std::string> tokens) { combat_command(s, tokens); }
 
 TEST(CombatRecord, WeaponsNavigationAndPages) {
-  UiState s = record_state();
+  UiRecords s = record_state();
   EXPECT_EQ(statstable_weapons(*s.content.content), (std::vector<std::string>{"ak47", "m16", "mp5"}));
   run(s, {"combatopen"});
   EXPECT_EQ(s.core.open.back().name, "combat_record");
@@ -62,7 +62,7 @@ TEST(CombatRecord, WeaponsNavigationAndPages) {
 }
 
 TEST(CombatRecord, IdentityIsCleanedAndCardsNeedTheirStats) {
-  UiState s = record_state();
+  UiRecords s = record_state();
   dvar_set(s.core, s.stats, "cr_name_draft", "#$%");
   dvar_set(s.core, s.stats, "cr_clan_draft", "ab cd");
   run(s, {"combatapplyidentity"});
@@ -78,7 +78,7 @@ TEST(CombatRecord, IdentityIsCleanedAndCardsNeedTheirStats) {
 }
 
 TEST(CombatRecord, TheEmblemEditor) {
-  UiState s = record_state();
+  UiRecords s = record_state();
   const Emblem chevron = emblem_chevron();
   EXPECT_EQ(std::count(chevron.begin(), chevron.end(), 6), 24);
   EXPECT_EQ(s.class_editor.emblem_colour, 6);

@@ -8,7 +8,7 @@
 
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::combat_record {
 

@@ -13,7 +13,7 @@
 namespace ui::combat_record {
 namespace {
 
-UiState state() {
+UiRecords state() {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
       testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
@@ -22,7 +22,7 @@ UiState state() {
   content->localized["WEAPON_M16"] = "M16";
   content->localized["CH_A"] = "Alpha";
   content->localized["ITEM"] = "Red Dot";
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 TEST(CombatRecordDraw, ChallengeTierRows) {
@@ -51,14 +51,14 @@ TEST(CombatRecordDraw, ChallengeTierRows) {
       {0, 0, 0, "Level 12", 0.0},        {7, 1, 0, "Complete", 1.0},
   };
   for (const Case& k : cases) {
-    UiState s = state();
+    UiRecords s = state();
     s.stats.stats[100] = k.state;
     s.stats.stats[static_cast<std::int32_t>(200 + k.tier)] = k.progress;
     const ClassicRow row = classic_row(s.stats, s.content.content, TierEntry{&c, k.tier});
     EXPECT_EQ(row.status, k.status) << k.state << "/" << k.tier;
     EXPECT_NEAR(row.fraction, k.fraction, 1e-9) << k.state << "/" << k.tier;
   }
-  UiState s = state();
+  UiRecords s = state();
   s.stats.stats[100] = 2;
   const ClassicRow row = classic_row(s.stats, s.content.content, TierEntry{&c, 1});
   EXPECT_EQ(row.title, "Alpha  M16 (Harnak)");  // the challenge's weapon is its first rewarding tier's
@@ -70,7 +70,7 @@ TEST(CombatRecordDraw, ChallengeTierRows) {
 }
 
 TEST(CombatRecordDraw, MasteryRows) {
-  UiState s = state();
+  UiRecords s = state();
   s.stats.dvars["tarnwick_weapon_m16_kills"] = "12";
   s.stats.dvars["tarnwick_weapon_m16_heads"] = "3";
   s.stats.dvars["tarnwick_unlocks"] = "harnak";

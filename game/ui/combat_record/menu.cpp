@@ -32,13 +32,13 @@ void push(Menu& menu, std::vector<Item> items) {
 
 // A cloned challenges-page button; `look` adjusts the button item itself (the last of the clone).
 template <class Look>
-void push_button(const UiState& state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
+void push_button(ConstMenuRecords state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
                  std::string_view command, bool selected, Look look) {
   auto items = camos::clone_challenges_button(*state.content.content, r, id, label, command, selected);
   if (!items.empty()) look(items.back());
   push(menu, std::move(items));
 }
-void push_button(const UiState& state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
+void push_button(ConstMenuRecords state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
                  std::string_view command, bool selected) {
   push_button(state, menu, r, id, label, command, selected, [](Item&) {});
 }
@@ -48,7 +48,7 @@ Rect right(float y, float h) { return {-377.2857f, y, 348.5714f, h, 3, 1}; }
 
 bool unlocked(const CallingCard& card, const StatsStore& stats) { return stat_get(stats, card.stat) >= card.threshold; }
 
-Menu record_page(const UiState& state) {
+Menu record_page(ConstMenuRecords state) {
   Menu page = camos::build_challenges_style_page(*state.content.content, "combat_record", "COMBAT RECORD", "combatBack");
   const std::uint64_t tab = std::min<std::uint64_t>(record_setting_number(state.core, "cr_tab"), 4);
   for (std::int32_t i = 0; i < 5; ++i)
@@ -119,7 +119,7 @@ Menu record_page(const UiState& state) {
   return page;
 }
 
-Menu emblem_page(const UiState& state) {
+Menu emblem_page(ConstMenuRecords state) {
   Menu page =
       camos::build_challenges_style_page(*state.content.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
   const std::pair<const char*, const char*> buttons[] = {{"Save Emblem", "combatSaveEmblem"},
@@ -227,7 +227,7 @@ std::vector<CombatRecordEntry> combat_record_weapon_list(const MenuCore& core, c
   return out;
 }
 
-std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::string_view name,
+std::shared_ptr<const Menu> build_combat_record_menu(ConstMenuRecords state, std::string_view name,
                                                      std::shared_ptr<const Menu> menu) {
   const bool new_style = menu_style_setting(state.core);
   if (name == "combat_record") {

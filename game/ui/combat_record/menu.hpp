@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/ui/challenges/challenges.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::combat_record {
 
@@ -44,7 +44,7 @@ std::vector<CombatRecordEntry> combat_record_weapon_list(const MenuCore& core, c
 // The menu builder's link: the two pages by name (built fresh), and the
 // "Rank & Challenges" redirect for every other menu (the same menu when
 // nothing changes).
-std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::string_view name,
+std::shared_ptr<const Menu> build_combat_record_menu(ConstMenuRecords state, std::string_view name,
                                                      std::shared_ptr<const Menu> menu);
 
 }  // namespace ui::combat_record

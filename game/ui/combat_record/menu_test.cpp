@@ -39,14 +39,14 @@ constexpr std::string_view kTier1 =
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState s;
+  UiRecords s;
   explicit Fixture(int weapons = 14) : s(make(weapons)) {}
-  UiState make(int weapons) {
+  UiRecords make(int weapons) {
     content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statstable.csv", stats_rows(weapons));
     content->string_tables["mp/challengetable_tier1.csv"] =
         testing::drelk::string_table_csv("mp/challengeTable_tier1.csv", kTier1);
     combat_record::testing_support::add_challenges_template(*content);
-    UiState state = ui_state_new(content, {}, {});
+    UiRecords state = ui_records_new(content, {}, {});
     dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     return state;
   }

@@ -21,7 +21,7 @@
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/world/load_data.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 

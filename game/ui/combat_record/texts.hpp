@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "game/ui/challenges/challenges.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::combat_record {
 

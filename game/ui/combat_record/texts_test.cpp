@@ -55,7 +55,7 @@ TEST(CombatRecordTexts, GoalLabelsCut) {
   }
 }
 
-UiState state() {
+UiRecords state() {
   auto content = std::make_shared<UiContent>();
   // Tier tables: progress stat in cell 3, description key in cell 9.
   content->string_tables["mp/challengetable_tier1.csv"] =
@@ -70,11 +70,11 @@ UiState state() {
   content->localized["CH_PCT"] = "Win %s rounds, &&1 times";
   // Only the first mark has an argument: "&&10" and "&&2" stay as written.
   content->localized["CH_MARKS"] = "Hit &&1 of &&10 marks, &&2 left";
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 TEST(CombatRecordTexts, ChallengeDescriptions) {
-  const UiState s = state();
+  const UiRecords s = state();
   challenges::ChallengeTier tier;
   tier.target = 25;
   tier.progress_stat = 701;
@@ -91,7 +91,7 @@ TEST(CombatRecordTexts, ChallengeDescriptions) {
 }
 
 TEST(CombatRecordTexts, UnlockLevelFromTheRankTable) {
-  const UiState s = state();
+  const UiRecords s = state();
   struct Case {
     const char* tier_key;
     const char* name;

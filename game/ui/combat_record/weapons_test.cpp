@@ -26,12 +26,12 @@ constexpr std::string_view kStats =
     "9,3009,weapon_smg,WEAPON_SCAR,tosvik_scar\n"
     "10,3010,perk,,specialty_x\n";
 
-UiState state() {
+UiRecords state() {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statstable.csv", kStats);
   content->localized["WEAPON_AK47"] = "AK47";
   content->localized["WEAPON_M16"] = "M16";
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 void record(StatsStore& stats, const char* weapon, const char* counter, const char* value) {
@@ -39,7 +39,7 @@ void record(StatsStore& stats, const char* weapon, const char* counter, const ch
 }
 
 TEST(CombatRecordWeapons, ListAndShownNames) {
-  UiState s = state();
+  UiRecords s = state();
   EXPECT_EQ(statstable_weapons(*s.content.content),
             (std::vector<std::string>{"ak47", "m16", "mp5", "peskar_galil", "tosvik_scar", "ulkor_ak47"}));
   const std::pair<const char*, const char*> names[] = {
@@ -53,7 +53,7 @@ TEST(CombatRecordWeapons, ListAndShownNames) {
 }
 
 TEST(CombatRecordWeapons, RecordOrderAndPreferred) {
-  UiState s = state();
+  UiRecords s = state();
   // No kills anywhere: ties sort by shown name, so AK47 (Harnak) comes before AK47 (Ostvald).
   EXPECT_EQ(sorted_weapon_list(s.stats, s.content.content).front(), "ak47");
   EXPECT_EQ(sorted_weapon_list(s.stats, s.content.content)[1], "ulkor_ak47");

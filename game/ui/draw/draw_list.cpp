@@ -260,7 +260,7 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
   commands.clear();
 }
 
-void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
+void menu_draw_pass(ConstMenuRecords state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands) {
   std::size_t first = 0;
   for (std::size_t i = state.core.open.size(); i-- > 0;)
@@ -316,7 +316,7 @@ ScreenPlacement window_placement(const WindowView& window) {
   return screen_placement(window.physical_width / k, window.physical_height / k);
 }
 
-void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& records, const ImageSource& images,
+void menu_draw_dispatch(ConstMenuRecords state, const frontend::ScreenRecords& records, const ImageSource& images,
                         const WindowView& window, DrawList& list) {
   const ScreenPlacement placement = window_placement(window);
   std::vector<DrawCommand> commands;

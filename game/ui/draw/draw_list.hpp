@@ -14,7 +14,7 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/previews.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 struct ScreenRecords;
@@ -94,7 +94,7 @@ void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage
 Colour colour_code(char digit, float alpha);
 
 // The open-menu stack from its topmost full-screen entry (or the bottom) up.
-void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
+void menu_draw_pass(ConstMenuRecords state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands);
 
 // The new-style cursor (arrow, or the hand over a focused top menu) at a
@@ -110,7 +110,7 @@ struct WindowView {
 ScreenPlacement window_placement(const WindowView& window);
 
 // The stack and the cursor for the whole window, resolved into `list`.
-void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& records, const ImageSource& images,
+void menu_draw_dispatch(ConstMenuRecords state, const frontend::ScreenRecords& records, const ImageSource& images,
                         const WindowView& window, DrawList& list);
 
 // The classic loading screen: black, then "loadscreen_<map>" over the window.

@@ -18,12 +18,12 @@ namespace {
 
 struct CursorFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   CursorFixture() {
     auto menu = std::make_shared<Menu>();
     menu->window.name = "m";
     content->menus["m"] = menu;
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "m");
   }
 };

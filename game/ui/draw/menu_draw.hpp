@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace drelk::zone::generic {
 struct Multi;

@@ -38,7 +38,7 @@ Item text_item(std::string text, float y) {
 struct DrawFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
   std::shared_ptr<Menu> menu = std::make_shared<Menu>();
-  UiState state;
+  UiRecords state;
   DrawFixture() {
     menu->window.rect = {0, 0, 640, 480, 0, 0};
     menu->window.style = 1;
@@ -49,7 +49,7 @@ struct DrawFixture {
     content->localized["MENU_YES"] = "Yes";
   }
   std::vector<DrawCommand> draw(ScreenPlacement p = screen_placement(640, 480), bool* shown = nullptr) {
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     dvar_set(state.core, state.stats, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
     menu_open(state, "m");
     std::vector<DrawCommand> out;
@@ -104,7 +104,7 @@ TEST(MenuDraw, TextColoursAndValues) {
   Item faded = text_item("Faded", 120);
   faded.forecolor_a_exp = {ExprString{"junk"}};
   f.menu->items = {focused, disabled, yes, multi, faded};
-  f.state = ui_state_new(f.content, {}, {});
+  f.state = ui_records_new(f.content, {}, {});
   auto p = screen_placement(640, 480);
   menu_open(f.state, "m");
   dvar_set(f.state.core, f.state.stats, "ui_flag", "1");
@@ -181,7 +181,7 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   source.window.owner_draw = 220;
   f.menu->items = {list, filter, source};
   f.content->fonts = {Font{}};
-  f.state = ui_state_new(f.content, {}, {});
+  f.state = ui_records_new(f.content, {}, {});
   menu_open(f.state, "m");
   for (int i = 0; i < 3; ++i) {
     BrowserRow row;
@@ -230,7 +230,7 @@ TEST(MenuDraw, AHiddenMenuGetsNoPanelAndNoNewStyleScreen) {
       f.menu->window.style = 0;  // no window of its own
       f.menu->window.name = name;
       if (hidden) f.menu->visible_exp = {ExprString{"0"}};
-      f.state = ui_state_new(f.content, {}, {});
+      f.state = ui_records_new(f.content, {}, {});
       OpenMenu e;
       e.name = name;
       e.menu = f.menu;
@@ -265,7 +265,7 @@ TEST(MenuDraw, AWeaponListPicturePreviewsTheHighlightedWeapon) {
                           ExprString{"ui_primary_highlighted"}, ExprOp{1}, ExprOp{17}, ExprInt{6}, ExprOp{1}};
   f.menu->items = {picture};
   auto previews = [&](const char* highlighted) {
-    f.state = ui_state_new(f.content, {}, {});
+    f.state = ui_records_new(f.content, {}, {});
     dvar_set(f.state.core, f.state.stats, "ui_menustyle", "classic");
     if (highlighted) dvar_set(f.state.core, f.state.stats, "ui_primary_highlighted", highlighted);
     menu_open(f.state, "m");

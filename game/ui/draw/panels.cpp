@@ -356,7 +356,7 @@ void binding_notice_line(const MenuCore& core, const assets::ContentHandle& cont
 }
 }  // namespace
 
-void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+void menu_draw_panels(ConstMenuRecords state, const OpenMenu& entry, const ScreenPlacement& placement,
                       std::vector<DrawCommand>& commands) {
   const std::string& menu_name = entry.menu->window.name;
   binding_notice_line(state.core, state.content.content, entry, placement, commands);

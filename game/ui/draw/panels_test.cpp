@@ -25,7 +25,7 @@ using drelk::zone::generic::Glyph;
 
 struct PanelFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   explicit PanelFixture(std::initializer_list<std::pair<const char*, const char*>> menus) {
     Font font;
     font.name = "fonts/normalFont";
@@ -44,7 +44,7 @@ struct PanelFixture {
       m->window.name = name;
       content->menus[entry] = m;
     }
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
   }
   std::vector<DrawCommand> draw(const char* entry) {
     menu_open(state, entry);

@@ -42,7 +42,7 @@ void player_tag_draw(const assets::ContentHandle& content, const ScreenPlacement
   ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
 }
 
-std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                              const WindowView& window, std::uint32_t players, std::uint32_t slot,
                                              bool pad_assigned) {
   std::vector<DrawCommand> out;

@@ -35,7 +35,7 @@ inline constexpr std::int32_t kSplitPreviewIds = 100000;
 // The commands of slot `slot`'s menus in window pixels (its stack swapped in
 // and back), with its cursor unless a pad drives the slot; empty when the
 // slot has no part of the window, no per-player state or nothing open.
-std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                              const WindowView& window, std::uint32_t players, std::uint32_t slot,
                                              bool pad_assigned);
 

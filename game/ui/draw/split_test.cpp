@@ -38,7 +38,7 @@ TEST(SplitScreen, SlotViewportsByPlayerCount) {
 
 struct SplitFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   frontend::ScreenMemory memory;
   const frontend::MatchSummaryRecord summary;
   const frontend::ScreenRecords records{memory, summary};
@@ -51,7 +51,7 @@ struct SplitFixture {
       menu->window.back_color = {0.2f, 0.3f, 0.4f, 1};
       content->menus[name] = menu;
     }
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "whole");
     // Slot 2's own stack.
     ensure_local_player_ui(state, 2);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
@@ -65,7 +65,7 @@ TEST(UiText, FontChoiceAndPanelText) {
   auto content = std::make_shared<UiContent>();
   content->fonts = {test_font("fonts/smallFont"), test_font("fonts/NORMALFONT"), test_font("fonts/normalFont"),
                     test_font("fonts/bigFont"), test_font("fonts/extraBigFont"), test_font("fonts/boldFont")};
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   struct Case {
     std::int32_t font_enum;
     float size;
@@ -90,7 +90,7 @@ TEST(UiText, FontChoiceAndPanelText) {
   EXPECT_FLOAT_EQ(t.y, 100);
   EXPECT_FLOAT_EQ(t.shadow, 2);
 
-  UiState none = ui_state_new(nullptr, {}, {});
+  UiRecords none = ui_records_new(nullptr, {}, {});
   PanelTextContext empty{none.content.content, p, out, 0};
   EXPECT_EQ(ui_panel_text(empty, 0, 0, 0, 1, "abc", {1, 1, 1, 1}), 0.0f);
   EXPECT_EQ(out.size(), 1u);

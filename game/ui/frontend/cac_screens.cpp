@@ -126,7 +126,7 @@ std::string stats_table_description(const assets::ContentHandle& content, std::s
   return localize_text(*content, "@" + key);
 }
 
-void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                           ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_select") return;
@@ -202,7 +202,7 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_edit") return;
   const std::optional<std::uint32_t> k = cac_menu_class_slot(entry.name);

@@ -70,14 +70,14 @@ Item hit(std::string name, std::string text) {
   return i;
 }
 
-std::vector<draw::DrawCommand> paint_edit(const UiState& ui, const OpenMenu& entry, ScreenMemory& memory) {
+std::vector<draw::DrawCommand> paint_edit(ConstMenuRecords ui, const OpenMenu& entry, ScreenMemory& memory) {
   std::vector<draw::DrawCommand> list;
   draw_next_cac_edit(ui, entry, 1920, 1080, list, memory);
   return list;
 }
 
 TEST(CacScreens, ClassEditorPage) {
-  UiState ui = ts::fixed_font_state();
+  UiRecords ui = ts::fixed_font_state();
   ScreenMemory memory;
   Menu m;
   m.window.name = "next_cac_edit";
@@ -130,7 +130,7 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_rows(
       5, {{"0", "", "", "", "none"}, {"30", "", "weapon_assault", "", "ak47"}, {"2", "", "weapon_pistol", "", "usp_mp"}});
-  UiState ui = ts::fixed_font_state(content);
+  UiRecords ui = ts::fixed_font_state(content);
   ui.stats.stats[201] = 30;  // custom class 1: the AK-47 and a pistol
   ui.stats.stats[203] = 2;
   const loadout::WeaponVariant *ak = nullptr, *m16 = nullptr;
@@ -173,7 +173,7 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
 }
 
 TEST(CacScreens, ClassListPageSlot) {
-  UiState ui = ts::fixed_font_state();
+  UiRecords ui = ts::fixed_font_state();
   ScreenMemory memory;
   Menu m;
   m.window.name = "next_cac_select";

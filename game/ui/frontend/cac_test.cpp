@@ -70,7 +70,7 @@ TEST(CacMenus, CanvasRectanglesInTheMenuSpace) {
 }
 
 TEST(CacEditMenu, RowsByTheButtonsExactTexts) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto m = build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content, class_menu({button("Primary Weapon"), button("Side Arm"),
                                                     button("Secondary Weapon"), button(" Camo "), button("camo"),
                                                     button("Perk 2")}));
@@ -102,7 +102,7 @@ TEST(CacEditMenu, RowsByTheButtonsExactTexts) {
 }
 
 TEST(CacEditMenu, BackReopensTheClassListWhenItIsOpen) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const Menu tmpl = class_menu({button("Primary Weapon"), button("Back", "close menu_cac_assault ;")});
   auto alone = build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content, tmpl);
   ASSERT_TRUE(alone);
@@ -125,7 +125,7 @@ TEST(CacEditMenu, BackReopensTheClassListWhenItIsOpen) {
 }
 
 TEST(CacSelectMenu, SlotsByTheClassMenuTheyOpen) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu popup;
   popup.window.name = "pc_cac_popup";
   popup.on_esc = "close pc_cac_popup";
@@ -143,7 +143,7 @@ TEST(CacSelectMenu, SlotsByTheClassMenuTheyOpen) {
 }
 
 TEST(CacMenus, OnTopUnlessAMenuAboveShows) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto push = [&](const char* name, gen::Expression visible) {
     auto m = std::make_shared<Menu>();
     m->window.name = name;

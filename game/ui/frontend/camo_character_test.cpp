@@ -72,7 +72,7 @@ TEST(CamoEditorMenu, LayoutAndRestyledRows) {
 }
 
 struct Editor {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   explicit Editor(std::vector<gen::Item> items) {
     auto m = std::make_shared<Menu>();
@@ -173,7 +173,7 @@ TEST(CharacterPage, RowsFromTheCharacterButtons) {
 }
 
 TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   entry.name = "supply_character";
   entry.menu = std::make_shared<Menu>(*build_next_character_menu(character_source({"dez_assault"}, false)));

@@ -87,7 +87,7 @@ std::optional<Menu> custom_camo_swatch_menu_build(const Menu& source) {
   return menu;
 }
 
-void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_camo_editor_at(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                               std::vector<DrawCommand>& list, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_camo_edit") return;
   const CamoSwatchLayout layout = camo_swatch_row_layout();
@@ -160,7 +160,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_camo_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_camo_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                            std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_camo_edit") return;
   draw_next_camo_editor_at(ui, entry, width, height, list, next_now_ms(ui.core));

@@ -58,7 +58,7 @@ std::optional<std::size_t> label_item(const MenuCore& core, const StatsStore& st
   return std::nullopt;
 }
 
-void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext,
+void draw_main(ConstMenuRecords ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext,
                std::optional<std::uint32_t>& remembered) {
   const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.campaign);
   next_draw_background(c, 0.05f);
@@ -300,7 +300,7 @@ TexRect campaign_card_crop(float w, float h) {
   return {0.5f - 0.5f * w / h, 0, 0.5f + 0.5f * w / h, 1};
 }
 
-void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_campaign(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                         std::optional<std::uint32_t>& remembered) {
   if (!entry.menu) return;

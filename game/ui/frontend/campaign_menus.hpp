@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 

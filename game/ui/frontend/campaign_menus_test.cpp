@@ -37,7 +37,7 @@ Menu source(std::string name, std::vector<gen::Item> items) {
   return m;
 }
 
-UiState state() { return ui_state_new(std::make_shared<UiContent>(), {}, {}); }
+UiRecords state() { return ui_records_new(std::make_shared<UiContent>(), {}, {}); }
 
 TEST(CampaignMenus, MissionActions) {
   struct Case {
@@ -54,7 +54,7 @@ TEST(CampaignMenus, MissionActions) {
 }
 
 TEST(CampaignMenus, ActsColumnAndBack) {
-  UiState s = state();
+  UiRecords s = state();
   const Menu levels =
       source("levels", {button("Act I", "\"open\" \"popmenu_act_1\""), button("Options", "\"open\" \"x\""),
                         button("Act II", "\"open\" \"popmenu_act_2\""), button("Back", "\"close\" \"levels\"")});
@@ -90,7 +90,7 @@ TEST(CampaignMenus, MissionGrid) {
       {8, 414, 0.75f * 414, 4},
       {3, (1728 - 48) / 3.0f, 0.75f * (1728 - 48) / 3.0f, 3},
   };
-  UiState s = state();
+  UiRecords s = state();
   for (const Case& c : cases) {
     std::vector<gen::Item> items;
     for (int i = 0; i < c.missions; ++i) items.push_back(button("Mission", load(i)));
@@ -118,7 +118,7 @@ TEST(CampaignMenus, OpenInPlaceOfTheBaseGamesInTheNewStyle) {
   content->menus["sp:popmenu_act_1"] =
       std::make_shared<const Menu>(source("popmenu_act_1", {button("Mission 1", load(1))}));
   for (const char* style : {"modern", "classic"}) {
-    UiState s = ui_state_new(content, {}, {});
+    UiRecords s = ui_records_new(content, {}, {});
     dvar_set(s.core, s.stats, "ui_menustyle", style);
     menu_open(s, "sp:levels");
     menu_open(s, "sp:popmenu_act_1");

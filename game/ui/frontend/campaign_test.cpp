@@ -92,7 +92,7 @@ Item row(std::string name, std::string text, float y, bool shown = true) {
   return i;
 }
 
-std::vector<draw::DrawCommand> paint(const UiState& ui, const OpenMenu& entry,
+std::vector<draw::DrawCommand> paint(ConstMenuRecords ui, const OpenMenu& entry,
                                      std::optional<std::uint32_t>& remembered,
                                      std::optional<std::string_view> uinext = std::nullopt) {
   std::vector<draw::DrawCommand> list;
@@ -101,7 +101,7 @@ std::vector<draw::DrawCommand> paint(const UiState& ui, const OpenMenu& entry,
 }
 
 TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
-  UiState ui = ts::fixed_font_state();
+  UiRecords ui = ts::fixed_font_state();
   Menu m;
   m.window.name = "sp_modern";
   m.items = {row("sp_modern_1", "New Game", 90), row("sp_modern_2", "Mission Select", 112),
@@ -138,7 +138,7 @@ TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
   // Without rows: the logo and the footer, no preview panel.
   Menu empty;
   empty.window.name = "sp_modern";
-  UiState bare = ts::fixed_font_state();
+  UiRecords bare = ts::fixed_font_state();
   bare.core.open.push_back(ts::entry_of(empty, "sp:main_text"));
   list = paint(bare, bare.core.open.back(), remembered);
   EXPECT_EQ(ts::image_count(list, "next:logo"), 1u);
@@ -158,7 +158,7 @@ TEST(CampaignPages, ActsAndMissions) {
   desc.text = "Hold the yard.";
   act.items = {pic, desc};
   content->menus["sp:popmenu_act_two"] = std::make_shared<const Menu>(act);
-  UiState ui = ts::fixed_font_state(content);
+  UiRecords ui = ts::fixed_font_state(content);
   std::optional<std::uint32_t> remembered;
 
   Menu acts;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
 namespace ui::frontend {

@@ -52,7 +52,7 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
       {{}, "streak_airstrike", {"Chosen.Selecttotakeitout."}, {}, {1, 1, 2, 1, 1}},
   };
   for (const Case& k : cases) {
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     for (auto [index, value] : k.stats) ui.stats.stats[index] = value;
     const OpenMenu e = entry_of(build_next_streaks_menu(), "next_streaks");
     if (k.focus) {
@@ -70,7 +70,7 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
           << label << " kind " << int(kind);
   }
   // Another menu draws nothing.
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu other = build_next_streaks_menu();
   other.window.name = "next_modes";
   std::vector<draw::DrawCommand> list;
@@ -120,7 +120,7 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
       {3, "", "", "profile_p1", 382, {"PROFILE", "Selecttoplayasthisprofile"}, {"INUSE"}},
   };
   for (const Case& k : cases) {
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     dvar_set(ui.core, ui.stats, "ui_profile_selected", k.selected);
     const auto list_of = some_profiles(k.profiles);
     Menu source;

@@ -55,7 +55,7 @@ TEST(ColourPicker, PickStateFromTheSettings) {
   } cases[] = {{"360", "50", "50", 0, 0.5f, 0.5f},  {"720", "150", "-5", 0, 1, 0},
                {"-30", "0", "100", 330, 0, 1},      {"nan", "x", "inf", 0, 0, 0},
                {"355", "45", "100", 355, 0.45f, 1}};
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (const Case& c : cases) {
     dvar_set(ui.core, ui.stats, "ccamo_pick_h", c.h);
     dvar_set(ui.core, ui.stats, "ccamo_pick_s", c.s);
@@ -73,7 +73,7 @@ TEST(ColourPicker, PickStateFromTheSettings) {
 }
 
 TEST(ColourPicker, ColourBytesAndTheirText) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   dvar_set(ui.core, ui.stats, "ccamo_pick_h", "0");
   dvar_set(ui.core, ui.stats, "ccamo_pick_s", "100");
   dvar_set(ui.core, ui.stats, "ccamo_pick_v", "100");
@@ -84,7 +84,7 @@ TEST(ColourPicker, ColourBytesAndTheirText) {
 }
 
 TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto menu = std::make_shared<const Menu>(build_color_picker_items());
   OpenMenu e;
   e.name = "next_camo_color";

@@ -48,7 +48,7 @@ bool has(const Page& p, std::string_view text) {
 }
 
 TEST(DropsPage, OpenButtonByDropsWaiting) {
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   struct Case {
     std::uint32_t drops;
     const char* ready;
@@ -65,7 +65,7 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
 }
 
 TEST(DropsPage, CardsTurnOneAfterAnother) {
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_FALSE(catalog.empty());
   ui.core.supply.with([&](::supply::SupplyState& s) {
@@ -113,7 +113,7 @@ TEST(DropsPage, RevealTestCardsAndOverlay) {
       EXPECT_NEAR(cards[m].t, c.ages[m], 1e-4) << c.t << " card " << m;
     }
   }
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   EXPECT_FALSE(has(paint(ui.core, ui.stats, ui.content.content, 0, false), "Headquarters"));
   EXPECT_TRUE(has(paint(ui.core, ui.stats, ui.content.content, 0, true), "Headquarters"));
 }

@@ -16,7 +16,7 @@
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 namespace {

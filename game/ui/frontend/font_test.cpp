@@ -15,7 +15,7 @@
 #include "engine/text/font.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -218,7 +218,7 @@ TEST(FontAtlasStep, WithoutTheFontFileNothingIsEverBuiltOrAnswered) {
 
 TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   auto content = std::make_shared<UiContent>();
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   drelk::zone::generic::Font atlas = testing_support::fixed_font("next:font_s_20", 20, 12);
   content->fonts.push_back(atlas);  // index 2
   std::vector<draw::DrawCommand> list;
@@ -248,7 +248,7 @@ TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
 // nothing, and a lender nested in another puts the outer one's back.
 TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
   auto content = std::make_shared<UiContent>();
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   content->fonts.push_back(testing_support::fixed_font("next:font_s_20", 20, 12));  // index 2
   const NextTextStyle style{20, 0, 1, false};
   FontAtlases outer, inner;
@@ -258,7 +258,7 @@ TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
   {
     const LentFonts lent(ui.core, &outer);
     EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
-    const UiState copy = ui;
+    const UiRecords copy = ui;
     EXPECT_NE(next_font_for(copy.core, copy.content.content, style, 1)->index, 2u);
     {
       const LentFonts again(ui.core, &inner);
@@ -271,10 +271,9 @@ TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
   EXPECT_TRUE(outer.state.queue.empty());
 }
 
-// A painting system lends through a view of the world's records made for the
-// call: the atlases reach the records, and the lender puts them back there
-// after the view is gone (the sanitizer build sees a lender that kept the view).
-TEST(LentFonts, ALenderMadeFromAPassingViewLendsToTheWorldsRecords) {
+// A painting system lends to the world's core record: the atlases reach the
+// painters that read it, and the lender puts back what was there when it ends.
+TEST(LentFonts, ALenderLendsToTheWorldsRecordsAndPutsThemBack) {
   auto content = std::make_shared<UiContent>();
   eng::World world;
   ui_records_insert(world, testing_support::fixed_font_state(content));
@@ -283,10 +282,10 @@ TEST(LentFonts, ALenderMadeFromAPassingViewLendsToTheWorldsRecords) {
   FontAtlases fonts;
   fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
   {
-    const LentFonts lent((ui_state(world)).core, &fonts);
-    EXPECT_EQ(next_font_for((ui_state(world)).core, (ui_state(world)).content.content, style, 1)->index, 2u);
+    const LentFonts lent(world.resource<MenuCore>(), &fonts);
+    EXPECT_EQ(next_font_for(world.resource<MenuCore>(), content, style, 1)->index, 2u);
   }
-  EXPECT_NE(next_font_for((ui_state(world)).core, (ui_state(world)).content.content, style, 1)->index, 2u);
+  EXPECT_NE(next_font_for(world.resource<MenuCore>(), content, style, 1)->index, 2u);
 }
 
 }  // namespace

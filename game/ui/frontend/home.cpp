@@ -184,7 +184,7 @@ std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> ui
   return std::nullopt;
 }
 
-void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
+void draw_next_home(ConstMenuRecords ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
                     HomeMemory& memory, std::optional<std::string_view> uinext) {
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, w, h);
   const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.home);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -58,7 +58,7 @@ std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> ui
 struct HomeMemory {
   std::optional<std::uint32_t> remembered;
 };
-void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
+void draw_next_home(ConstMenuRecords ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
                     HomeMemory& memory, std::optional<std::string_view> uinext);
 
 }  // namespace ui::frontend

@@ -71,7 +71,7 @@ TEST(HomeBuilder, ButtonsBecomeTilesByTheirKeywords) {
 }
 
 TEST(HomeBuilder, KeepsTheButtonsScriptsUnderNewNamesAsInvisibleRegions) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu m = base_menu({"Start New Server", "Campaign", "Options", "  ", "Mods", "Quit"});
   m.items[1].action = "\"createserver\"";
   m.items[1].on_focus = "play mouse_over";
@@ -115,7 +115,7 @@ campaign::Mission mission(std::string level, std::string title) {
 // title and map key of the mission table's first row, and the home screen
 // keeps it as tile 1 under that title, with the mission's preview.
 TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu m = base_menu({"Start New Server", "Options"});
   m.items[1].action = "\"createserver\"";
   {
@@ -162,7 +162,7 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
 }
 
 TEST(HomeBuilder, TwoButtonsOfOneTileShareItsNameAndRectangle) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Options", "More options"}), false);
   ASSERT_TRUE(home);
   ASSERT_EQ(home->items.size(), 2u);
@@ -194,7 +194,7 @@ TEST(HomeLayout, GroupsTakeNoSpaceWithoutTiles) {
 
 // The menu runtime places the items; on 16:9 and wider windows they cover the painted rows.
 TEST(HomeBuilder, HitRegionsFallOnThePaintedRows) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
   ASSERT_TRUE(home);
   std::vector<std::uint32_t> tiles{3, 5, 10, 13};
@@ -259,7 +259,7 @@ class HomePainter : public ::testing::Test {
   static bool has_quad(const std::vector<DrawCommand>& list, const std::string& image) {
     return !quads_of(list, image).empty();
   }
-  UiState ui;
+  UiRecords ui;
   std::shared_ptr<const Menu> menu;
   HomeMemory memory;
 };

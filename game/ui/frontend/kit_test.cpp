@@ -30,7 +30,7 @@ TEST(NextCanvas, FitsTheDesignCanvasInsideEveryWindowShape) {
       {1440, 1080, 0.75f, 0, 135},   // 4:3: top and bottom free
       {640, 480, 1.0f / 3, 0, 60},   // the menus' own size
   };
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   for (const Case& c : cases) {
     const NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, list, c.w, c.h);
@@ -41,7 +41,7 @@ TEST(NextCanvas, FitsTheDesignCanvasInsideEveryWindowShape) {
 }
 
 TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_solid(c, {0, 0, 10, 10}, {1, 1, 1, 0});
@@ -63,7 +63,7 @@ TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
 }
 
 TEST(NextKit, CanvasAlphaMultipliesAndTranslationMoves) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 2560, 1080);
   c.alpha = 0.5f;
@@ -76,7 +76,7 @@ TEST(NextKit, CanvasAlphaMultipliesAndTranslationMoves) {
 }
 
 TEST(NextKit, RampsPointTheirOpaqueEndAtTheLargerAlpha) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_ramp(c, {0, 0, 100, 20}, {1, 1, 1, 1}, 0, 0, false);
@@ -107,7 +107,7 @@ TEST(NextKit, RampsPointTheirOpaqueEndAtTheLargerAlpha) {
 }
 
 TEST(NextKit, LinesChooseTheirAxisAndStayAtLeastOnePixelThick) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas half = next_canvas(ui.core, ui.stats, ui.content.content, list, 960, 540);
   next_draw_line(half, 100, 100, 100.001f, 300, 0.2f, {1, 1, 1, 1});  // vertical
@@ -125,7 +125,7 @@ TEST(NextKit, LinesChooseTheirAxisAndStayAtLeastOnePixelThick) {
 }
 
 TEST(NextKit, SlicesNarrowerThanTheirCornersLoseTheirMiddle) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_nine_slice(c, {0, 0, 100, 300}, "p", 569, 256, 84, 1, {1, 1, 1, 1});
@@ -147,7 +147,7 @@ TEST(NextKit, SlicesNarrowerThanTheirCornersLoseTheirMiddle) {
 }
 
 TEST(NextText, FontChoiceFollowsThePixelSize) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const NextTextStyle style{30, 0, 1, false};
   auto at_half = next_font_for(ui.core, ui.content.content, style, 0.5f);
   auto at_one = next_font_for(ui.core, ui.content.content, style, 1);
@@ -159,13 +159,13 @@ TEST(NextText, FontChoiceFollowsThePixelSize) {
   auto tiny = next_font_for(ui.core, ui.content.content, {10, 0, 0, false}, 1);
   ASSERT_TRUE(tiny);
   EXPECT_EQ(tiny->index, 0u);
-  UiState no_fonts;
+  UiRecords no_fonts;
   no_fonts.content.content = std::make_shared<UiContent>();
   EXPECT_FALSE(next_font_for(no_fonts.core, no_fonts.content.content, style, 1));
 }
 
 TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   // Size 20 at scale 1 uses the normal font at 1.25: 12.5 units per glyph.
@@ -187,7 +187,7 @@ TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {
 }
 
 TEST(NextText, AlignmentAndBaseline) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   for (const char* text : {"a", "longer text"}) {
@@ -201,7 +201,7 @@ TEST(NextText, AlignmentAndBaseline) {
 }
 
 TEST(NextText, WrappedParagraphs) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const NextTextStyle st{20, 0, 0, false};  // 12.5 units per character
@@ -225,7 +225,7 @@ TEST(NextText, WrappedParagraphs) {
 }
 
 TEST(NextPrompts, PadGlyphsAndKeyCaps) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   ui.core.cursor_hidden = true;  // a pad in use

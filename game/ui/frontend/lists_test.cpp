@@ -108,7 +108,7 @@ Menu campaign_source(std::initializer_list<std::pair<const char*, bool>> buttons
 }
 
 TEST(CampaignMenu, GroupsAndPlacesTheShownButtons) {
-  UiState ui = testing_support::fixed_font_state();
+  UiRecords ui = testing_support::fixed_font_state();
   struct Case {
     std::vector<std::pair<const char*, bool>> buttons;
     std::vector<std::pair<std::string, float>> rows;  // name and canvas y

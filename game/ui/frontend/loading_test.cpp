@@ -141,7 +141,7 @@ TEST(LoadingCard, TheBaseGameTipsComeFirst) {
   content->localized["DYK_SHORT"] = "Twelve bytes";
   content->localized["DYK_RANKED"] = "Ranked matches pay double.";
   content->localized["DYK_LOWER"] = "Lower-case keys are not keys.";
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   const auto tips = loading_card_tips(ui.content.content);
   ASSERT_EQ(tips.size(), 12u);
   EXPECT_EQ(tips[0], "Grenades bounce.");
@@ -161,7 +161,7 @@ TEST(LoadingCard, TipsAboutMissingFeaturesAreLeftOut) {
 }
 
 TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   LoadingCardInfo known = info_for("mp_drillyard", true);
   known.time_limit = 600;
   known.score_limit = 75;
@@ -182,7 +182,7 @@ TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
 }
 
 TEST(LoadingCard, AMissionShowsItsBriefingAndNoLimits) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   LoadingCardInfo mission = info_for("sp_outpost", true);
   mission.mode = 255;
   mission.score_limit = 4294967295u;  // a mission's match has no limit
@@ -198,7 +198,7 @@ TEST(LoadingCard, AMissionShowsItsBriefingAndNoLimits) {
 }
 
 TEST(LoadingCard, TheBackgroundPictureIsCroppedToTheWindowShape) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     float w, h, v0;
   } cases[] = {{1440, 1080, 0}, {1920, 1080, 0.125f}, {2520, 1080, 0.5f - 0.5f * (4.0f / 3.0f) / (2520.0f / 1080.0f)}};

@@ -353,7 +353,7 @@ float next_draw_member_rank(NextCanvas& c, const NextRect& slot, std::int32_t ra
   return slot.x + 82;
 }
 
-void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_lobby_from(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<DrawCommand>& list, const lobby::LobbyView& view, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
@@ -383,7 +383,7 @@ void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_lobby(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_lobby(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
   draw_next_lobby_from(ui, entry, width, height, list, lobby::lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local), next_now_ms(ui.core));

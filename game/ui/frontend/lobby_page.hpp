@@ -12,7 +12,7 @@
 
 #include "game/ui/lobby/lobby_view.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -40,9 +40,9 @@ float next_draw_member_rank(NextCanvas& c, const NextRect& slot, std::int32_t ra
 
 // Paints `entry` when its menu is "next_lobby" from `view` at the UI clock's
 // `now_ms` (the fade, the caret); nothing otherwise.
-void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_lobby_from(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<DrawCommand>& list, const lobby::LobbyView& view, std::int64_t now_ms);
-void draw_next_lobby(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_lobby(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

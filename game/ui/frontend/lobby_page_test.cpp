@@ -31,7 +31,7 @@ gen::Item named(std::string name, std::string text = {}, std::int32_t type = 1) 
 }
 
 struct Page {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   lobby::LobbyView view;
   Page() {
@@ -83,14 +83,14 @@ TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
     std::uint8_t time_limit;
   };
   std::vector<draw::DrawCommand> none;
-  UiState probe = fixed_font_state();
+  UiRecords probe = fixed_font_state();
   const float back = next_tick_row_back_arrow(next_canvas(probe.core, probe.stats, probe.content.content, none, 1920, 1080), row, "10 Minutes");
   const Case cases[] = {
       {"the left arrow", back, 0},       {"just right of it", back + 14, 0}, {"the right arrow", row.x + row.w - 24, 2},
       {"the label", row.x + 40, 2},     {"the Left key", std::nullopt, 0},
   };
   for (const Case& c : cases) {
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     ui.core.window_width = 1920;
     ui.core.window_height = 1080;
     auto m = std::make_shared<Menu>();

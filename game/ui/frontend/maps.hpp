@@ -13,7 +13,7 @@
 
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 

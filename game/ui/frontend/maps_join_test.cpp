@@ -72,7 +72,7 @@ std::vector<std::string> names(const Menu& m) {
 }
 
 TEST(MapsMenu, StockMapsOnlyGiveOneTabWithoutTabItems) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto cat = catalogue(40);
   auto m = build_next_maps_menu(ui.core, classic_maps({0, 4, 20}), cat, std::nullopt);
   ASSERT_TRUE(m);
@@ -89,7 +89,7 @@ TEST(MapsMenu, StockMapsOnlyGiveOneTabWithoutTabItems) {
 }
 
 TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto cat = catalogue(40);
   const Menu tmpl = classic_maps({2, 21, 22, 31});
   struct Case {
@@ -124,7 +124,7 @@ TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
 }
 
 TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto cat = catalogue(40);
   Menu tmpl;
   for (std::uint64_t i = 0; i < 21; ++i) tmpl.items.push_back(classic_maps({i}).items[1]);
@@ -142,7 +142,7 @@ TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
 // A tile's title fits the tile: a long one is cut with "...", and a map that
 // is not installed says so on a line of its own instead of in the title.
 TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto cat = catalogue(13);
   cat[2] = {"mp_morrow", "Morrowfield", false};
   cat[3] = {"mp_long", "The Very Long Name Of A Custom Map That Goes On", true};
@@ -173,7 +173,7 @@ TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
 }
 
 TEST(FindMatchMenu, ControlsRowsAndBack) {
-  UiState ui;
+  UiRecords ui;
   const Menu none = build_next_join_menu(ui.find_match.find_match);
   EXPECT_EQ(names(none), (std::vector<std::string>{"mm_find", "mm_mode", "mm_full", "mm_ping", "mm_refresh",
                                                    "cac_back"}));
@@ -207,8 +207,8 @@ TEST(FindMatchMenu, MockListings) {
   }
 }
 
-TEST(FindMatchState, ANewUiStateHasNoListingsAndNoSearch) {
-  const UiState ui = ui_state_new(nullptr, {}, {});
+TEST(FindMatchState, NewMenuRecordsHaveNoListingsAndNoSearch) {
+  const UiRecords ui = ui_records_new(nullptr, {}, {});
   EXPECT_EQ(ui.find_match.find_match, FindMatchState{});
   EXPECT_TRUE(ui.find_match.matchmaking.requests.empty());
   EXPECT_FALSE(ui.find_match.matchmaking.searching);
@@ -239,7 +239,7 @@ TEST(FindMatchScreen, ListingTexts) {
 }
 
 TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu e;
   e.name = "next_join";
   e.menu = std::make_shared<const Menu>(build_next_join_menu(ui.find_match.find_match));

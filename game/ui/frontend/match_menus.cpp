@@ -182,7 +182,7 @@ std::optional<std::string>& class_response_of(ScreenMemory& memory, std::uint32_
   return memory.class_responses[std::min<std::size_t>(player, memory.class_responses.size() - 1)];
 }
 
-void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign,
                           ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
@@ -299,7 +299,7 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_match_menus(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
   MatchMenuCampaign campaign;

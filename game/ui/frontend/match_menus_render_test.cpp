@@ -5,7 +5,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/match_menus.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
@@ -29,7 +29,7 @@ class MatchMenuRenderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(r.content);
     r.add_window();
-    UiState state = r.new_state();
+    UiRecords state = r.new_state();
     Menu tmpl;
     tmpl.window.name = "changeclass";
     tmpl.on_esc = "\"scriptMenuResponse\" \"back\" ; ";
@@ -45,7 +45,7 @@ class MatchMenuRenderTest : public ::testing::Test {
     ui_records_insert(r.world(), std::move(state));
   }
   void focus(std::string_view name) {
-    auto ui = ui_state_mut(r.world());
+    auto ui = menu_records_mut(r.world());
     const auto& items = ui.core.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) {

@@ -67,7 +67,7 @@ const Item* find(const Menu& m, std::string_view name) {
 float canvas_y(const Item& i) { return i.window.rect.y / kK; }
 
 TEST(MatchMenuBuild, OnlyTheSixMenusAreRebuilt) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   const Menu m = tmpl({button("a", "ASSAULT", 100, "assault_mp,0")});
   for (const char* n : {"class", "hq_pause", "team_marinesopfor", "changeclass", "changeclass_marines", "changeclass_opfor"}) {
     const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n);
@@ -81,7 +81,7 @@ TEST(MatchMenuBuild, OnlyTheSixMenusAreRebuilt) {
 }
 
 TEST(MatchMenuBuild, SectionsAndRowSlots) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   struct Case {
     const char* name;
     std::vector<float> ys;  // button rows
@@ -130,7 +130,7 @@ TEST(MatchMenuBuild, SectionsAndRowSlots) {
 }
 
 TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   Item hidden_by_exp = button("", "LATE", 60.3f, "late");
   hidden_by_exp.visible_exp = {ExprInt{0}};
   Item right_hand = button("right", "RIGHT", 70, "r");
@@ -154,7 +154,7 @@ TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
 }
 
 TEST(MatchMenuBuild, DataItemsAndBack) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto data = [](std::string text, drelk::zone::generic::Expression exp) {
     Item i;
     i.window.name = "anything";
@@ -247,7 +247,7 @@ Item faction_item(std::string text, std::optional<std::string> background = std:
   return i;
 }
 
-std::string painted(const UiState& ui, const OpenMenu& e, const MatchMenuCampaign& campaign = {},
+std::string painted(ConstMenuRecords ui, const OpenMenu& e, const MatchMenuCampaign& campaign = {},
                     ScreenMemory* memory = nullptr) {
   ScreenMemory fresh;
   std::vector<draw::DrawCommand> list;
@@ -256,7 +256,7 @@ std::string painted(const UiState& ui, const OpenMenu& e, const MatchMenuCampaig
 }
 
 TEST(MatchMenuPaint, HeaderTexts) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   struct Case {
     const char* word;
     std::vector<Item> data;
@@ -295,7 +295,7 @@ TEST(MatchMenuPaint, HeaderTexts) {
 }
 
 TEST(MatchMenuPaint, HiddenSectionHeadersAreDrawnHiddenRowsAreNot) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
       ui.core, ui.stats, ui.content.content, tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
       "changeclass");
@@ -313,7 +313,7 @@ TEST(MatchMenuPaint, HiddenSectionHeadersAreDrawnHiddenRowsAreNot) {
 }
 
 TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     std::vector<Item> data;
     const char* focused;  // row text
@@ -344,7 +344,7 @@ TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
 }
 
 TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
       ui.core, ui.stats, ui.content.content,
       tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),
@@ -381,7 +381,7 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
 // In split screen each player's class panel follows that player's own focus:
 // one player's hover never changes what another player's panel shows.
 TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
       ui.core, ui.stats, ui.content.content,
       tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),

@@ -45,7 +45,7 @@ OpenMenu entry_of(std::vector<Item> items) {
 }
 
 TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   Item hidden_by_exp = text_item("m_gamedesc", "By expression");
   hidden_by_exp.visible_exp = {ExprInt{0}};
   struct Case {
@@ -66,7 +66,7 @@ TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
 }
 
 TEST(MatchPanels, TeamEmblems) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   auto faction = [](std::string text, std::optional<std::string> background) {
     Item i = text_item("m_faction", std::move(text));
     i.window.background = std::move(background);
@@ -90,7 +90,7 @@ TEST(MatchPanels, TeamEmblems) {
 }
 
 TEST(MatchPanels, WeaponChips) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   struct Case {
     std::string spec;
     std::uint32_t camo;
@@ -112,7 +112,7 @@ TEST(MatchPanels, WeaponChips) {
 }
 
 TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<draw::DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const std::vector<Chip> three = {{"aaaa", false}, {"bbbb", false}, {"cccc", true}};
@@ -125,7 +125,7 @@ TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
 }
 
 TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   dvar_set(ui.core, ui.stats, "mapname", "mp_drillyard");
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Kill the other team."), text_item("m_faction", "Marines")});
   struct Case {
@@ -152,7 +152,7 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
 
 // Every mode's name stands clear of the map box (canvas x 1400 on).
 TEST(MatchPanels, ALongModeNameStaysLeftOfTheMapBox) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   dvar_set(ui.core, ui.stats, "mapname", "mp_drillyard");
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Plant the bomb.")});
   for (const char* mode : {"Team Deathmatch", "Search and Destroy", "Headquarters", "Free-for-all"}) {
@@ -182,7 +182,7 @@ TEST(MatchPanels, ClassPanelTilesEveryPerkSlotInItsPlace) {
           {"152", "", "", "", "flash_grenade"},
           {"160", "", "", "EMPTY_NAME", ""}});  // a row whose name cell is empty
   content->localized["EMPTY_NAME"] = "Nameless";
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   ui.stats.stats[201] = 30;
   struct Case {
     const char* name;

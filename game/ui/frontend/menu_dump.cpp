@@ -14,7 +14,7 @@
 #include "game/ui/frontend/popup.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -99,7 +99,7 @@ std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore&
 }
 
 void ui_dump_menus(eng::World& world) {
-  const auto ui = try_ui_state(world);
+  const auto ui = try_menu_records(world);
   if (!ui) return;
   auto& remembered = world.local<std::string>();
   if (remembered.empty())

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace eng {
 class World;

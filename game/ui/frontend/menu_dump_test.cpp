@@ -41,7 +41,7 @@ TEST(MenuDump, PopupLinesForTheLoadedMenus) {
   auto full = std::make_shared<Menu>(*menu("e_full", {button("Go", 100, 200, 1), slider}));
   full->full_screen = true;
   content->menus["e_full"] = full;
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   const std::vector<std::string> expected = {"UIDUMP popup+ b_left: Yes | No",
                                              "UIDUMP popup? c_slider (1 buttons, other types [10]): Apply"};
   EXPECT_EQ(dump_popup_lines(ui.core, ui.stats, ui.content.content), expected);
@@ -49,7 +49,7 @@ TEST(MenuDump, PopupLinesForTheLoadedMenus) {
 
 TEST(MenuDump, TopKeyAndItemLines) {
   auto content = std::make_shared<UiContent>();
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   EXPECT_EQ(dump_top_key(ui.core), "");
   OpenMenu first;
   first.name = "main_text";

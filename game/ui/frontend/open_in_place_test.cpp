@@ -44,7 +44,7 @@ std::shared_ptr<const Menu> menu(std::string name, std::vector<gen::Item> items)
 // The base game's menus the pages are made from: the class list, a class
 // menu (whose first left-hand row also shapes the lobby), a weapon popup,
 // the campaign menu and the profile chooser.
-UiState content_state(std::string_view style) {
+UiRecords content_state(std::string_view style) {
   auto content = std::make_shared<UiContent>();
   content->menus["pc_cac_popup"] = menu("pc_cac_popup", {button("Class 1", "\"open\" \"menu_cac_assault\"", 10, 40)});
   content->menus["menu_cac_assault"] =
@@ -63,7 +63,7 @@ UiState content_state(std::string_view style) {
                                            button("@MPUI_MUTE_PLAYERS", "\"open\" \"x\"", -300, 108, 2),
                                            button("@MENU_LEAVE_GAME", "\"open\" \"popup_leavegame\"", -300, 132, 2)});
   content->menus["team_marinesopfor"] = menu("team_marinesopfor", {button("Marines", assault, 10, 60)});
-  UiState ui = ui_state_new(std::move(content), {}, {});
+  UiRecords ui = ui_records_new(std::move(content), {}, {});
   dvar_set(ui.core, ui.stats, "ui_menustyle", style);
   ui.lobby.lobby = lobby::lobby_initial();
   return ui;
@@ -98,7 +98,7 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
       {"classic", "popup_leavegame", "popup_leavegame"},
   };
   for (const Case& c : cases) {
-    UiState ui = content_state(c.style);
+    UiRecords ui = content_state(c.style);
     menu_open(ui, c.open);
     if (!*c.menu) {
       EXPECT_TRUE(ui.core.open.empty()) << c.style << " " << c.open;
@@ -112,7 +112,7 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
 }
 
 TEST(OpenInPlace, ChoicePopupsOverTheClassEditorBecomeChoiceScreens) {
-  UiState ui = content_state("modern");
+  UiRecords ui = content_state("modern");
   menu_open(ui, "popup_cac_primary");
   // No class editor open: the small popup is restyled as any other.
   EXPECT_EQ(ui.core.open.back().menu->window.name, "next_popup|popup_cac_primary");
@@ -126,7 +126,7 @@ TEST(OpenInPlace, ChoicePopupsOverTheClassEditorBecomeChoiceScreens) {
 }
 
 TEST(OpenInPlace, OpeningTimesOfTheLobbyAndClassPages) {
-  UiState ui = content_state("modern");
+  UiRecords ui = content_state("modern");
   EXPECT_EQ(ui.front_end.next_opened.lobby, INT64_MIN);
   menu_open(ui, "private_match");
   const std::int64_t first = ui.front_end.next_opened.lobby;
@@ -141,7 +141,7 @@ TEST(OpenInPlace, OpeningTimesOfTheLobbyAndClassPages) {
 }
 
 TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
-  UiState ui = testing_support::fixed_font_state();
+  UiRecords ui = testing_support::fixed_font_state();
   dvar_set(ui.core, ui.stats, "ui_menustyle", "modern");
   menu_open(ui, "next_modes");
   ASSERT_EQ(ui.core.open.size(), 1u);

@@ -16,7 +16,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -81,6 +81,6 @@ struct CustomCamoSummary {
 CustomCamoSummary custom_camo_summary(const camos::CustomCamo* def, std::uint32_t slot);
 
 // Paints a "next_pick|" menu as the class editor's choice screen; nothing for other menus.
-void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list);
 }  // namespace ui::frontend::custom_camo

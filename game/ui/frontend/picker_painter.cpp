@@ -408,7 +408,7 @@ void draw_reticle_preview(NextCanvas& c, const NextRect& r, std::uint32_t code) 
   for (int i = 0; i < 2; ++i) next_draw_image(c, {cx - a / 2, cy - a / 2, a, a}, image, kWhite);
 }
 
-void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;

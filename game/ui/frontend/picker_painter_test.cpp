@@ -29,7 +29,7 @@ gen::Item button(std::string text, float y) {
 }
 
 struct Screen {
-  UiState ui;
+  UiRecords ui;
   OpenMenu entry;
 };
 

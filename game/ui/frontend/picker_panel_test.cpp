@@ -37,7 +37,7 @@ StringTable table(std::string name, std::uint64_t columns, std::vector<std::vect
 
 // Weapon "m16" (stats row `number`, 500 by default; picture "hud_m16"), its ACOG and reflex rows,
 // and a camo "camo_plain" without a picture.
-UiState tables_state(int number = 500) {
+UiRecords tables_state(int number = 500) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
       table("mp/statstable.csv", 11, {{std::to_string(number), "", "", "M16", "m16", "", "hud_m16"}});
@@ -46,7 +46,7 @@ UiState tables_state(int number = 500) {
       {{"", "m16", "50", "40", "60", "80", "70"}, {"", "m16_acog", "75", "0", "90", "", "50"}});
   content->string_tables["mp/attachmenttable.csv"] = table(
       "mp/attachmenttable.csv", 12, {{"", "", "", "Plain", "camo_plain", "", "", "", "", "", "", "12"}});
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   return ui;
 }
 
@@ -78,7 +78,7 @@ TEST(ReticlePanel, NamesAndCodes) {
 
 TEST(ReticlePanel, NoteSaysWhetherTheWeaponHasARedDot) {
   for (bool reflex : {false, true}) {
-    UiState ui = tables_state();
+    UiRecords ui = tables_state();
     dvar_set(ui.core, ui.stats, "ccamo_ret_stat", "201");
     dvar_set(ui.core, ui.stats, "ccamo_ret_shape", "1");
     dvar_set(ui.core, ui.stats, "ccamo_ret_size", "0");
@@ -121,7 +121,7 @@ TEST(CustomCamoPanel, SlotSummaries) {
 }
 
 TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
-  UiState ui = tables_state();
+  UiRecords ui = tables_state();
   OpenMenu editor = screen_entry("menu_cac_assault", "next_cac_edit");
   ui.core.open.push_back(editor);
   ui.stats.stats[201] = 500;
@@ -143,7 +143,7 @@ TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
 // The class editor under a camo choice screen of its primary previews the
 // slot as the choice screen does: one gun for the preview id they share.
 TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
-  UiState ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
+  UiRecords ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
   ui.stats.stats[201] = 25;
   ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
   dvar_set(ui.core, ui.stats, "ui_camo_highlighted", "camo_plain");
@@ -165,7 +165,7 @@ TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
 }
 
 TEST(WeaponPanel, SlotSpecFromTheClassStats) {
-  UiState ui = tables_state();
+  UiRecords ui = tables_state();
   EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0));
   EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 201));  // an empty slot
   ui.stats.stats[201] = 500;
@@ -186,7 +186,7 @@ TEST(WeaponPanel, SlotSpecFromTheClassStats) {
 // A weapon list of the class editor previews the weapon under the pointer
 // and follows it from row to row.
 TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
-  UiState ui = tables_state();
+  UiRecords ui = tables_state();
   ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
   ui.stats.stats[201] = 500;
   const OpenMenu e = screen_entry("popup_cac_primary", "next_pick|0|popup_cac_primary");
@@ -205,7 +205,7 @@ TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
 }
 
 TEST(WeaponBars, AttachmentsAndComparison) {
-  UiState ui = tables_state();
+  UiRecords ui = tables_state();
   const auto plain = frontend::weapon_bar_stats(ui.core, ui.stats, ui.content.content, "m16:");
   const auto acog = frontend::weapon_bar_stats(ui.core, ui.stats, ui.content.content, "m16:acog+irlaser+");
   const std::array<float, 5> want_plain{0.5f, 0.4f, 0.6f, 0.8f, 0.7f};

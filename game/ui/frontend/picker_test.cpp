@@ -37,8 +37,8 @@ Menu popup(std::string name, std::vector<gen::Item> items) {
   return m;
 }
 
-UiState editor_state() {
-  UiState ui = fixed_font_state();
+UiRecords editor_state() {
+  UiRecords ui = fixed_font_state();
   OpenMenu editor;
   editor.name = "menu_cac_assault";
   auto m = std::make_shared<Menu>();
@@ -55,7 +55,7 @@ std::vector<std::string> texts_of(const Menu& m) {
 }
 
 TEST(PickerMenu, TwoColumnsBecomeOneListInReadingOrder) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   std::vector<gen::Item> items;
   for (int r = 0; r < 5; ++r)
     for (int col = 1; col >= 0; --col)  // right column first in item order
@@ -81,7 +81,7 @@ TEST(PickerMenu, RowPitchByRowCount) {
     float last_y, height;
   } cases[] = {{20, 226 + 19 * 36.7f, 32.7f}, {13, 226 + 12 * 54.0f, 50}, {14, 226 + 13 * 52.428571f, 48.428571f}};
   for (const Case& c : cases) {
-    UiState ui = editor_state();
+    UiRecords ui = editor_state();
     std::vector<gen::Item> items;
     for (int r = 0; r < c.rows; ++r) items.push_back(item(1, "b", "W" + std::to_string(r), 20, 20 + 20.0f * r));
     const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end, popup("x_popup_cac_perk1", items), "x_popup_cac_perk1");
@@ -93,7 +93,7 @@ TEST(PickerMenu, RowPitchByRowCount) {
 }
 
 TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   std::vector<gen::Item> items = {
       item(0, "heading", "Primary Weapons", 20, 40),          // above the rows, left: the title
       item(0, "label", "Assault", 20, 100),                   // a label at a button's place
@@ -132,7 +132,7 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
 }
 
 TEST(PickerMenu, WeaponRowNamesTheMenu) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   gen::Item b = item(1, "b", "Red Tiger", 20, 100);
   b.material_exp = {gen::ExprString{"tablelookup"}, gen::ExprString{"mp/statsTable.csv"}, gen::ExprInt{0},
                     gen::ExprInt{203}, gen::ExprInt{6}};
@@ -189,7 +189,7 @@ TEST(PickerMenu, TitlesFromNames) {
 }
 
 TEST(PickerMenu, WantedOnlyOverTheClassEditor) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   for (std::string_view name : {"menu_popup_cac_camo", "x_attachment_popup", "tosvik|primary", "tarnwick_reticle"})
     EXPECT_TRUE(picker_menu_wanted(ui.core, name)) << name;
   EXPECT_FALSE(picker_menu_wanted(ui.core, "main_text"));
@@ -198,7 +198,7 @@ TEST(PickerMenu, WantedOnlyOverTheClassEditor) {
 }
 
 TEST(PickerMenu, OnTopWhileMenusAboveAreHidden) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   EXPECT_FALSE(next_picker_menu_on_top(ui.core, ui.stats, ui.content.content));
   OpenMenu picker;
   picker.name = "menu_popup_cac_camo";

@@ -54,7 +54,7 @@ OpenMenu popup_entry(std::string name, bool with_field) {
 }
 
 TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const OpenMenu entry = popup_entry("next_popup|popup_leave", false);
   ui.core.focus_menu = entry.name;
   ui.core.focus_item = 1;  // "No"
@@ -75,7 +75,7 @@ TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
 }
 
 TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   ui.core.settings["ui_profile_name"] = "Kestrel";
   const OpenMenu entry = popup_entry("next_popup|profile_create_popmenu", true);
   auto green_edges = [&] {
@@ -96,7 +96,7 @@ TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
 }
 
 TEST(Popup, OnlyMenusNamedWithTheBarArePainted) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<draw::DrawCommand> list;
   draw_next_popup(ui.core, ui.stats, ui.content.content, popup_entry("next_popup", false), 1920, 1080, list);
   draw_next_popup(ui.core, ui.stats, ui.content.content, popup_entry("popup_leave", false), 1920, 1080, list);
@@ -171,7 +171,7 @@ TEST(PopupRule, WhichMenusQualify) {
 // other popups' texts, labels without trailing colons, buttons before edit
 // fields, the rows' places on the canvas, and the scripts kept.
 TEST(PopupBuild, MessageRowsAndPlaces) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto text = [](std::string t) {
     drelk::zone::generic::Item i;
     i.text = std::move(t);
@@ -211,7 +211,7 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   };
   for (const Where& w : {Where{true, false, "Quit this mission?"}, Where{false, true, "Leave Headquarters?"},
                          Where{true, true, "Quit this mission?"}}) {
-    UiState there = fixed_font_state();
+    UiRecords there = fixed_font_state();
     there.core.in_campaign = w.campaign;
     there.core.in_hub = w.hub;
     const Menu m = next_popup_build(there.core, there.stats, there.content.content, popup);

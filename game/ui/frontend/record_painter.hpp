@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 

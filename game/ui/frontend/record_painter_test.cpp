@@ -49,13 +49,13 @@ bool has_bar(const std::vector<Shape>& s, float x, float y, float w, float h, co
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState s;
+  UiRecords s;
   Fixture() : s(make()) {}
-  UiState make() {
+  UiRecords make() {
     content->string_tables["mp/statstable.csv"] =
         testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
     combat_record::testing_support::add_challenges_template(*content);
-    return ui_state_new(content, {}, {});
+    return ui_records_new(content, {}, {});
   }
   std::vector<Shape> paint(float w = 1920, float h = 1080) {
     std::vector<draw::DrawCommand> list;

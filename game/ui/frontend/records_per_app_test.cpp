@@ -35,7 +35,7 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
@@ -128,7 +128,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
       {"TARNWICK_TESTFEATURES",
        {"1", nullptr},
        [](eng::World& w) {  // the lobby offers the third-person mode
-         UiState ui = ui_state_mut(w);
+         MenuRecords ui = menu_records_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
          return ui.lobby.lobby.mode == 6;
@@ -136,7 +136,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
       {"TARNWICK_TESTFEATURES",
        {nullptr, "1"},
        [](eng::World& w) {
-         UiState ui = ui_state_mut(w);
+         MenuRecords ui = menu_records_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
          return ui.lobby.lobby.mode == 6;
@@ -144,7 +144,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
       {"TARNWICK_UINEXT",
        {"1", nullptr},
        [](eng::World& w) {  // the new style's cursor over the classic menu style
-         UiState ui = ui_state_mut(w);
+         MenuRecords ui = menu_records_mut(w);
          dvar_set(ui.core, ui.stats, "ui_menustyle", "Classic");
          std::vector<draw::DrawCommand> out;
          return draw::menu_cursor_draw(ui.core, 10, 10, 480, out);
@@ -153,7 +153,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
        {nullptr, "120"},
        [](eng::World& w) {  // the drops' interval the menus show is the supply feature's
          const float interval = ::supply::supply_record(w).interval;
-         EXPECT_EQ(ui_state(w).core.supply.interval, interval);
+         EXPECT_EQ(menu_records(w).core.supply.interval, interval);
          return interval == 120.0f;
        }},
   };
@@ -190,7 +190,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
   const Case cases[] = {
       {"the class menus' panel",
        [](eng::World& w, std::size_t i) {
-         auto menus = ui_state_mut(w);
+         auto menus = menu_records_mut(w);
          open_class_menu(menus.core, menus.stats, menus.content.content, i == 0 ? "sniper" : "assault");
        },
        [](const eng::World& w, std::size_t i) {
@@ -198,7 +198,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
        }},
       {"the campaign's row",
        [](eng::World& w, std::size_t i) {
-         auto menus = ui_state_mut(w);
+         auto menus = menu_records_mut(w);
          open_campaign(menus.core, i == 0 ? 6 : 1);
        },
        [](const eng::World& w, std::size_t i) {
@@ -206,7 +206,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
        }},
       {"the match summary",
        [](eng::World& w, std::size_t i) {
-         auto menus = ui_state_mut(w);
+         auto menus = menu_records_mut(w);
          open_main_text(menus.core);
          // App 0's match is over and its summary waits; app 1's match still records.
          auto& record = w.resource_mut<MatchSummaryRecord>();
@@ -222,20 +222,20 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
          // Shown once: app 0's is taken and opens over its menu, app 1's goes on recording.
          EXPECT_FALSE(s->pending);
          EXPECT_EQ(s->recording, i == 1);
-         EXPECT_EQ(ui_state(w).core.open.back().name, i == 0 ? "next_summary" : "main_text");
+         EXPECT_EQ(menu_records(w).core.open.back().name, i == 0 ? "next_summary" : "main_text");
        }},
       {"the custom camos the menus save and the gun models paint",
        [](eng::World& w, std::size_t i) {
          camos::CustomCamo camo = camos::custom_camo_default(0);
          camo.name = i == 0 ? "Marsh" : "Dune";
-         camos::custom_camo_table_store((ui_state(w)).core, 300, camo);
-         if (i == 1) camos::custom_camo_table_store((ui_state(w)).core, 305, camos::custom_camo_default(5));
+         camos::custom_camo_table_store((menu_records(w)).core, 300, camo);
+         if (i == 1) camos::custom_camo_table_store((menu_records(w)).core, 305, camos::custom_camo_default(5));
        },
        [](const eng::World& w, std::size_t i) {
-         const auto mine = camos::custom_camo_table_get((ui_state(w)).core, 300);
+         const auto mine = camos::custom_camo_table_get((menu_records(w)).core, 300);
          ASSERT_TRUE(mine);
          EXPECT_EQ(mine->name, i == 0 ? "Marsh" : "Dune");
-         EXPECT_EQ(camos::custom_camo_table_get((ui_state(w)).core, 305) != nullptr, i == 1);
+         EXPECT_EQ(camos::custom_camo_table_get((menu_records(w)).core, 305) != nullptr, i == 1);
          // What the gun builder is handed is the same app's table.
          const gunmodel::CamoTable built = gunmodel::custom_camos_of(w);
          ASSERT_TRUE(built[0]);
@@ -273,14 +273,14 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
     app.update();
   }
   const std::vector<std::string> open{"supplyOpen"};
-  auto first = ui_state_mut(apps[0].world());
+  auto first = menu_records_mut(apps[0].world());
   EXPECT_TRUE(supply::supply_command(first, open));
   for (eng::App& app : apps) app.update();
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
     const ::supply::SupplyRecord record = ::supply::supply_record(w);
-    EXPECT_TRUE(ui_state(w).core.supply.same(record));
+    EXPECT_TRUE(menu_records(w).core.supply.same(record));
     EXPECT_EQ(record.with([](const ::supply::SupplyState& s) { return s.unopened_drops; }), i == 0 ? 1u : 2u);
   }
   EXPECT_FALSE(::supply::supply_record(apps[0].world()).same(::supply::supply_record(apps[1].world())));
@@ -306,7 +306,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   if (!next_font_file()) GTEST_SKIP() << "no font file";
   std::array<eng::App, 2> apps;
   for (std::size_t i = 0; i < 2; ++i) {
-    UiState ui = ts::fixed_font_state();
+    UiRecords ui = ts::fixed_font_state();
     auto content = std::make_shared<UiContent>(*ui.content.content);
     for (std::size_t extra = 0; extra < 3 * i; ++extra)
       content->fonts.push_back(ts::fixed_font("fonts/extraFont", 12, 8));
@@ -325,7 +325,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   // text asking for its size; that atlas built.
   for (eng::App& app : apps) app.update();
   for (eng::App& app : apps) {
-    auto menus = ui_state_mut(app.world());
+    auto menus = menu_records_mut(app.world());
     open_popup(menus.core, "Signed in.");
   }
   for (int frame = 0; frame < 2; ++frame)
@@ -335,7 +335,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
-    const auto& fonts = ui_state(w).content.content->fonts;
+    const auto& fonts = menu_records(w).content.content->fonts;
     std::vector<std::string> atlases;
     for (std::size_t f = 2 + 3 * i; f < fonts.size(); ++f) atlases.push_back(fonts[f].name);
     // The seeds first, then the sizes the popup's texts asked for, each once.

@@ -26,7 +26,7 @@
 
 namespace ui::frontend {
 
-void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
+void draw_next_screens(ConstMenuRecords ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
                        std::vector<draw::DrawCommand>& list) {
   ScreenMemory& memory = records.memory;
   if (!entry.menu) return;

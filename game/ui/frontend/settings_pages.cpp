@@ -18,7 +18,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -173,7 +173,7 @@ std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_
 }
 
 void settings_page_switch(eng::World& world) {
-  const auto view = try_ui_state(world);
+  const auto view = try_menu_records(world);
   if (!view || view->core.open.empty()) return;
   const OpenMenu& top = view->core.open.back();
   if (!top.menu || !top.menu->window.name.starts_with(kMenuPrefix)) return;
@@ -194,7 +194,7 @@ void settings_page_switch(eng::World& world) {
   if (next.empty()) return;
   const std::string script =
       fmt::format("\"play\" \"mouse_click\" ; \"close\" \"{}\" ; \"open\" \"{}\" ; ", top.name, next);
-  UiState ui = ui_state_mut(world);
+  MenuRecords ui = menu_records_mut(world);
   ui.core.settings_page_switched = true;
   menu_run_script(ui, script, top.name);
 }

@@ -12,7 +12,7 @@
 #include "engine/input/input.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -213,7 +213,7 @@ std::string painted(MenuCore& core, StatsStore& stats, const assets::ContentHand
 bool contains(const std::string& letters, std::string_view t) { return testing_support::drew_letters(letters, t); }
 
 TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const SettingsPage& move = *settings_page_by_menu("options_move");
   const Menu menu = build_next_settings_menu(Menu{}, "options_move", false);
   for (const SettingEntry& e : move.entries) ui.core.settings[std::string(::settings::entry_setting_key(e))] = "";
@@ -254,7 +254,7 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
   for (const bool modal : {false, true}) {
     SCOPED_TRACE(modal ? "under a dialog" : "no dialog");
     eng::World world;
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     OpenMenu open;
     open.name = "options_sound";
     open.menu = std::make_shared<const Menu>(build_next_settings_menu(Menu{}, "options_sound", false));
@@ -266,7 +266,7 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
     world.init_resource<state::ModalDialog>();
     world.resource_mut<state::ModalDialog>().set("dialog", modal);
     world.run_system(settings_page_switch);
-    EXPECT_EQ(ui_state(world).core.settings_page_switched, !modal);
+    EXPECT_EQ(menu_records(world).core.settings_page_switched, !modal);
   }
 }
 

@@ -21,9 +21,8 @@
 #include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -48,7 +47,7 @@ std::string_view top_menu_name(const MenuCore& core) {
 
 void match_summary_system(eng::World& world) {
   if (!ui_records_present(world) || !world.try_resource<MatchSummaryRecord>()) return;
-  const UiState& view = ui_state(world);
+  ConstMenuRecords view = menu_records(world);
   if (view.core.open.empty()) return;
   const std::string_view top = top_menu_name(view.core);
   const std::int64_t now = next_now_ms(view.core);
@@ -62,7 +61,7 @@ void match_summary_system(eng::World& world) {
     }
     if (open) {
       spdlog::info("ui: match summary shown");
-      auto menus = ui_state_mut(world);
+      auto menus = menu_records_mut(world);
       menu_open(menus, "next_summary");
     }
     return;
@@ -75,7 +74,7 @@ void match_summary_system(eng::World& world) {
         keys->any_just_pressed({eng::KeyCode::Enter, eng::KeyCode::NumpadEnter, eng::KeyCode::Space});
   if (summary_step(in) == SummaryStep::Close) {
     spdlog::info("ui: match summary closed after {:.1f}s", in.elapsed);
-    auto menus = ui_state_mut(world);
+    auto menus = menu_records_mut(world);
     menu_close(menus, "next_summary");
   }
 }

@@ -12,7 +12,7 @@
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/tables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace eng {
 class App;

@@ -158,7 +158,7 @@ struct Painted {
 Painted painted_texts(const MatchSummary& s) {
   MatchSummaryRecord record;
   record.summary = s;
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   ui.core.created = std::chrono::steady_clock::now() - std::chrono::seconds(100);  // long after opening
   const auto menu = std::make_shared<const Menu>(build_next_summary_menu());
   OpenMenu entry;
@@ -199,7 +199,7 @@ TEST(MatchSummaryPainter, ChallengesAndResult) {
 
   // Another menu, or no record, draws nothing.
   const MatchSummaryRecord none_yet;
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   entry.name = "next_summary";
   entry.menu = std::make_shared<const Menu>(build_next_summary_menu());

@@ -48,7 +48,7 @@ std::string texts_of(const std::vector<DrawCommand>& list) {
 }
 
 TEST(SupplyCards, WeaponCardsPrintCamoAndModifiersOnlyWhenThereAreSome) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   CardReward plain{"m16", "Night Stalker", 1, false, std::nullopt, {}};
   CardReward full = plain;
   full.camo = 12;
@@ -103,7 +103,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
   content->localized["MPUI_CAMO_GOLD"] = "Gold";
   content->localized["WEAPON_AK47"] = "AK-47";
   content->localized["ULKOR_WEAPON_SAMPLE_RIFLE"] = "Sample Rifle";
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   struct Case {
     const char* key;
     const char* shown;
@@ -129,7 +129,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
 }
 
 TEST(SupplyCards, OnlyEliteCardsGlowAndFreshCardsFlash) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (std::uint8_t rarity = 0; rarity < 4; ++rarity) {
     std::vector<DrawCommand> list;
     NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
@@ -148,7 +148,7 @@ TEST(SupplyCards, OnlyEliteCardsGlowAndFreshCardsFlash) {
 }
 
 TEST(SupplyCards, TheTileBreathesOnlyWhenPulsing) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto icon_alpha = [&](std::int64_t now, bool pulsing) {
     std::vector<DrawCommand> list;
     NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);

@@ -23,7 +23,7 @@ RevealCard card(std::uint8_t tier, bool is_new, float t, bool shown = true) {
 }
 
 TEST(SupplyReveal, DimmingFollowsTheFadeTime) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     float fade, dim;
   } cases[] = {{0, 0}, {0.1f, 0.1f}, {0.25f, 0.25f}, {0.5f, 0.5f}, {3, 0.5f}, {-1, 0}};
@@ -44,7 +44,7 @@ TEST(SupplyReveal, RiseAndFlash) {
   EXPECT_NEAR(reveal_rise_offset(0.2f), 45.66f, 0.01f);
   EXPECT_FLOAT_EQ(reveal_rise_offset(0.35f), 0);
   EXPECT_FLOAT_EQ(reveal_rise_offset(2), 0);
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     float t;
     bool shown;
@@ -74,7 +74,7 @@ std::vector<DrawCommand> plain_card(const MenuCore& core, const StatsStore& stat
 }
 
 TEST(SupplyReveal, TheFlipSqueezesTheCardTowardItsCentreLine) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const float centre = 264 + 220;
   struct Case {
     float t, f, text_f;
@@ -118,7 +118,7 @@ TEST(SupplyReveal, SummaryOnceEveryCardHasStarted) {
   };
   for (const Case& k : cases) EXPECT_EQ(reveal_summary(k.cards), k.want);
   // A card not started keeps its place empty: the second card still sits in the second slot.
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   const RevealCard two[] = {card(0, true, 0.1f, false), card(0, true, 0.1f)};
   draw_next_supply_drops(ui.core, ui.stats, ui.content.content, 1920, 1080, list, two, 1);

@@ -90,7 +90,7 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
     std::optional<std::string> title;
   } cases[] = {{"201", "PRIMARYVARIANT"}, {"+213", "SECONDARYVARIANT"}, {"abc", std::nullopt}, {"", std::nullopt}};
   for (const Case& k : cases) {
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     dvar_set(ui.core, ui.stats, "ui_supply_slot", k.slot);
     std::vector<draw::DrawCommand> list;
     draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {});
@@ -103,7 +103,7 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
 }
 
 TEST(VariantsScreen, NothingEquipped) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   dvar_set(ui.core, ui.stats, "ui_supply_slot", "201");
   const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
   struct Case {
@@ -139,7 +139,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
       testing::drelk::string_table_rows(5, {{"30", "", "weapon_assault", "", "ak47"}});
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   ui.stats.stats[201] = 30;
   dvar_set(ui.core, ui.stats, "ui_supply_slot", "201");
   const loadout::WeaponVariant* ak = nullptr;

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 

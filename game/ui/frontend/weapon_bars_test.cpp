@@ -31,8 +31,8 @@
 namespace ui::frontend {
 namespace {
 
-UiState sample_state() {
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+UiRecords sample_state() {
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   return ui;
 }
 
@@ -51,7 +51,7 @@ std::vector<std::string> offered_guns(const assets::ContentHandle& content) {
 }
 
 TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
-  const UiState ui = sample_state();
+  const UiRecords ui = sample_state();
   const auto guns = offered_guns(ui.content.content);
   EXPECT_GE(guns.size(), 4u);
   std::set<std::array<float, 5>> distinct;
@@ -92,7 +92,7 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
   g.attachments = {"rf", "acog", "grip", "silencer", "thermal"};
   cat.guns.push_back(g);
   assets::grenmark_cac_merge(cat, content->string_tables, content->localized);
-  const UiState ui = ui_state_new(content, default_setting_pages(), StatsStore{});
+  const UiRecords ui = ui_records_new(content, default_setting_pages(), StatsStore{});
   const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, "peskar_ak12");
   for (float v : plain) EXPECT_GT(v, 0.0f);
   struct Case {
@@ -128,7 +128,7 @@ std::vector<float> drawn_fills(const MenuCore& core, const StatsStore& stats, co
 }
 
 TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
-  UiState ui = sample_state();
+  UiRecords ui = sample_state();
   // Custom classes 1 to 3 with the AK-47, the M16 and the sniper rifle (their stats-table rows).
   ui.stats.stats[201] = 60;
   ui.stats.stats[211] = 61;
@@ -152,7 +152,7 @@ std::vector<float> classic_bar_widths(const MenuCore& core, const StatsStore& st
 }
 
 TEST(SampleWeaponBars, ClassicClassEditorAndWeaponListFillTheirBars) {
-  UiState ui = sample_state();
+  UiRecords ui = sample_state();
   ui.core.settings["ui_menustyle"] = "classic";
   ui.stats.stats[201] = 61;  // the first class's primary: the M16's stats-table row
   menu_open(ui, "menu_cac_assault");

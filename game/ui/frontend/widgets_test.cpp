@@ -38,7 +38,7 @@ TEST(NextFramePanel, GridLinesStopShortOfTheEdges) {
       {66, 66, {32}, {32}},
       {100, 40, {32, 64, 96}, {32}},
   };
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
     NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
@@ -60,7 +60,7 @@ TEST(NextFramePanel, GridLinesStopShortOfTheEdges) {
 }
 
 TEST(NextFramePanel, CornersShrinkToHalfThePanelAndTheGlowLiftsTheFrame) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_frame_panel(c, {0, 0, 300, 60}, 200, 0.5f);
@@ -80,7 +80,7 @@ TEST(NextFramePanel, CornersShrinkToHalfThePanelAndTheGlowLiftsTheFrame) {
 }
 
 TEST(NextChevronButton, CapsOfANarrowButtonTakeHalfTheWidthEach) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_chevron_button(c, {10, 10, 20, 57}, "Go", false);
@@ -140,7 +140,7 @@ std::shared_ptr<UiContent> ranked_content(std::string icon) {
 
 TEST(NextPlayerCard, RankLineAndIcon) {
   for (const std::string icon : {"", "rank_cpl"}) {
-    UiState ui = fixed_font_state(ranked_content(icon));
+    UiRecords ui = fixed_font_state(ranked_content(icon));
     ui.stats.stats[2301] = 1500;
     std::vector<DrawCommand> list;
     NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
@@ -165,7 +165,7 @@ TEST(NextPlayerCard, RankLineAndIcon) {
 }
 
 TEST(NextListRow, TagsBecomeAmberPillsAndNoRowDrawsTheNewBadgeItself) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   for (const char* label : {"Create a Class", "create a class"}) next_draw_list_row(c, {96, 200, 560, 60}, label, true, std::nullopt);
@@ -185,7 +185,7 @@ TEST(NextListRow, TagsBecomeAmberPillsAndNoRowDrawsTheNewBadgeItself) {
 }
 
 TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (std::uint32_t drops : {0u, 3u}) {
     ui.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
     std::vector<DrawCommand> list;
@@ -203,7 +203,7 @@ TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
 }
 
 TEST(NextBackground, CoversTheWholeWindowBeyondTheCanvas) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 2520, 1080);  // 21:9
   next_draw_background(c, 0.3f);
@@ -226,7 +226,7 @@ TEST(NextBackground, CoversTheWholeWindowBeyondTheCanvas) {
 }
 
 TEST(NextTickRow, AFocusedValueGetsChevronsAndAnUnfocusedOneNone) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     bool focused;
     std::optional<std::string_view> value;

@@ -6,7 +6,7 @@
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/painter.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {

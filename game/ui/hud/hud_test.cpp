@@ -61,7 +61,7 @@ draw::Font font(std::string name, std::uint32_t h) {
 
 struct Painted {
   std::vector<DrawCommand> items;
-  UiState state;
+  UiRecords state;
   Painted() {
     auto content = std::make_shared<UiContent>();
     content->fonts = {font("fonts/normalFont", 16), font("fonts/smallFont", 10), font("fonts/objectiveFont", 20),

@@ -18,9 +18,8 @@
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
@@ -73,7 +72,7 @@ struct MatchUi {
   MatchUi(std::shared_ptr<const UiContent> content, std::vector<drelk::Zone> zones) {
     app.add_systems(eng::Update, hud_ingame_ui_setup);
     auto& w = app.world();
-    ui_records_insert(w, ui_state_new(std::move(content), {}, StatsStore{}));
+    ui_records_insert(w, ui_records_new(std::move(content), {}, StatsStore{}));
     w.insert_resource(UiImageCaches{});
     w.insert_resource(HudState{});
     use_zones(std::move(zones));
@@ -82,7 +81,7 @@ struct MatchUi {
     app.world().insert_resource(
         content::new_model_spawn_ctx(std::make_shared<const std::vector<drelk::Zone>>(std::move(zones)), nullptr));
   }
-  const UiContent& content() { return *ui_state(app.world()).content.content; }
+  const UiContent& content() { return *menu_records(app.world()).content.content; }
   assets::ImageCache& cache() { return app.world().resource_mut<UiImageCaches>().cache; }
 };
 

@@ -13,7 +13,7 @@
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {

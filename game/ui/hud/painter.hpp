@@ -14,7 +14,7 @@
 #include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 

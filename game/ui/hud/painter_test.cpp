@@ -34,7 +34,7 @@ draw::Font font(std::string name, std::uint32_t pixel_height) {
 
 struct Fixture {
   std::vector<DrawCommand> items;
-  UiState state;
+  UiRecords state;
   explicit Fixture(std::vector<draw::Font> fonts = {}) {
     auto content = std::make_shared<UiContent>();
     content->fonts = std::move(fonts);

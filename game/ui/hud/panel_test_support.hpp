@@ -24,7 +24,7 @@ inline draw::Font test_font(std::string name, std::uint32_t pixel_height) {
 
 struct PanelFixture {
   std::vector<draw::DrawCommand> items;
-  UiState state;
+  UiRecords state;
   ScreenMap map;
   explicit PanelFixture(float width = 640, float height = 480) : map(screen_map(width, height)) {
     tune::reset_store_for_tests();

@@ -47,7 +47,7 @@
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/records/shown_names.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/dress_set.hpp"

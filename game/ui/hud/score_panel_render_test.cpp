@@ -6,7 +6,7 @@
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/score_panel.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
@@ -17,7 +17,7 @@ TEST(ScorePanelRender, BarsFillInTheSideColours) {
   testing_support::UiRenderApp r(640, 480, glm::vec4(0.5f, 0.5f, 0.5f, 1));
   ASSERT_TRUE(r.content);
   auto& w = r.world();
-  UiState state = r.new_state();
+  UiRecords state = r.new_state();
   dvar_set(state.core, state.stats, "ui_scorelimit", "100");
   ui_records_insert(w, std::move(state));
 

@@ -15,7 +15,7 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {

@@ -11,8 +11,7 @@
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 
@@ -41,7 +40,7 @@ bool reveal_overlay_on(bool hub, std::uint32_t phase) { return hub && (phase == 
 void hud_supply_reveal(eng::World& world) {
   const hq::reveal::RevealShown& shown = hq::reveal_shown(world);
   if (!reveal_overlay_on(hq::hub_active(world), shown.phase)) return;
-  const auto ui = try_ui_state(world);
+  const auto ui = try_menu_records(world);
   auto* hud = world.try_resource_mut<HudState>();
   if (!ui || !hud) return;
   const std::vector<frontend::RevealCard> cards = reveal_cards(shown.entries);

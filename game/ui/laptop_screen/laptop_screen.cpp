@@ -39,8 +39,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::laptop_screen {
@@ -91,7 +90,7 @@ struct LaptopScreenCamera {
 
 // An image of the menus' content by name; none without content or renderer.
 std::optional<eng::render::ImageId> ui_image(eng::World& world, std::string_view name) {
-  const auto state = try_ui_state(world);
+  const auto state = try_menu_records(world);
   auto* caches = world.try_resource_mut<UiImageCaches>();
   if (!state || !state->content.content || !caches || name.empty()) return std::nullopt;
   const auto add = image_adder(world);

@@ -284,7 +284,7 @@ void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState&
   if (map) dvar_set(core, stats, "ui_mapname", map->key);
 }
 
-void lobby_refresh_menu(UiState& state) {
+void lobby_refresh_menu(MenuRecords state) {
   lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
   if (it == state.core.open.end()) return;
@@ -379,7 +379,7 @@ bool lobby_election_timed_out(MenuCore& core, LobbyState& lobby, double now) {
   return true;
 }
 
-void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
+void lobby_ui_script(MenuRecords state, std::span<const std::string> tokens) {
   if (tokens.empty()) return;
   LobbyState& lobby = state.lobby.lobby;
   const std::string word = base::to_ascii_lower(tokens[0]);
@@ -502,7 +502,7 @@ std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& i
   return std::nullopt;
 }
 
-void lobby_row_step(UiState& state, std::string_view setting, int direction) {
+void lobby_row_step(MenuRecords state, std::string_view setting, int direction) {
   if (direction == 0) return;
   const std::string tokens[] = {direction > 0 ? "lobbyNext" : "lobbyPrev", std::string(setting)};
   lobby_ui_script(state, tokens);

@@ -12,7 +12,7 @@
 
 #include "game/dev/dev.hpp"
 #include "game/state/match_config.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::lobby {
 
@@ -68,7 +68,7 @@ bool lobby_can_switch_team(LobbyState& lobby, std::uint8_t from);
 double lobby_clock_seconds(const MenuCore& core);
 
 // Runs one "lobby..." command (the first token is the word).
-void lobby_ui_script(UiState& state, std::span<const std::string> tokens);
+void lobby_ui_script(MenuRecords state, std::span<const std::string> tokens);
 // The setting a lobby row steps ("mode", "time", "score", "difficulty",
 // "hardcore", "splitscreen"): the word of its "lobbyNext" command, or "mode"
 // for the new style's mode row (a click opens the mode chooser); none for
@@ -76,11 +76,11 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens);
 // steps, the back arrow of the row) step it with lobby_row_step.
 std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& item);
 // "lobbyNext" (direction above 0) or "lobbyPrev" (below) of that setting.
-void lobby_row_step(UiState& state, std::string_view setting, int direction);
+void lobby_row_step(MenuRecords state, std::string_view setting, int direction);
 // Writes the lobby's display texts (ui_pm_map ... ui_pm_split, ui_mapname).
 void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState& lobby_state);
 // Publishes, then rebuilds an open "private_match" menu in place.
-void lobby_refresh_menu(UiState& state);
+void lobby_refresh_menu(MenuRecords state);
 
 // Adds one bot to a team with room, named by the first free default name of
 // the app's bot lobby `names`.

@@ -265,7 +265,7 @@ Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby,
   return std::move(t.menu);
 }
 
-std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name) {
+std::optional<Menu> build_private_match_maps_menu(MenuRecords state, std::string_view name) {
   if (name == "private_match") {
     auto t = lobby_menu_from_template(state.content.content, name, "PRIVATE MATCH");
     if (!t) return std::nullopt;

@@ -14,7 +14,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::lobby {
 
@@ -59,6 +59,6 @@ Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby,
 Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t, std::span<const dev::MapEntry> maps);
 // "private_match" (its settings published first) and "private_match_maps"
 // built from the template; none for other names or without the template.
-std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name);
+std::optional<Menu> build_private_match_maps_menu(MenuRecords state, std::string_view name);
 
 }  // namespace ui::lobby

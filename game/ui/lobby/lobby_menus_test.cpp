@@ -49,7 +49,7 @@ std::shared_ptr<UiContent> template_content() {
   return content;
 }
 
-UiState state_with_template() { return ui_state_new(template_content(), default_setting_pages(), StatsStore{}); }
+UiRecords state_with_template() { return ui_records_new(template_content(), default_setting_pages(), StatsStore{}); }
 
 const Item* with_text(const Menu& m, std::string_view text) {
   for (const Item& it : m.items)
@@ -69,7 +69,7 @@ std::string setting_of(const Item& it) {
 }
 
 TEST(LobbyMenus, TemplateFrameTitleAndRows) {
-  UiState s = state_with_template();
+  UiRecords s = state_with_template();
   const auto built = build_private_match_maps_menu(s, "private_match");
   ASSERT_TRUE(built);
   EXPECT_EQ(built->window.name, "private_match");
@@ -98,7 +98,7 @@ TEST(LobbyMenus, TemplateFrameTitleAndRows) {
   EXPECT_TRUE(std::any_of(built->items.begin(), built->items.end(), [](const Item& it) { return it.dvar == "ui_pm_code"; }));
   for (const Item& it : built->items) EXPECT_NE(it.window.rect.horz_align == 3 && it.window.rect.x == -100, true);
 
-  UiState bare = ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), StatsStore{});
+  UiRecords bare = ui_records_new(std::make_shared<UiContent>(), default_setting_pages(), StatsStore{});
   EXPECT_FALSE(build_private_match_maps_menu(bare, "private_match")) << "no template: nothing built";
   EXPECT_FALSE(build_private_match_maps_menu(s, "main"));
 }
@@ -106,7 +106,7 @@ TEST(LobbyMenus, TemplateFrameTitleAndRows) {
 TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   // A guest: the host's settings, no map choice, and Leave.
   {
-    UiState s = state_with_template();
+    UiRecords s = state_with_template();
     s.lobby.lobby.in_lobby = true;
     s.lobby.lobby.own_peer = 2;
     lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 1);
@@ -123,7 +123,7 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   }
   // The host of a relay lobby: Close Lobby instead of the invite row.
   {
-    UiState s = state_with_template();
+    UiRecords s = state_with_template();
     s.lobby.lobby.in_lobby = true;
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     EXPECT_TRUE(with_text(m, "Close Lobby"));
@@ -131,7 +131,7 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   }
   // A public lobby: the start row follows ui_mm_start.
   {
-    UiState s = state_with_template();
+    UiRecords s = state_with_template();
     s.lobby.lobby.in_lobby = true;
     s.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
     const Menu m = *build_private_match_maps_menu(s, "private_match");
@@ -139,7 +139,7 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   }
   // Two local players on team 0 and a bot there: the bot is the third row; a full team offers no bot.
   {
-    UiState s = state_with_template();
+    UiRecords s = state_with_template();
     s.local.connected_devices = {{false, 0, "Keyboard and mouse"}};
     s.lobby.lobby.local_count = 2;
     s.lobby.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 7};
@@ -171,7 +171,7 @@ TEST(LobbyMenus, ChooseMap) {
     EXPECT_NEAR(got_h, h, 1e-4) << n;
     EXPECT_NEAR(got_scale, scale, 1e-4) << n;
   }
-  UiState s = state_with_template();
+  UiRecords s = state_with_template();
   s.lobby.lobby.map = 3;
   const Menu m = *build_private_match_maps_menu(s, "private_match_maps");
   EXPECT_EQ(dvar_get(s.core, "ui_pm_hover"), "3");
@@ -191,7 +191,7 @@ TEST(LobbyMenus, ChooseMap) {
 
 TEST(LobbyMenus, ChooseMapMarksMapsTheInstallLacks) {
   const std::vector<dev::MapEntry> maps = {{"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}};
-  UiState s = state_with_template();
+  UiRecords s = state_with_template();
   auto t = lobby_menu_from_template(s.content.content, "private_match_maps", "CHOOSE MAP");
   ASSERT_TRUE(t);
   const Menu m = build_choose_map_menu(s.core, s.stats, s.lobby.lobby, std::move(*t), maps);

@@ -11,15 +11,15 @@
 namespace ui::lobby {
 namespace {
 
-UiState fresh() { return ui_state_new(nullptr, default_setting_pages(), StatsStore{}); }
+UiRecords fresh() { return ui_records_new(nullptr, default_setting_pages(), StatsStore{}); }
 
-void run(UiState& s, std::initializer_list<std::string> words) {
+void run(MenuRecords s, std::initializer_list<std::string> words) {
   std::vector<std::string> w(words);
   lobby_ui_script(s, w);
 }
 
 TEST(LobbyCommands, ModesLimitsAndTheirTexts) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   run(s, {"lobbyMode", "2"});
   EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Domination");
   EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 30 Minutes");
@@ -76,7 +76,7 @@ TEST(LobbyCommands, EverySettingStepsBackAsItStepsForward) {
   };
   for (const Case& c : cases) {
     for (const bool back : {false, true}) {
-      UiState s = fresh();
+      UiRecords s = fresh();
       lobby_publish_settings(s.core, s.stats, s.lobby.lobby);
       EXPECT_EQ(dvar_get(s.core, c.dvar), c.shown) << c.setting;
       run(s, {back ? "lobbyPrev" : "lobbyNext", c.setting});
@@ -87,7 +87,7 @@ TEST(LobbyCommands, EverySettingStepsBackAsItStepsForward) {
     }
   }
   // The first time limit steps back to the last; the default score position steps back from what it shows.
-  UiState s = fresh();
+  UiRecords s = fresh();
   s.lobby.lobby.time_limit = 0;
   run(s, {"lobbyPrev", "time"});
   EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 60 Minutes");
@@ -133,7 +133,7 @@ TEST(LobbyCommands, TokensReadAsUnsigned) {
 }
 
 TEST(LobbyRules, BotsNamesAndTeamLimits) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "0"});
   EXPECT_EQ(s.lobby.lobby.bots[0],
@@ -164,7 +164,7 @@ TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
     bool moves;
   };
   for (const Case& c : std::vector<Case>{{3, 7, false}, {3, 6, true}, {1, 8, true}}) {
-    UiState s = fresh();
+    UiRecords s = fresh();
     s.lobby.lobby.local_count = c.locals;
     s.lobby.lobby.bots[1].assign(c.bots_on_target, "b");
     run(s, {"lobbyTeam"});
@@ -174,7 +174,7 @@ TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
 }
 
 TEST(LobbyRules, SplitScreenAddsPlayersThenWraps) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   s.local.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 11, "Pad A"}};
   run(s, {"lobbyNext", "splitscreen"});
   EXPECT_EQ(s.lobby.lobby.local_count, 2);
@@ -190,7 +190,7 @@ TEST(LobbyRules, SplitScreenAddsPlayersThenWraps) {
 }
 
 TEST(LobbyRules, DeviceCycleSwapsAHeldDevice) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   s.local.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 5, "Pad"}};
   s.lobby.lobby.local_count = 2;
   s.lobby.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 5};
@@ -204,7 +204,7 @@ TEST(LobbyRules, DeviceCycleSwapsAHeldDevice) {
 }
 
 TEST(LobbyRules, GuestsOnlyAskForATeamChange) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   s.lobby.lobby.in_lobby = true;
   s.lobby.lobby.own_peer = 3;
   dvar_set(s.core, s.stats, "ui_pm_time", "");
@@ -219,7 +219,7 @@ TEST(LobbyRules, GuestsOnlyAskForATeamChange) {
 }
 
 TEST(LobbyCommands, JoinCodeAndInvite) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   dvar_set(s.core, s.stats, "ui_pm_code", "nope");
   run(s, {"lobbyJoinCode"});
   EXPECT_EQ(s.lobby.lobby.status_text, "A lobby code is 8 letters and numbers, like K7QM-2X9D.");
@@ -238,7 +238,7 @@ TEST(LobbyCommands, JoinCodeAndInvite) {
 }
 
 TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   const auto& maps = dev::multiplayer_maps();
   ASSERT_FALSE(maps.empty());
   run(s, {"lobbyMap", "100000"});
@@ -267,7 +267,7 @@ TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
 TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
   const std::vector<dev::MapEntry> maps = {
       {"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}, {"mp_saltmarsh", "Saltmarsh", true}};
-  UiState s = fresh();
+  UiRecords s = fresh();
   s.lobby.lobby.map = 0;
   lobby_choose_map(s.lobby.lobby, maps, 1);
   EXPECT_EQ(s.lobby.lobby.map, 0u);
@@ -307,7 +307,7 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
 }
 
 TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
   run(s, {"lobbyMode", "3"});
   run(s, {"lobbyNext", "difficulty"});
@@ -358,7 +358,7 @@ TEST(HostElection, WhoStartsAndHow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UiState s = fresh();
+    UiRecords s = fresh();
     s.lobby.lobby.in_lobby = c.in_lobby;
     s.lobby.lobby.own_peer = c.own_peer;
     s.lobby.lobby.members = c.members;
@@ -374,7 +374,7 @@ TEST(HostElection, WhoStartsAndHow) {
 }
 
 TEST(HostElection, ResultsSwapPeersAndTimeoutsStartAsHost) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   s.lobby.lobby.in_lobby = true;
   s.lobby.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}, {"B", 0, 0, 1, 3, 1, 0}};
   lobby_request_start(s.core, s.lobby.lobby, 1.0);
@@ -392,7 +392,7 @@ TEST(HostElection, ResultsSwapPeersAndTimeoutsStartAsHost) {
   EXPECT_FALSE(s.lobby.lobby.start_requested) << "the new host starts the match";
   EXPECT_FALSE(s.lobby.lobby.election_requested_at);
 
-  UiState t = fresh();
+  UiRecords t = fresh();
   t.lobby.lobby.in_lobby = true;
   t.lobby.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}};
   lobby_request_start(t.core, t.lobby.lobby, 100.0);

@@ -13,7 +13,7 @@
 
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::lobby {
 

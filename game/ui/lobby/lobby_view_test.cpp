@@ -63,7 +63,7 @@ const gen::Item* find(const Menu& m, std::string_view name) {
 }
 
 TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
-  UiState ui = ui_state_new(nullptr, {}, {});
+  UiRecords ui = ui_records_new(nullptr, {}, {});
   ui.lobby.lobby = lobby_initial();
   ui.lobby.lobby.bots[1] = {"A", "B", "C"};
   const Menu m = next_lobby(ui.lobby.lobby, ui.local);
@@ -75,7 +75,7 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   EXPECT_NE(find(m, "lobby_set_5")->action.find("splitscreen"), std::string::npos);
   expect_rect(m, "lobby_start", {96, 528, 560, 60});
   // The page paints the start button's shown text: the classic row's label stays on it.
-  const UiState with_texts = ui_state_new(std::make_shared<const UiContent>(), {}, {});
+  const UiRecords with_texts = ui_records_new(std::make_shared<const UiContent>(), {}, {});
   EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts.core, with_texts.stats, with_texts.content.content, *find(m, "lobby_start")), "Start Match");
   expect_rect(m, "lobby_join_team", {1594, 416, 160, 36});
   const float mm = 226 + 48 * 6 + 14 + 60 + 40;
@@ -93,7 +93,7 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
 }
 
 TEST(NextLobbyMenu, TeamSlotsFromTheClassicPlaces) {
-  UiState ui = ui_state_new(nullptr, {}, {});
+  UiRecords ui = ui_records_new(nullptr, {}, {});
   ui.lobby.lobby = lobby_initial();
   ui.lobby.lobby.local_count = 2;
   ui.lobby.lobby.teams = {1, 1, 0, 0};
@@ -114,7 +114,7 @@ TEST(NextLobbyMenu, TeamSlotsFromTheClassicPlaces) {
 }
 
 TEST(NextLobbyMenu, NothingTakenKeepsTheClassicMenu) {
-  UiState ui = ui_state_new(nullptr, {}, {});
+  UiRecords ui = ui_records_new(nullptr, {}, {});
   Menu classic;
   classic.window.name = "private_match";
   gen::Item title;
@@ -124,7 +124,7 @@ TEST(NextLobbyMenu, NothingTakenKeepsTheClassicMenu) {
 }
 
 TEST(LobbyView, RostersAndNames) {
-  UiState ui = ui_state_new(nullptr, {}, {});
+  UiRecords ui = ui_records_new(nullptr, {}, {});
   ui.lobby.lobby = lobby_initial();
   ui.lobby.lobby.in_lobby = true;
   ui.lobby.lobby.own_peer = 2;
@@ -149,7 +149,7 @@ TEST(LobbyView, RostersAndNames) {
 
 // The view says when the mode has no teams (free-for-all), for the page's columns.
 TEST(LobbyView, FreeForAllByTheSelectedMode) {
-  UiState ui = ui_state_new(nullptr, {}, {});
+  UiRecords ui = ui_records_new(nullptr, {}, {});
   ui.lobby.lobby = lobby_initial();
   for (const std::uint8_t mode : {0, 1, 2, 3}) {
     ui.lobby.lobby.mode = mode;

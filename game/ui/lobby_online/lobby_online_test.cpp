@@ -792,8 +792,8 @@ TEST(OnlineLobby, MatchmakerFollowsTheHost) {
 // the online match.
 TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   testing_support::TestRelay relay;
-  UiState host = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
-  UiState guest = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords host = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords guest = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState host_session, guest_session;
   matchmaking::Matchmaker host_mm, guest_mm;
   layout::SyncedLayout host_layout, guest_layout;

@@ -23,7 +23,7 @@ struct Sent {
 };
 
 struct Game {
-  UiState state = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState session;
   online::Pipe<online::OnlineCommand> commands;
   online::Pipe<online::OnlineEvent> events;
@@ -40,7 +40,7 @@ struct Game {
       auto m = std::make_shared<Menu>();
       m->window.name = "private_match";
       content->menus["private_match"] = m;
-      state = ui_state_new(content, default_setting_pages(), StatsStore{});
+      state = ui_records_new(content, default_setting_pages(), StatsStore{});
     }
     session.link = std::make_unique<online::Link>(commands, events);
     session.status = online::status::Connecting{};

@@ -22,8 +22,7 @@
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
@@ -486,7 +485,7 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
   }
 }
 
-FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+FrameOutput online_lobby_update(MenuRecords state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                                 layout::SyncedLayout& synced, const FrameInput& in) {
   Frame f{state.core, state.stats, state.content.content, state.lobby.lobby, session, mm, synced, in, {}, false};
   LobbyState& lobby = state.lobby.lobby;
@@ -583,7 +582,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 }
 
 void online_lobby_system(eng::World& world) {
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   auto* session = world.try_resource_mut<online::OnlineState>();
   auto* synced = world.try_resource_mut<layout::SyncedLayout>();
   if (!state || !session || !synced) return;

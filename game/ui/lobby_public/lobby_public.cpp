@@ -34,7 +34,7 @@ bool menu_is_open(const MenuCore& core, std::string_view name) {
                      [&](const OpenMenu& m) { return base::iequals(m.name, name); });
 }
 
-void open_lobby_menu(UiState& state) {
+void open_lobby_menu(MenuRecords state) {
   if (!menu_is_open(state.core, kLobbyMenu)) menu_open(state, kLobbyMenu);
 }
 
@@ -214,7 +214,7 @@ std::optional<std::string> matchmaker_relay_label(const matchmaking::Matchmaker&
   return std::string("local");
 }
 
-bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+bool public_lobby_update(MenuRecords state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                          const lobby_online::FrameInput& in) {
   LobbyState& lobby = state.lobby.lobby;
   bool changed = false;

@@ -154,7 +154,7 @@ TEST(PublicLobby, OneSeedGivesTheSameMenuPicks) {
   const auto picks_under = [&](const char* lobby_seed, const char* match_seed) {
     testing::ScopedEnv lobby("TARNWICK_LOBBY_SEED", lobby_seed);
     testing::ScopedEnv match("TARNWICK_SEED", match_seed);
-    UiState state = ui_state_new(content, {}, {});
+    UiRecords state = ui_records_new(content, {}, {});
     state.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
     Picks out;
     for (int i = 0; i < 8; ++i) {

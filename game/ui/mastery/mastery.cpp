@@ -23,7 +23,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/world/load_data.hpp"
 

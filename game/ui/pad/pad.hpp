@@ -17,7 +17,7 @@
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::pad {
 
@@ -44,7 +44,9 @@ struct RotatePrompt {};
 struct FooterGroups {
   bool footer = false, rotate = false, change = false;
 };
-FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active);
+// None without the menus' records (`core` null).
+FooterGroups pad_footer_groups(const MenuCore* core, const StatsStore& stats, const assets::ContentHandle& content,
+                               const FrontEndView& front_end, bool loading, bool pad_active);
 
 // What the navigation keeps between frames.
 struct PadNavState {
@@ -57,11 +59,11 @@ std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStor
 std::optional<Candidate> menu_pad_focus_search(std::span<const Candidate> candidates, const Candidate& current,
                                                float dx, float dy);
 std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidates);
-void menu_pad_text_entry(UiState& state, int h, int v);
+void menu_pad_text_entry(MenuRecords state, int h, int v);
 
 // One frame of navigation; returns where the mouse cursor is to be moved
 // (window logical pixels), if anywhere.
-std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav,
+std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavState& nav,
                                                      const pads::device::PadFrame& frame,
                                                      bool pad_active, bool loading,
                                                      const draw::ScreenPlacement& placement, float dt);

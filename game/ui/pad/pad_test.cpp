@@ -30,7 +30,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::pad {
@@ -73,7 +73,7 @@ class PadNavTest : public ::testing::Test {
   void SetUp() override {
     content = testing_support::sample_content();
     ASSERT_TRUE(content);
-    state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    state = ui_records_new(content, default_setting_pages(), StatsStore{});
     // The classic menus' layout (the new style restyles the quit popup).
     dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     menu_open(state, "main");
@@ -112,7 +112,7 @@ class PadNavTest : public ::testing::Test {
     app.world().spawn(std::move(window), eng::PrimaryWindow{});
   }
   std::shared_ptr<const UiContent> content;
-  UiState state;
+  UiRecords state;
   PadNavState nav;
   draw::ScreenPlacement placement = draw::screen_placement(640, 480);
 };
@@ -182,7 +182,7 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Enter), c.key == eng::KeyCode::Enter);
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Escape), c.key == eng::KeyCode::Escape);
     EXPECT_TRUE(gamepad::pad_in_use(app.world()));
-    EXPECT_EQ(focused_in((ui_state(app.world())).core), c.focused);
+    EXPECT_EQ(focused_in((menu_records(app.world())).core), c.focused);
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(PadNavTest, WhatDrivesTheMenusAndWhatTheFooterShowsByDevice) {
       }
       EXPECT_EQ(footers, 1u);
     }
-    EXPECT_EQ(focused_in((ui_state(app.world())).core), c.focused);
+    EXPECT_EQ(focused_in((menu_records(app.world())).core), c.focused);
   }
 }
 
@@ -297,25 +297,25 @@ TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
   app.world().get_mut<eng::Gamepad>(pad)->buttons.press(eng::GamepadButton::North);
   app.update();
   ASSERT_TRUE(gamepad::pad_in_use(app.world()));
-  ASSERT_EQ(focused_in((ui_state(app.world())).core), "start");
+  ASSERT_EQ(focused_in((menu_records(app.world())).core), "start");
   auto& buttons = app.world().get_mut<eng::Gamepad>(pad)->buttons;
   buttons.release(eng::GamepadButton::North);
   buttons.clear();
   // Held down for six frames of 0.1 s: a step at once and one 0.4 s later.
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = -1.0f;
   for (int frame = 0; frame < 6; ++frame) app.update();
-  EXPECT_EQ(focused_in((ui_state(app.world())).core), "quit");
+  EXPECT_EQ(focused_in((menu_records(app.world())).core), "quit");
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = 0.0f;
   // The right stick within the layer's dead zone turns nothing; past it, the figure turns.
-  auto ui = ui_state_mut(app.world());
+  auto ui = menu_records_mut(app.world());
   ui.front_end.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
   ui.front_end.figures.pad_rotated = 7u;
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 0.16f;
   app.update();
-  EXPECT_EQ(ui_state(app.world()).front_end.figures.entries[0].yaw, 0.0f);
+  EXPECT_EQ(menu_records(app.world()).front_end.figures.entries[0].yaw, 0.0f);
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 1.0f;
   app.update();
-  EXPECT_GT(ui_state(app.world()).front_end.figures.entries[0].yaw, 0.0f);
+  EXPECT_GT(menu_records(app.world()).front_end.figures.entries[0].yaw, 0.0f);
 }
 
 // In the new style the quit popup opens restyled and still starts on its "No".
@@ -398,7 +398,7 @@ TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
     m->window.name = name;
     content->menus[name] = m;
   }
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));  // nothing open
   menu_open(state, "main");
   EXPECT_TRUE(classic_menus_cover(state.core, state.stats, state.content.content, false));
@@ -412,7 +412,7 @@ TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
   // The class editor and the pickers draw over a scene, unless a visible classic menu lies above them.
   for (const char* screen : {"next_cac_edit", "next_pick|camo"}) {
     SCOPED_TRACE(screen);
-    UiState s = ui_state_new(content, {}, {});
+    UiRecords s = ui_records_new(content, {}, {});
     menu_open(s, "main");
     menu_open(s, screen);
     EXPECT_FALSE(classic_menus_cover(s.core, s.stats, s.content.content, false));
@@ -428,7 +428,7 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
     m->window.name = name;
     content->menus[name] = m;
   }
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   menu_open(state, "main");
   struct Case {
     bool pad, loading, figure_shown;
@@ -444,15 +444,15 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pad << c.loading << c.figure_shown << c.camo_on_top);
-    UiState s = state;
+    UiRecords s = state;
     s.front_end.figures.entries = {FigureEntry{0, 0, 10, 10, false, 1}, FigureEntry{0, 0, 10, 10, c.figure_shown, 2}};
     if (c.camo_on_top) menu_open(s, "tarnwick_camo_editor");
-    const FooterGroups g = pad_footer_groups(&s, c.loading, c.pad);
+    const FooterGroups g = pad_footer_groups(&s.core, s.stats, s.content.content, s.front_end, c.loading, c.pad);
     EXPECT_EQ(g.footer, c.want.footer);
     EXPECT_EQ(g.rotate, c.want.rotate);
     EXPECT_EQ(g.change, c.want.change);
   }
-  const FooterGroups none = pad_footer_groups(nullptr, false, true);
+  const FooterGroups none = pad_footer_groups(nullptr, StatsStore{}, nullptr, FrontEndView{}, false, true);
   EXPECT_FALSE(none.footer || none.rotate || none.change);
 }
 
@@ -465,7 +465,7 @@ void open_main_menu(eng::App& app) {
   auto main = std::make_shared<Menu>();
   main->window.name = "main";
   content->menus["main"] = main;
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   menu_open(state, "main");
   ui_records_insert(app.world(), std::move(state));
   app.world().init_resource<UiImageCaches>();

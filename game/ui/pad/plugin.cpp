@@ -39,9 +39,8 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/preview_render.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::pad {
@@ -119,7 +118,7 @@ std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidat
   return best;
 }
 
-void menu_pad_text_entry(UiState& state, int h, int v) {
+void menu_pad_text_entry(MenuRecords state, int h, int v) {
   if (!state.core.edit_menu) return;
   const OpenMenu* e = find_open(state.core, *state.core.edit_menu);
   if (!e || state.core.edit_item >= e->menu->items.size()) return;
@@ -157,7 +156,7 @@ void menu_pad_text_entry(UiState& state, int h, int v) {
   menu_run_script(state, "\"play\" \"mouse_over\"", "");
 }
 
-std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav,
+std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavState& nav,
                                                      const pads::device::PadFrame& pad_frame, bool pad_active,
                                                      bool loading, const draw::ScreenPlacement& placement, float dt) {
   // The layer's step and, in the menus, its right stick.
@@ -312,10 +311,10 @@ void menu_pad_input(eng::World& world) {
   if (!ui_records_present(world)) return;
   const bool pad_active = gamepad::pad_in_use(world);
   if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
-      ui_state(world).core.pad_playstation != ps)
-    ui_state_mut(world).core.pad_playstation = ps;
+      menu_records(world).core.pad_playstation != ps)
+    menu_records_mut(world).core.pad_playstation = ps;
   if (state::modal_held(world)) {
-    if (ui_state(world).core.cursor_hidden != pad_active) ui_state_mut(world).core.cursor_hidden = pad_active;
+    if (menu_records(world).core.cursor_hidden != pad_active) menu_records_mut(world).core.cursor_hidden = pad_active;
     return;
   }
   const auto* layer_frame = world.try_resource<pads::device::PadFrame>();
@@ -329,7 +328,7 @@ void menu_pad_input(eng::World& world) {
     placement = draw::screen_placement(static_cast<float>(w->size.x) / k, static_cast<float>(w->size.y) / k);
   }
   const float dt = world.resource<eng::Time>().delta_secs();
-  auto menus = ui_state_mut(world);
+  auto menus = menu_records_mut(world);
   auto move = menu_pad_step(menus, world.local<PadNavState>(), frame, pad_active, loading, placement, dt);
   if (move && primary_window(world)) eng::request_cursor_position(world, {move->first * k, move->second * k});
 }
@@ -386,7 +385,7 @@ void pad_prompt_parts(eng::World& world) {
     for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
   }
   if (prompts.empty()) return;
-  const auto state = try_ui_state(world);
+  const auto state = try_menu_records(world);
   auto* caches = world.try_resource_mut<UiImageCaches>();
   assets::ImageAdder add = image_adder(world);
   // Without a renderer no glyph can be shown, and the parts are not made again for it.
@@ -443,8 +442,12 @@ void set_visibility(eng::World& world, eng::Entity e, bool shown) {
 void pad_footer_visibility(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
-  const auto ui = try_ui_state(world);
-  const FooterGroups g = pad_footer_groups(ui ? &*ui : nullptr, loading, gamepad::pad_in_use(world));
+  const FooterGroups g =
+      ui_records_present(world)
+          ? pad_footer_groups(&world.resource<MenuCore>(), world.resource<StatsStore>(),
+                              world.resource<assets::ContentRecord>().content, world.resource<FrontEndView>(), loading,
+                              gamepad::pad_in_use(world))
+          : FooterGroups{};
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<MenuFooter>{})) changes.emplace_back(e, g.footer);
   for (auto [e] : world.query<>(eng::With<RotatePrompt>{})) changes.emplace_back(e, g.rotate);
@@ -456,14 +459,15 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 
 }  // namespace
 
-FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active) {
+FooterGroups pad_footer_groups(const MenuCore* core, const StatsStore& stats, const assets::ContentHandle& content,
+                               const FrontEndView& front_end, bool loading, bool pad_active) {
   FooterGroups g;
-  if (!state) return g;
-  g.footer = !state->core.in_match && !loading && classic_menus_cover(state->core, state->stats, state->content.content, loading) && pad_active;
-  for (const FigureEntry& f : state->front_end.figures.entries)
+  if (!core) return g;
+  g.footer = !core->in_match && !loading && classic_menus_cover(*core, stats, content, loading) && pad_active;
+  for (const FigureEntry& f : front_end.figures.entries)
     if (f.shown) g.rotate = true;
-  g.change = !state->core.open.empty() && state->core.open.back().menu &&
-             state->core.open.back().menu->window.name == "tarnwick_camo_editor";
+  g.change = !core->open.empty() && core->open.back().menu &&
+             core->open.back().menu->window.name == "tarnwick_camo_editor";
   return g;
 }
 
@@ -508,8 +512,7 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::FrontEndView, ui::assets::ContentRecord,
              pads::device::ActiveDevice>()
       .writes<eng::Visibility>();
 }

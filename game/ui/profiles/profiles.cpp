@@ -80,7 +80,7 @@ std::string name_field_setting(const MenuCore& core) {
   return "ui_playerprofilenamenew";
 }
 
-void refresh_profile_menu(UiState& state) {
+void refresh_profile_menu(MenuRecords state) {
   const bool open = std::any_of(state.core.open.begin(), state.core.open.end(),
                                 [](const OpenMenu& m) { return m.name == "player_profile"; });
   if (!open) return;
@@ -93,7 +93,7 @@ std::int64_t seconds_since_epoch() {
   return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count());
 }
 
-void create_profile(UiState& state) {
+void create_profile(MenuRecords state) {
   const std::string field = name_field_setting(state.core);
   const std::string name(base::trim_unicode(combat_record::sanitize_name_text(dvar_get(state.core, field), 16)));
   if (name.empty()) return;
@@ -118,7 +118,7 @@ void create_profile(UiState& state) {
   refresh_profile_menu(state);
 }
 
-void delete_profile(UiState& state) {
+void delete_profile(MenuRecords state) {
   const std::string folder = dvar_get(state.core, "ui_profile_selected");
   auto dir = profile_dir();
   auto path = profile_stats_path(folder);
@@ -246,7 +246,7 @@ void switch_profile(MenuCore& core, StatsStore& stats, const assets::ContentHand
   spdlog::info("ui: profile {} in use", base::debug_quote(identity));
 }
 
-bool profiles_ui_command(UiState& state, std::span<const std::string> words) {
+bool profiles_ui_command(MenuRecords state, std::span<const std::string> words) {
   if (words.empty()) return false;
   const std::string word = base::to_ascii_lower(words[0]);
   const std::string argument = words.size() > 1 ? words[1] : std::string();

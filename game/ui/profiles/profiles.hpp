@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::profiles {
 
@@ -66,6 +66,6 @@ std::string edit_field_accept(const Menu& menu, const drelk::zone::generic::Item
 
 // Runs a profile command ("loadprofile", "createplayerprofile", ...; the
 // word in any letter case); false when the word is not one of them.
-bool profiles_ui_command(UiState& state, std::span<const std::string> words);
+bool profiles_ui_command(MenuRecords state, std::span<const std::string> words);
 
 }  // namespace ui::profiles

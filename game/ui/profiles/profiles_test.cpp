@@ -44,12 +44,12 @@ struct DataDir {
 };
 
 // The menu state as the program builds it: the active profile's store and the settings pages.
-UiState state_for_active_profile() {
+UiRecords state_for_active_profile() {
   auto file = profile_stats_path(active_profile_name());
-  return ui_state_new(nullptr, default_setting_pages(), stats_store_load(nullptr, file, file, true));
+  return ui_records_new(nullptr, default_setting_pages(), stats_store_load(nullptr, file, file, true));
 }
 
-bool run(UiState& state, std::initializer_list<std::string> words) {
+bool run(MenuRecords state, std::initializer_list<std::string> words) {
   std::vector<std::string> w(words);
   return profiles_ui_command(state, w);
 }
@@ -141,7 +141,7 @@ TEST(Profiles, FolderNamesForTypedNames) {
 
 TEST(Profiles, CreateSwitchesAndCarriesTheSettings) {
   DataDir dir;
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   dvar_set(state.core, state.stats, "cg_fov", "90");
   dvar_set(state.core, state.stats, "ui_menustyle", "classic");
   dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "  Big Al - 99 ");
@@ -171,7 +171,7 @@ TEST(Profiles, CreateSwitchesAndCarriesTheSettings) {
 TEST(Profiles, SwitchLeavesNoSettingOfTheOldProfile) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\ndvar tarnwick_clan_tag TW\ndvar snd_music 10\n");
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   dvar_set(state.core, state.stats, "cg_fov", "80");
   EXPECT_TRUE(run(state, {"LOADPROFILE", "b"}));
   EXPECT_EQ(dir.read("profile.txt"), "b");
@@ -191,7 +191,7 @@ TEST(Profiles, SwitchLeavesNoSettingOfTheOldProfile) {
 
 TEST(Profiles, BadOrMissingProfileFiles) {
   DataDir dir;
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   // A profile whose stats file is missing starts from defaults in the base game's unlock mode.
   run(state, {"loadprofile", "fresh"});
   EXPECT_EQ(dir.read("profile.txt"), "fresh");
@@ -209,7 +209,7 @@ TEST(Profiles, BadOrMissingProfileFiles) {
 TEST(Profiles, NoSwitchWhenTheStoreIsNeverSaved) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
-  UiState state = ui_state_new(nullptr, default_setting_pages(), stats_store_load(nullptr, std::nullopt, std::nullopt, false));
+  UiRecords state = ui_records_new(nullptr, default_setting_pages(), stats_store_load(nullptr, std::nullopt, std::nullopt, false));
   run(state, {"loadprofile", "b"});
   EXPECT_EQ(dir.read("profile.txt"), "<missing>");
   dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "Cee");
@@ -223,7 +223,7 @@ TEST(Profiles, DeleteKeepsTheFilesAndLeavesTheActiveProfile) {
   DataDir dir;
   dir.write("stats.txt", "dvar tarnwick_player_name First\n");
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   dvar_set(state.core, state.stats, "cg_fov", "70");  // unsaved: goes with the deleted profile
   run(state, {"selectprofile"});
   EXPECT_TRUE(run(state, {"deleteplayerprofile"}));
@@ -250,7 +250,7 @@ TEST(Profiles, FailedDeleteLosesNothing) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
   dir.write("deleted", "a plain file where the folder should be");
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   dvar_set(state.core, state.stats, "ui_profile_selected", "b");
   run(state, {"deleteplayerprofile"});
   EXPECT_EQ(dir.read("profiles/b/stats.txt"), "dvar tarnwick_player_name Bee\n");
@@ -259,7 +259,7 @@ TEST(Profiles, FailedDeleteLosesNothing) {
 
 TEST(Profiles, OtherWordsAreNotTaken) {
   DataDir dir;
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   EXPECT_FALSE(run(state, {"lobbyStart"}));
   EXPECT_FALSE(run(state, {}));
 }

@@ -41,9 +41,8 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
 
@@ -182,7 +181,7 @@ void award_player_xp(eng::World& world) {
   const std::int32_t per_kill = kill_xp(mode) * (downed ? 2 : 1);
   const std::int32_t per_assist = assist_xp(mode);
   const combat::Pawn mine = *world.get<combat::Pawn>(me);
-  StatsStore& store = ui_state_mut(world).stats;
+  StatsStore& store = menu_records_mut(world).stats;
   std::int64_t xp = count_frame(world, store, progress, {&progress.streak, &progress.assists_seen}, me, mine, kills,
                                 awards, per_kill, per_assist, mode);
   if (mode == combat::kModeSearchDestroy) xp *= 10;
@@ -221,7 +220,7 @@ void award_split_xp(eng::World& world) {
   const std::uint8_t mode = combat::match_mode(world);
   const std::int32_t per_kill = kill_xp(mode), per_assist = assist_xp(mode);
   const Progress& progress = world.resource<Progress>();
-  auto ui = ui_state_mut(world);
+  auto ui = menu_records_mut(world);
   const StringTable* ranks = ui.content.content ? find_string_table(*ui.content.content, "mp/rankTable.csv") : nullptr;
   for (const auto& [e, slot] : players) {
     // Made (with the player's profile store) and given back at once, so the
@@ -273,7 +272,7 @@ void award_match_bonus(eng::World& world) {
   progress.bonus_given = true;
   const combat::Pawn mine = *world.get<combat::Pawn>(locals.front());
   const std::uint8_t mode = combat::match_mode(world);
-  auto ui = ui_state_mut(world);
+  auto ui = menu_records_mut(world);
   StatsStore& store = ui.stats;
   MatchResult outcome = MatchResult::None;
   const std::int32_t bonus = book_match_bonus(store, *match, mine, mode, progress.played, &outcome);
@@ -297,7 +296,7 @@ void award_match_bonus(eng::World& world) {
 }
 
 void update_rank(eng::World& world) {
-  const auto ui_view = try_ui_state(world);
+  const auto ui_view = try_menu_records(world);
   if (!ui_view || !ui_view->content.content) return;
   const StringTable* table = find_string_table(*ui_view->content.content, "mp/rankTable.csv");
   if (!table) return;
@@ -307,7 +306,7 @@ void update_rank(eng::World& world) {
   if (found.rank == stored) return;
   spdlog::info("progression: {} XP is rank {} (was {}), {} table rows", xp, found.rank, stored, table->row_count);
   if (!found.row) return;
-  auto ui = ui_state_mut(world);
+  auto ui = menu_records_mut(world);
   StatsStore& store = ui.stats;
   const RankRow& row = *found.row;
   stat_set(store, kRankStat, found.rank);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 

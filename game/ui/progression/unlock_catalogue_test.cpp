@@ -143,7 +143,7 @@ TEST(UnlockCatalogue, LockedRowsAreHiddenInTheClassPopup) {
   c->menus["popup_cac_primary"] = popup;
   StatsStore store;
   store.dvars["tarnwick_unlocks"] = "harnak";
-  UiState ui = ui_state_new(c, {}, store);
+  UiRecords ui = ui_records_new(c, {}, store);
   menu_open(ui, "popup_cac_primary");
   ASSERT_EQ(ui.core.open.size(), 1u);
   struct Step {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/ui/cac_popups/contents.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 

@@ -13,7 +13,7 @@ namespace {
 TEST(UnlockRows, RowsOfBothGames) {
   auto content = std::make_shared<UiContent>();
   content->localized["ULKOR_SCOPED_TEXT"] = "Scope";
-  UiState state;
+  UiRecords state;
   state.content.content = content;
   const cac_popups::CacWeapon gun{"kar98", "KAR98", 601, 0, {"acog", "scoped", "laser"}, {}, false};
   const std::vector<cac_popups::CacAttachment> catalogue = {{"SCOPED", "scoped_text"}};

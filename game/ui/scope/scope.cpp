@@ -38,9 +38,8 @@
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/records/view.hpp"
 #include "game/ui/challenges/tracking.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -173,11 +172,11 @@ void scope_overlay(eng::World& world) {
   if (!first_run_done) {
     first_run_done = true;
     if (auto v = base::env_text("TARNWICK_SCOPE")) {
-      auto menus = ui_state_mut(world);
+      auto menus = menu_records_mut(world);
       dvar_set(menus.core, menus.stats, "cg_scopestyle", *v);
     }
   }
-  const UiState& state = ui_state(world);
+  ConstMenuRecords state = menu_records(world);
   const std::string setting = dvar_get(state.core, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
@@ -216,7 +215,7 @@ void scope_overlay(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   auto resolve = [&](const std::string& name) -> std::optional<assets::UiImage> {
     if (!caches || name.empty()) return std::nullopt;
-    return assets::ui_assets_load(*ui_state(world).content.content, caches->cache, name, add);
+    return assets::ui_assets_load(*menu_records(world).content.content, caches->cache, name, add);
   };
 
   bool lens_on = false;

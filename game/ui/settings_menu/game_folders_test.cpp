@@ -156,7 +156,7 @@ TEST_F(FolderPicks, TheVariableComesBeforeThePlayersFolder) {
 }
 
 TEST_F(FolderPicks, TheFocusedRowsHelpLine) {
-  UiState state = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   auto menu = std::make_shared<Menu>();
   menu->window.name = "options_voice";
   Item folder, plain, none;

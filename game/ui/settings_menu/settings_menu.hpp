@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "game/settings/settings.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::settings_menu {
 

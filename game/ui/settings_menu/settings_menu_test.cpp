@@ -12,7 +12,7 @@
 namespace ui::settings_menu {
 namespace {
 
-UiState fresh() { return ui_state_new(nullptr, default_setting_pages(), StatsStore{}); }
+UiRecords fresh() { return ui_records_new(nullptr, default_setting_pages(), StatsStore{}); }
 
 // The item a settings page shows for a table entry.
 Item row_for(std::string_view key) {
@@ -79,7 +79,7 @@ TEST(SettingsStep, SlidersClampSnapAndKeepShortText) {
                                          {"sensitivity", " 5 ", 1, "5.25"},
                                          {"cg_fov", "200", -1, "110"},
                                          {"snd_volume", "42", 1, "45"}}) {
-    UiState state = fresh();
+    UiRecords state = fresh();
     dvar_set(state.core, state.stats, c.key, c.current);
     Item item = row_for(c.key);
     EXPECT_TRUE(setting_item_step(state.core, state.stats, item, c.direction));
@@ -100,13 +100,13 @@ TEST(SettingsStep, ChoicesWrapAndOtherKindsDoNotStep) {
                                          {"m_raw", "1", 1, "1"},
                                          {"cg_drawfps", "2", 1, "0"},
                                          {"r_vsync", "1", 1, "0"}}) {
-    UiState state = fresh();
+    UiRecords state = fresh();
     dvar_set(state.core, state.stats, c.key, c.current);
     Item item = row_for(c.key);
     EXPECT_TRUE(setting_item_step(state.core, state.stats, item, c.direction));
     EXPECT_EQ(dvar_get(state.core, c.key), c.want) << c.key << " from " << c.current;
   }
-  UiState state = fresh();
+  UiRecords state = fresh();
   Item bare;
   bare.dvar = "r_vsync";  // a toggle on an item without a multi-choice list
   EXPECT_FALSE(setting_item_step(state.core, state.stats, bare, 1));
@@ -118,7 +118,7 @@ TEST(SettingsStep, ChoicesWrapAndOtherKindsDoNotStep) {
 }
 
 TEST(SettingsPresets, PresetsAndQualitySettingsStayInStep) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   setting_set_synced(s.core, s.stats, "r_preset", "low");
   for (const auto& [key, want] : std::vector<std::pair<const char*, const char*>>{{"r_shadows", "low"},
                                                                                  {"r_propshadows", "0"},
@@ -136,7 +136,7 @@ TEST(SettingsPresets, PresetsAndQualitySettingsStayInStep) {
   setting_set_synced(s.core, s.stats, "r_preset", "custom");
   EXPECT_EQ(dvar_get(s.core, "r_shadows"), "low") << "Custom leaves the settings as they are";
 
-  UiState h = fresh();
+  UiRecords h = fresh();
   setting_set_synced(h.core, h.stats, "r_shadows", "ultra");
   EXPECT_EQ(dvar_get(h.core, "r_preset"), "ultra");
   setting_set_synced(h.core, h.stats, "r_shadows", "off");

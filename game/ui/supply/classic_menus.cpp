@@ -444,7 +444,7 @@ void supply_box_draw(SupplyDrawContext& c, float x, std::int64_t t, bool pulsing
   supply_draw_text(c, x + 68, 210, 1, 1.2f, "?", {0.8f, 0.8f, 0.85f, 0.35f + g});
 }
 
-void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void supply_menu_draw(ConstMenuRecords state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                       std::vector<draw::DrawCommand>& commands, std::int64_t now) {
   if (!entry.menu || !state.content.content) return;
   const std::string& own = entry.menu->window.name;

@@ -14,7 +14,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace loadout {
 struct WeaponVariant;
@@ -112,7 +112,7 @@ void supply_box_draw(SupplyDrawContext& c, float x, std::int64_t t, bool pulsing
 // The overlay of one open menu: "supply_drops", "supply_variants",
 // "supply_character" and the create-a-class popups; nothing for others.
 // `now` is the menu clock in milliseconds.
-void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void supply_menu_draw(ConstMenuRecords state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                       std::vector<draw::DrawCommand>& commands, std::int64_t now);
 
 }  // namespace ui::supply

@@ -184,7 +184,7 @@ std::vector<std::string> texts(const std::vector<draw::DrawCommand>& commands) {
 TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   const auto content = testing_support::sample_content();
   ASSERT_TRUE(content);
-  UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
   OpenMenu entry;
   entry.name = "supply_drops";
   auto menu = std::make_shared<Menu>();
@@ -218,7 +218,7 @@ TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
 TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
   const auto content = testing_support::sample_content();
   ASSERT_TRUE(content);
-  UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
   auto menu = std::make_shared<Menu>();
   menu->window.name = "supply_variants";
   const auto row = [&](std::string variant, float y) {

@@ -107,7 +107,7 @@ std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const Stats
   return std::to_string(std::clamp<std::int64_t>(base_value + bonus, 0, 100));
 }
 
-bool supply_command(UiState& state, std::span<const std::string> t) {
+bool supply_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "supplyvariants") {
     dvar_set(state.core, state.stats, "ui_supply_slot", arg(t, 1));

@@ -16,7 +16,7 @@
 
 #include "game/loadout/variants.hpp"
 #include "game/supply/record.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::supply {
 
@@ -41,6 +41,6 @@ std::int32_t menu_clock(const MenuCore& core);
 void supply_label_update(MenuCore& core, StatsStore& stats);
 
 // Carries out a command whose word (lower-cased) begins with "supply"; false for a word it does not know.
-bool supply_command(UiState& state, std::span<const std::string> tokens);
+bool supply_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::supply

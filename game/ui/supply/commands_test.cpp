@@ -22,17 +22,17 @@
 namespace ui::supply {
 namespace {
 
-UiState bare_state() {
+UiRecords bare_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"menu_cac_assault"}) {
     auto m = std::make_shared<Menu>();
     m->window.name = name;
     content->menus[name] = m;
   }
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
-void run(UiState& state, std::vector<std::string> tokens) { supply_command(state, tokens); }
+void run(MenuRecords state, std::vector<std::string> tokens) { supply_command(state, tokens); }
 
 TEST(SupplyEquip, ChangedOnlyWhenTheSlotChanges) {
   ::supply::SupplyState s;
@@ -91,7 +91,7 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
   for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
     rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
   ::supply::set_character_catalogue(rows);
-  UiState state = bare_state();
+  UiRecords state = bare_state();
   for (const std::uint32_t drops : {0u, 1u}) {
     SCOPED_TRACE(drops);
     state.core.supply.with([&](::supply::SupplyState& s) {
@@ -129,7 +129,7 @@ TEST(SupplyCommands, MenusSeededAlikeOpenTheSameRewards) {
   ::supply::set_character_catalogue(rows);
   std::vector<std::vector<::supply::SupplyReward>> opened;
   for (int menus = 0; menus < 2; ++menus) {
-    UiState state = bare_state();
+    UiRecords state = bare_state();
     state.core.supply.with([&](::supply::SupplyState& s) {
       s = ::supply::SupplyState{};
       s.unopened_drops = 1;
@@ -145,7 +145,7 @@ TEST(SupplyCommands, MenusSeededAlikeOpenTheSameRewards) {
 }
 
 TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
-  UiState state = bare_state();
+  UiRecords state = bare_state();
   state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
   auto page_after = [&](const char* page) {
     dvar_set(state.core, state.stats, "ui_character_page", page);
@@ -205,7 +205,7 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   attrs.row_count = 1;
   attrs.values = {"1", "m16", "60", "95", "50", "10", "10"};
   content->string_tables["mp/attributestable.csv"] = attrs;
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   state.stats.stats[201] = 25;
   auto bar = [&](std::int32_t column) {
     return ui_table_lookup(*state.content.content, "MP/AttributesTable.csv", 1, "m16", column);

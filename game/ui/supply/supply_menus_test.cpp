@@ -96,13 +96,13 @@ TEST(SupplyScreens, CharacterPaging) {
 }
 
 TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
-  UiState bare = ui_state_new(content_with_template(false), default_setting_pages(), StatsStore{});
+  UiRecords bare = ui_records_new(content_with_template(false), default_setting_pages(), StatsStore{});
   auto given = std::make_shared<const Menu>();
   EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "supply_drops", given), nullptr);
   EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "supply_character", given), nullptr);
   EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "options", given), given);
 
-  UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content_with_template(true), default_setting_pages(), StatsStore{});
   for (std::uint32_t drops : {0u, 2u}) {
     state.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
     auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_drops", given);
@@ -129,7 +129,7 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
     rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
   ::supply::set_character_catalogue(rows);
-  UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content_with_template(true), default_setting_pages(), StatsStore{});
   // Thirteen collected characters and the default one: fourteen entries, two pages.
   state.core.supply.with([&](::supply::SupplyState& s) {
     for (std::size_t i = 1; i <= 13; ++i) s.owned_characters.insert(rows[i].key);
@@ -176,7 +176,7 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   table.row_count = 1;
   table.values = {"25", "", "", "", weapon};
   content->string_tables["mp/statstable.csv"] = table;
-  UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
   state.core.supply.with([&](::supply::SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
 
   struct Case {
@@ -230,7 +230,7 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
 }
 
 TEST(SupplyScreens, NewStyleCopyHasTheOpenAndBackButtons) {
-  UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content_with_template(true), default_setting_pages(), StatsStore{});
   auto built = supply_menus_build(state.core, state.stats, state.content.content, "supply_drops", nullptr);
   ASSERT_TRUE(built);
   auto next = supply_open_menu_build(*built);
@@ -272,7 +272,7 @@ Drawn drawn(const std::vector<draw::DrawCommand>& commands) {
 
 TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
   const auto& catalog = loadout::weapon_catalog();
-  UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
   state.core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {true, "default", false}, {false, catalog[1].id, false}};
   });
@@ -306,7 +306,7 @@ TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
 }
 
 TEST(SupplyRewardCards, CardContentsByKind) {
-  UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
   const draw::ScreenPlacement placement{640, 480, 1, 0};
   loadout::WeaponVariant v;
   v.weapon = "peskar_x";

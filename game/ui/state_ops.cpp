@@ -120,8 +120,8 @@ std::string dvar_get(const MenuCore& core, std::string_view name) {
 
 std::uint64_t menu_random_seed() { return bots::persona::lobby_seed() ^ 0x6d656e755f726e67ull; }
 
-UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
-  UiState state;
+UiRecords ui_records_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
+  UiRecords state;
   state.core.menu_random = base::ChaCha12Rng(menu_random_seed());
   state.content.content = content ? std::move(content) : std::make_shared<UiContent>();
   state.stats = std::move(stats);
@@ -179,7 +179,7 @@ std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
   return n;
 }
 
-void ensure_local_player_ui(UiState& state, std::size_t slot) {
+void ensure_local_player_ui(MenuRecords state, std::size_t slot) {
   while (state.local.local_player_uis.size() <= slot) {
     const std::size_t f = state.local.local_player_uis.size();
     LocalPlayerUi made;
@@ -207,7 +207,7 @@ void ensure_local_player_ui(UiState& state, std::size_t slot) {
   if (p.stats) std::swap(state.stats, *p.stats);
 }
 
-void set_local_player_team(UiState& state, std::size_t slot, std::string_view menu, std::uint8_t team) {
+void set_local_player_team(MenuRecords state, std::size_t slot, std::string_view menu, std::uint8_t team) {
   ensure_local_player_ui(state, slot);
   dvar_set(state.core, state.stats, "ui_team", team == 1 ? "opfor" : "marines");
   state.core.chose_axis = team == 1;
@@ -216,83 +216,5 @@ void set_local_player_team(UiState& state, std::size_t slot, std::string_view me
   menu_open(state, menu);
   ensure_local_player_ui(state, slot);
 }
-
-// ---- the state's records -------------------------------------------------
-
-namespace {
-
-UiState::Parts parts_of(UiRecords& r) {
-  return {&r.core, &r.stats, &r.content, &r.lobby, &r.find_match, &r.browser, &r.front_end, &r.class_editor, &r.local};
-}
-
-UiRecords copy_of(const UiState::Parts& p) {
-  return {*p.core, *p.stats, *p.content, *p.lobby, *p.find_match, *p.browser, *p.front_end, *p.class_editor, *p.local};
-}
-
-UiRecords move_of(const UiState::Parts& p) {
-  return {std::move(*p.core),      std::move(*p.stats),        std::move(*p.content),
-          std::move(*p.lobby),     std::move(*p.find_match),   std::move(*p.browser),
-          std::move(*p.front_end), std::move(*p.class_editor), std::move(*p.local)};
-}
-
-}  // namespace
-
-UiState::UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view)
-    : owned_(std::move(owned)),
-      parts_(owned_ ? parts_of(*owned_) : view),
-      core(*parts_.core),
-      stats(*parts_.stats),
-      content(*parts_.content),
-      lobby(*parts_.lobby),
-      find_match(*parts_.find_match),
-      browser(*parts_.browser),
-      front_end(*parts_.front_end),
-      class_editor(*parts_.class_editor),
-      local(*parts_.local) {}
-
-UiState::UiState() : UiState(UiRecords{}) {}
-
-UiState::UiState(UiRecords records) : UiState(std::make_unique<UiRecords>(std::move(records)), Parts{}) {}
-
-UiState::UiState(const Parts& parts) : UiState(nullptr, parts) {}
-
-UiState::UiState(const UiState& other) : UiState(std::make_unique<UiRecords>(copy_of(other.parts_)), Parts{}) {}
-
-UiState::UiState(UiState&& other)
-    : UiState(other.owned_ ? std::make_unique<UiRecords>(move_of(other.parts_)) : nullptr, other.parts_) {}
-
-UiState& UiState::operator=(const UiState& other) {
-  if (parts_.core != other.parts_.core) {
-    *parts_.core = *other.parts_.core;
-    *parts_.stats = *other.parts_.stats;
-    *parts_.content = *other.parts_.content;
-    *parts_.lobby = *other.parts_.lobby;
-    *parts_.find_match = *other.parts_.find_match;
-    *parts_.browser = *other.parts_.browser;
-    *parts_.front_end = *other.parts_.front_end;
-    *parts_.class_editor = *other.parts_.class_editor;
-    *parts_.local = *other.parts_.local;
-  }
-  return *this;
-}
-
-UiState& UiState::operator=(UiState&& other) {
-  if (parts_.core != other.parts_.core) {
-    *parts_.core = std::move(*other.parts_.core);
-    *parts_.stats = std::move(*other.parts_.stats);
-    *parts_.content = std::move(*other.parts_.content);
-    *parts_.lobby = std::move(*other.parts_.lobby);
-    *parts_.find_match = std::move(*other.parts_.find_match);
-    *parts_.browser = std::move(*other.parts_.browser);
-    *parts_.front_end = std::move(*other.parts_.front_end);
-    *parts_.class_editor = std::move(*other.parts_.class_editor);
-    *parts_.local = std::move(*other.parts_.local);
-  }
-  return *this;
-}
-
-UiState::~UiState() = default;
-
-UiRecords UiState::take_records() && { return move_of(parts_); }
 
 }  // namespace ui

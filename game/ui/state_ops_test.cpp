@@ -1,7 +1,7 @@
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/frontend/loading.hpp"
 #include "game/ui/state_context.hpp"
 
@@ -14,7 +14,7 @@ namespace {
 
 using expr::ExprEntry;
 
-UiState fresh(StatsStore stats = {}) {
+UiRecords fresh(StatsStore stats = {}) {
   auto content = std::make_shared<UiContent>();
   StringTable t;
   t.name = "mp/test.csv";
@@ -27,14 +27,14 @@ UiState fresh(StatsStore stats = {}) {
   empty.column_count = 2;
   content->string_tables["mp/empty.csv"] = empty;
   content->localized["MENU_PLAY"] = "Play";
-  return ui_state_new(content,
+  return ui_records_new(content,
                       {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
                        {"bind_forward", "W", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, {}}},
                       std::move(stats));
 }
 
 TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   EXPECT_EQ(dvar_get(s.core, "never_written"), "");
   dvar_set(s.core, s.stats, "blank", "");
   EXPECT_EQ(dvar_get(s.core, "blank"), "");
@@ -59,7 +59,7 @@ TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
 }
 
 TEST(UiSettings, DefaultsAndStatsFileOrder) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   EXPECT_EQ(dvar_get(s.core, "com_playerprofile"), "Player");
   EXPECT_EQ(dvar_get(s.core, "customclass3"), "@CLASS_SLOT3");
   EXPECT_EQ(dvar_get(s.core, "ui_mapname"), "mp_drillyard");
@@ -69,12 +69,12 @@ TEST(UiSettings, DefaultsAndStatsFileOrder) {
 
   StatsStore saved;
   saved.dvars = {{"cg_fov", "90"}, {"ui_allow_graphic_change", "0"}};
-  UiState t = fresh(saved);
+  UiRecords t = fresh(saved);
   EXPECT_EQ(dvar_get(t.core, "cg_fov"), "90");
 }
 
 TEST(UiSettings, PersistenceRule) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   const std::vector<std::pair<const char*, bool>> cases = {
       {"customclass1", true},        {"customclass0", true},           {"customclass+5", true},
       {"customclass255", true},      {"customclass256", false},        {"customclass300", false},
@@ -109,7 +109,7 @@ TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
       {"tarnwick_emblem", std::string(40, 'e'), std::string(40, 'e')},  // not a name: stored as given
   };
   for (const Case& c : cases) {
-    UiState s = fresh();
+    UiRecords s = fresh();
     dvar_set(s.core, s.stats, c.name, c.value);
     const std::string lower = base::to_ascii_lower(c.name);
     EXPECT_EQ(dvar_get(s.core, c.name), c.stored) << c.name;
@@ -119,7 +119,7 @@ TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
 }
 
 TEST(UiTables, Lookup) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   struct Case {
     const char* table;
     std::int32_t key_column;
@@ -145,15 +145,15 @@ TEST(UiTables, Lookup) {
 }
 
 TEST(UiTables, Localize) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   EXPECT_EQ(localize_text(*s.content.content, "@menu_play"), "Play");
   EXPECT_EQ(localize_text(*s.content.content, "@Not_Stored"), "Not_Stored");
   EXPECT_EQ(localize_text(*s.content.content, "@"), "");
   EXPECT_EQ(localize_text(*s.content.content, "MENU_PLAY"), "MENU_PLAY");
 }
 
-TEST(UiState, AnswersExpressions) {
-  UiState s = fresh();
+TEST(UiRecords, AnswersExpressions) {
+  UiRecords s = fresh();
   s.stats.stats = {{3000, 4}};
   s.core.local_vars["count"] = "3";
   s.core.open.push_back(OpenMenu{"main", {}, {}, std::make_shared<Menu>()});
@@ -179,7 +179,7 @@ TEST(UiState, AnswersExpressions) {
 // The expression source holds the records it reads and refuses one made for
 // the call, which would be gone before it is used (the font lender once kept
 // such a reference); the loading tips keep the content they read alive.
-TEST(UiState, HoldersOfTheRecordsRefuseOnesMadeForTheCall) {
+TEST(UiRecords, HoldersOfTheRecordsRefuseOnesMadeForTheCall) {
   static_assert(std::is_constructible_v<StateContext, const MenuCore&, const StatsStore&, assets::ContentHandle>);
   static_assert(!std::is_constructible_v<StateContext, MenuCore, const StatsStore&, assets::ContentHandle>);
   static_assert(!std::is_constructible_v<StateContext, const MenuCore&, StatsStore, assets::ContentHandle>);

@@ -1,4 +1,4 @@
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 struct RecordsWorld {
   eng::World world;
   RecordsWorld() {
-    UiState state = ui_state_new(std::make_shared<UiContent>(), {}, {});
+    UiRecords state = ui_records_new(std::make_shared<UiContent>(), {}, {});
     state.core.open.push_back(OpenMenu{"main", {}, {}, nullptr});
     state.stats.stats[5] = 7;
     state.browser.scroll = 3;
@@ -43,62 +43,53 @@ TEST(UiRecords, InsertedEachAsItsOwnResource) {
   EXPECT_TRUE(r.world.resource<assets::ContentRecord>().content);
   ui_records_remove(r.world);
   EXPECT_FALSE(ui_records_present(r.world));
-  EXPECT_FALSE(try_ui_state(r.world));
+  EXPECT_FALSE(try_menu_records(r.world));
   EXPECT_FALSE(r.world.has_resource<StatsStore>());
   EXPECT_FALSE(r.world.has_resource<LocalMenus>());
 }
 
-TEST(UiRecords, AViewWritesTheWorldsRecordsAndACopyOwnsItsOwn) {
+// The references reach the records they were made from: the world's, or a
+// set's own; a set of records copied owns its own.
+TEST(UiRecords, TheReferencesWriteTheRecordsTheyWereMadeFrom) {
   RecordsWorld r;
   {
-    UiState view = ui_state_mut(r.world);
-    EXPECT_TRUE(view.is_view());
-    view.stats.stats[5] = 8;
-    view.core.open.clear();
-    view.browser.scroll = 4;
+    MenuRecords records = menu_records_mut(r.world);
+    records.stats.stats[5] = 8;
+    records.core.open.clear();
+    records.browser.scroll = 4;
   }
   EXPECT_EQ(r.world.resource<StatsStore>().stats.at(5), 8);
   EXPECT_TRUE(r.world.resource<MenuCore>().open.empty());
   EXPECT_EQ(r.world.resource<BrowserView>().scroll, 4);
+  const ConstMenuRecords seen = menu_records(r.world);
+  EXPECT_EQ(&seen.core, &r.world.resource<MenuCore>());
+  EXPECT_EQ(&seen.content, &r.world.resource<assets::ContentRecord>());
 
-  const UiState seen = ui_state(r.world);  // made in place: a view
-  EXPECT_TRUE(seen.is_view());
-  UiState copy = seen;
-  EXPECT_FALSE(copy.is_view());
-  copy.stats.stats[5] = 9;
-  copy.core.open.push_back(OpenMenu{"pause", {}, {}, nullptr});
-  EXPECT_EQ(r.world.resource<StatsStore>().stats.at(5), 8) << "a copy wrote the world's stats";
-  EXPECT_TRUE(r.world.resource<MenuCore>().open.empty()) << "a copy wrote the world's stack";
-
-  // Assigning to a view assigns the records it refers to.
-  UiState view = ui_state_mut(r.world);
-  view = copy;
-  EXPECT_EQ(r.world.resource<StatsStore>().stats.at(5), 9);
-  ASSERT_EQ(r.world.resource<MenuCore>().open.size(), 1u);
-  EXPECT_EQ(r.world.resource<MenuCore>().open[0].name, "pause");
-  // A moved view stays a view of the same records.
-  UiState moved = std::move(view);
-  EXPECT_TRUE(moved.is_view());
-  moved.browser.scroll = 11;
-  EXPECT_EQ(r.world.resource<BrowserView>().scroll, 11);
+  UiRecords own;
+  own.stats.stats[5] = 1;
+  UiRecords copy = own;
+  MenuRecords of_copy = copy;
+  of_copy.stats.stats[5] = 9;
+  of_copy.core.open.push_back(OpenMenu{"pause", {}, {}, nullptr});
+  EXPECT_EQ(own.stats.stats.at(5), 1) << "a copy wrote the set it was copied from";
+  EXPECT_TRUE(own.core.open.empty());
+  const ConstMenuRecords read = of_copy;
+  EXPECT_EQ(read.stats.stats.at(5), 9);
+  EXPECT_EQ(r.world.resource<StatsStore>().stats.at(5), 8) << "a set's references reached the world";
 }
 
-TEST(UiRecords, AMovedOwnerLeavesTheOldStateApart) {
-  UiState a;
-  a.stats.stats[1] = 1;
-  UiState b = std::move(a);
-  EXPECT_FALSE(b.is_view());
-  EXPECT_EQ(b.stats.stats.at(1), 1);
-  a = UiState{};  // the moved-from state is still a state of its own
-  a.stats.stats[1] = 2;
-  EXPECT_EQ(b.stats.stats.at(1), 1) << "writing the moved-from state reached the new one";
-  UiState c = b;
-  c.stats.stats[1] = 3;
-  EXPECT_EQ(b.stats.stats.at(1), 1) << "a copy shares its records";
-  // Taking the records out and putting them into a world keeps what they held.
+TEST(UiRecords, ASetPutIntoAWorldKeepsWhatItHeld) {
+  UiRecords a;
+  a.stats.stats[1] = 3;
+  a.core.open.push_back(OpenMenu{"main", {}, {}, nullptr});
   eng::World world;
-  ui_records_insert(world, std::move(c));
+  ui_records_insert(world, std::move(a));
   EXPECT_EQ(world.resource<StatsStore>().stats.at(1), 3);
+  ASSERT_EQ(world.resource<MenuCore>().open.size(), 1u);
+  // Inserting again replaces the world's records.
+  ui_records_insert(world, UiRecords{});
+  EXPECT_TRUE(world.resource<MenuCore>().open.empty());
+  EXPECT_FALSE(world.resource<StatsStore>().stats.contains(1));
 }
 
 }  // namespace
