@@ -176,8 +176,8 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
       return Reached{std::nullopt, "", fmt::format("the player's side holds flag {}, where it stands", static_cast<char>(held->label))};
     }
     if (what == "class") {
-      const auto ui = ::ui::try_menu_records(world);
-      if (!ui || std::none_of(ui->core.open.begin(), ui->core.open.end(),
+      const auto* core = world.try_resource<::ui::MenuCore>();
+      if (!core || std::none_of(core->open.begin(), core->open.end(),
                               [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;
       return Reached{std::nullopt, "", "the class menu is open"};

@@ -8,7 +8,7 @@
 namespace matchmaking {
 
 enum class MatchmakingOrder : std::uint8_t {
-  // matchmaker_system: writes matchmaking::Matchmaker, online::OnlineState, ui::UiState.
+  // matchmaker_system: writes matchmaking::Matchmaker, online::OnlineState (its statement also the menus' records).
   MatchmakerSystem,
 };
 

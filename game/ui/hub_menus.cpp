@@ -63,13 +63,13 @@ void hub_leave_request(eng::World& world) {
 }
 
 void hub_best_times(eng::World& world) {
-  auto state = try_menu_records_mut(world);
+  auto* stats = world.try_resource_mut<StatsStore>();
   auto* b = world.try_resource_mut<hq::base::Base>();
   for (const hq::BestTimesChanged& changed : world.read<hq::BestTimesChanged>())
-    if (state && b) hq::base::best_times_store(state->stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);
-  if (state && b && !b->best_loaded) {
-    b->house_best = hq::base::best_times_load(state->stats, 0);
-    b->course_best = hq::base::best_times_load(state->stats, 1);
+    if (stats && b) hq::base::best_times_store(*stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);
+  if (stats && b && !b->best_loaded) {
+    b->house_best = hq::base::best_times_load(*stats, 0);
+    b->course_best = hq::base::best_times_load(*stats, 1);
     b->best_loaded = true;
   }
 }
@@ -89,6 +89,8 @@ void hub_menus_register(eng::App& app) {
       .after(progression::ProgressionSet::Unlocks)
       .run_if(hub_running)
       .reads<hq::HubActive>()
+      // The stations' scripts and the leave's closing run the menus'
+      // commands, which reach every record of the menus.
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus, hq::base::Base>()
       .reads<ui::assets::ContentRecord>()

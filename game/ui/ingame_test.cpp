@@ -293,8 +293,8 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
   const auto dir = std::filesystem::temp_directory_path() / ("drop_contexts_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   UiRecords s = state_with_menus();
-  ensure_local_player_ui(s, 1);
-  ensure_local_player_ui(s, 1);
+  ensure_local_player_ui(s.core, s.stats, s.content.content, s.lobby.lobby, s.local, 1);
+  ensure_local_player_ui(s.core, s.stats, s.content.content, s.lobby.lobby, s.local, 1);
   StatsStore profile;
   profile.save_path = dir / "stats.txt";
   profile.stats[201] = 412;

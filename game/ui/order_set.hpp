@@ -19,7 +19,7 @@ enum class UiOrder : std::uint8_t {
 namespace ui::chat {
 
 enum class ChatOrder : std::uint8_t {
-  // chat_lines_update: reads ui::UiState.
+  // chat_lines_update: reads ui::MenuCore.
   ChatLinesUpdate,
   // chat_swallow_input: writes eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>.
   ChatSwallowInput,
@@ -43,7 +43,7 @@ enum class DrawOrder : std::uint8_t {
 namespace ui::frontend {
 
 enum class FrontendOrder : std::uint8_t {
-  // match_summary_system: writes ui::UiState, ui::frontend::MatchSummaryRecord.
+  // match_summary_system: writes the menus' records (ui/record_set.hpp), ui::frontend::MatchSummaryRecord.
   MatchSummarySystem,
 };
 
@@ -56,7 +56,7 @@ enum class HudOrder : std::uint8_t {
   AirstrikeMapClick,
   // crosshair_target_update: writes ui::hud::HudState.
   CrosshairTargetUpdate,
-  // hud_ingame_ui_setup: writes ui::UiState.
+  // hud_ingame_ui_setup: writes ui::assets::ContentRecord.
   HudIngameUiSetup,
   // hud_update: shares no declared state with the systems ordered against it.
   HudUpdate,
@@ -67,7 +67,7 @@ enum class HudOrder : std::uint8_t {
 namespace ui::hud::hints {
 
 enum class HintsOrder : std::uint8_t {
-  // hud_hint_update: reads eng::CursorRequest, ui::UiState.
+  // hud_hint_update: reads eng::CursorRequest, ui::MenuCore.
   HudHintUpdate,
 };
 
@@ -98,7 +98,7 @@ enum class LaptopScreenOrder : std::uint8_t {
 namespace ui::lobby_online {
 
 enum class LobbyOnlineOrder : std::uint8_t {
-  // online_lobby_system: writes ui::UiState.
+  // online_lobby_system: writes the menus' records (ui/record_set.hpp).
   OnlineLobbySystem,
 };
 
@@ -107,7 +107,7 @@ enum class LobbyOnlineOrder : std::uint8_t {
 namespace ui::mastery {
 
 enum class MasteryOrder : std::uint8_t {
-  // mastery_tracking_update: writes ui::UiState, ui::frontend::MatchSummaryRecord.
+  // mastery_tracking_update: writes ui::StatsStore, ui::frontend::MatchSummaryRecord.
   MasteryTrackingUpdate,
 };
 
@@ -125,7 +125,7 @@ enum class PadOrder : std::uint8_t {
 namespace ui::progression {
 
 enum class ProgressionOrder : std::uint8_t {
-  // reset_progress: reads ui::UiState.
+  // reset_progress: reads ui::StatsStore.
   ResetProgress,
 };
 

@@ -338,7 +338,7 @@ void match_ui_content_load(eng::World& world) {
     bool over = false;
   };
   Job& job = world.local<Job>();
-  if (job.over || try_menu_records(world)) return;
+  if (job.over || ui_records_present(world)) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
     const auto* switches = world.try_resource<UiSwitches>();
@@ -417,31 +417,30 @@ void follow_own_team(eng::World& world) {
   std::optional<match::Team>& seen = world.local<std::optional<match::Team>>();
   if (!team || team == seen) return;
   seen = team;
-  auto menus = menu_records_mut(world);
-  ingame::menus_take_team(menus.core, *team);
+  ingame::menus_take_team(world.resource_mut<MenuCore>(), *team);
 }
 
 void ui_input_update(eng::World& world) {
   if (!ui_records_present(world)) return;
+  // The menus' commands this frame may write any of the menus' records.
+  MenuRecords menus = menu_records_mut(world);
   {
     auto devices = connected_devices(world);
-    const auto& known = menu_records(world).local.connected_devices;
+    const auto& known = menus.local.connected_devices;
     const bool same = known.size() == devices.size() &&
                       std::equal(known.begin(), known.end(), devices.begin(), [](const auto& a, const auto& b) {
                         return a.gamepad == b.gamepad && a.id == b.id && a.name == b.name;
                       });
-    if (!same) menu_records_mut(world).local.connected_devices = std::move(devices);
+    if (!same) menus.local.connected_devices = std::move(devices);
   }
-  if (const bool hub = hq::hub_active(world); menu_records(world).core.in_hub != hub) menu_records_mut(world).core.in_hub = hub;
-  if (const bool campaign = campaign::campaign_active(world); menu_records(world).core.in_campaign != campaign)
-    menu_records_mut(world).core.in_campaign = campaign;
-  if (auto title = campaign::campaign_title(world); menu_records(world).core.campaign_title != title)
-    menu_records_mut(world).core.campaign_title = std::move(title);
-  if (const bool guest = match::is_guest(world); menu_records(world).core.as_guest != guest)
-    menu_records_mut(world).core.as_guest = guest;
-  if (menu_records(world).core.as_guest) follow_own_team(world);
+  if (const bool hub = hq::hub_active(world); menus.core.in_hub != hub) menus.core.in_hub = hub;
+  if (const bool campaign = campaign::campaign_active(world); menus.core.in_campaign != campaign)
+    menus.core.in_campaign = campaign;
+  if (auto title = campaign::campaign_title(world); menus.core.campaign_title != title)
+    menus.core.campaign_title = std::move(title);
+  if (const bool guest = match::is_guest(world); menus.core.as_guest != guest) menus.core.as_guest = guest;
+  if (menus.core.as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
-  auto menus = menu_records_mut(world);
   MenuInputResult result = ui_input_step(menus, frame);
   if (result.start_campaign) {
     // A mission of the table (the first for a name it does not hold), with a match of no bots.
@@ -458,7 +457,7 @@ void ui_input_update(eng::World& world) {
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
     for (const auto& [e, pad] : pads::device::usable_pads(world)) pads.emplace_back(std::uint32_t(pad->instance_id), e);
-    world.insert_resource(players_from_lobby(menu_records(world).lobby.lobby, pads));
+    world.insert_resource(players_from_lobby(menus.lobby.lobby, pads));
   }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
@@ -470,10 +469,9 @@ void ui_input_update(eng::World& world) {
     // one; the menus are dropped without their close scripts, which could
     // open another or act on the hub being left.
     if (hq::hub_active(world)) {
-      auto state = menu_records_mut(world);
-      state.core.open.clear();
-      state.core.focus_menu.reset();
-      state.core.edit_menu.reset();
+      menus.core.open.clear();
+      menus.core.focus_menu.reset();
+      menus.core.edit_menu.reset();
     }
     world.insert_resource(state::SelectedMap{state::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);
@@ -504,16 +502,18 @@ void loading_screen(eng::World& world) {
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent((menu_records(world)).core, fonts);
-  auto commands =
-      menu_style_setting((menu_records(world)).core)
-          ? frontend::draw_next_loading_screen((menu_records(world)).core, (menu_records(world)).stats, (menu_records(world)).content.content, loading_card_info(world, false), placement.width,
-                                               placement.height, world.resource_mut<frontend::LoadingCardState>())
-          : draw::loading_screen_draw(state::current_map_name(), view);
+  const MenuCore& core = world.resource<MenuCore>();
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
+  const frontend::LentFonts lent(core, fonts);
+  auto commands = menu_style_setting(core)
+                      ? frontend::draw_next_loading_screen(core, world.resource<StatsStore>(), content,
+                                                           loading_card_info(world, false), placement.width,
+                                                           placement.height,
+                                                           world.resource_mut<frontend::LoadingCardState>())
+                      : draw::loading_screen_draw(state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = menu_records(world);
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*state.content.content, caches.cache, add, nullptr, fonts, state.core.custom_camos.snapshot()};
+  draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, core.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
 }
 
@@ -527,9 +527,9 @@ void ui_enter_match(eng::World& world) {
   // exist yet): the frames before it are the hold's too.
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = true;
   draw::drawn_text_scope("match");
-  if (auto state = try_menu_records_mut(world)) {
-    state->core.in_match = true;
-    (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
+  if (ui_records_present(world)) {
+    world.resource_mut<MenuCore>().in_match = true;
+    (void)stats_save_if_dirty(world.resource_mut<StatsStore>());  // a failure is logged by the save
   }
   auto& pool = world.resource_mut<draw::SpritePool>();
   std::vector<eng::Entity> sprites = std::move(pool.sprites);
@@ -545,12 +545,11 @@ void ui_enter_match(eng::World& world) {
 
 void ui_leave_match(eng::World& world) {
   world.remove_resource<SettleCard>();
-  auto state = try_menu_records_mut(world);
-  if (!state) return;
-  state->core.in_match = false;
+  if (!ui_records_present(world)) return;
+  world.resource_mut<MenuCore>().in_match = false;
   // Failures are logged by the saves.
-  (void)stats_save_if_dirty(state->stats);
-  ingame::drop_local_player_uis(state->local);
+  (void)stats_save_if_dirty(world.resource_mut<StatsStore>());
+  ingame::drop_local_player_uis(world.resource_mut<LocalMenus>());
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
 }
 
@@ -627,26 +626,30 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 // What the menus hold this frame, for the gameplay below the UI.
 void ui_publish_focus(eng::World& world) {
   state::UiFocus focus;
-  if (const auto ui = try_menu_records(world)) {
+  const bool present = ui_records_present(world);
+  if (present) {
+    const MenuCore& core = world.resource<MenuCore>();
+    const LocalMenus& local = world.resource<LocalMenus>();
     focus.ui_present = true;
-    focus.menus_loaded = ui->content.content != nullptr;
-    focus.menu_open = !ui->core.open.empty();
-    focus.text_entry = ui->core.edit_menu.has_value();
-    focus.key_capture = ui->core.capture_armed || ui->core.capture_action != 255;
-    for (std::size_t i = 0; i < ui->local.local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
-      focus.slot_menu_open[i] = !ui->local.local_player_uis[i].open.empty();
+    focus.menus_loaded = world.resource<assets::ContentRecord>().content != nullptr;
+    focus.menu_open = !core.open.empty();
+    focus.text_entry = core.edit_menu.has_value();
+    focus.key_capture = core.capture_armed || core.capture_action != 255;
+    for (std::size_t i = 0; i < local.local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
+      focus.slot_menu_open[i] = !local.local_player_uis[i].open.empty();
   }
   world.set_resource_if_changed(focus);
   // The kill streaks the player chose, for the local players' next pawns;
   // the stats table and the lobby's games, for the host's check of a guest's class.
-  if (const auto ui = try_menu_records(world)) {
+  if (present) {
+    const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
     netplay::HostClassFacts facts;
-    if (ui->content.content)
-      if (const auto* table = find_string_table(*ui->content.content, "mp/statstable.csv"))
-        facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content.content, table);
-    for (const LobbyMember& m : ui->lobby.lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
+    if (content)
+      if (const auto* table = find_string_table(*content, "mp/statstable.csv"))
+        facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(content, table);
+    for (const LobbyMember& m : world.resource<LobbyView>().lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
     world.set_resource_if_changed(std::move(facts));
-    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(ui->stats)});
+    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(world.resource<StatsStore>())});
   }
 }
 
@@ -658,9 +661,9 @@ void ui_close_menus_on_request(eng::World& world) {
     close = true;
   }
   if (!close) return;
-  if (auto ui = try_menu_records_mut(world)) {
-    ui->core.open.clear();
-    ui->core.pending_map.reset();
+  if (auto* core = world.try_resource_mut<MenuCore>()) {
+    core->open.clear();
+    core->pending_map.reset();
   }
 }
 
@@ -934,11 +937,10 @@ void add_frontend_systems(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>()
+      // The close empties the open stack; the focus reads it, the players'
+      // own menus, the stats' streaks, the content and the lobby's games.
+      .writes<ui::MenuCore>()
+      .reads<ui::StatsStore, ui::LobbyView, ui::LocalMenus, ui::assets::ContentRecord>()
       .reads<eng::Messages<state::CloseMenus>>();
   // The pictures of last frame's preview requests. Their guns are built as
   // every gun model is, an optional game's from that game's content; with a
@@ -1022,8 +1024,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window,
+      .reads<ui::MenuCore, ui::StatsStore, ui::assets::ContentRecord, eng::CursorRequest, eng::Window,
              state::MatchConfig, match::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
@@ -1043,10 +1044,9 @@ void add_match_entry_systems(eng::App& app) {
   // After the chat panel and the spectator's overlay are spawned and before
   // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
-      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews,
+      // The menus learn they are in a match; the stats are saved.
+      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::WeaponPreviews,
               ui::draw::DrawList, ui::draw::SpritePool, settle::CardCover>()
-      .reads<ui::assets::ContentRecord>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
@@ -1160,10 +1160,10 @@ void add_match_draw_systems(eng::App& app) {
               eng::UiTransform, eng::Visibility, eng::ZIndex>()
       .in_set(ui::draw::DrawOrder::DrawListToNodes);
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
+  // The menus leave the match, the stats are saved and the split-screen
+  // players' own menus go.
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
-      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
-      .reads<ui::assets::ContentRecord>();
+      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::WeaponPreviews>();
 }
 
 }  // namespace
@@ -1225,7 +1225,10 @@ void UiPlugin::build(eng::App& app) {
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>();
   if (base::env_present("TARNWICK_UIDUMP"))
-    app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
+    app.add_systems(eng::Update, frontend::ui_dump_menus)
+        .in_set(state::Step::Screens)
+        .after(MenuSet::MenuInput)
+        .reads<ui::MenuCore, ui::StatsStore, ui::BrowserView, ui::assets::ContentRecord>();
   add_match_draw_systems(app);
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)
@@ -1235,8 +1238,8 @@ void UiPlugin::build(eng::App& app) {
       .after(ui_draw_system)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()
-      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::sound::UiSounds>()
+      // The menus' sound queue taken, their music and volumes read.
+      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::sound::UiSounds>()
       .reads<ui::assets::ContentRecord>()
       .reads<eng::Children>()
       .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>()

@@ -60,26 +60,26 @@ std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& s
 void ui_sound_update(eng::World& world) {
   if (!ui_records_present(world)) return;
   auto* assets = world.try_resource_mut<eng::Assets<eng::audio::AudioSource>>();
-  auto menus = menu_records_mut(world);
-  std::vector<std::string> queue = std::move(menus.core.sound_queue);
-  menu_records_mut(world).core.sound_queue.clear();
+  MenuCore& core = world.resource_mut<MenuCore>();
+  std::vector<std::string> queue = std::move(core.sound_queue);
+  core.sound_queue.clear();
   if (!assets) return;
   auto& sounds = world.resource_mut<UiSounds>();
-  ConstMenuRecords state = menu_records(world);
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
   // The menus' variants: a stream of their own, from the match's source in a match.
   constexpr std::uint64_t kMenuSoundSalt = 0x6d656e75736e6473ull;
   base::ChaCha12Rng& rng =
       world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kMenuSoundSalt);
   const bool silent = audio::output_silent(world);
   for (const std::string& name : queue) {
-    auto sound = ui_sound_play(*state.content.content, sounds, name, *assets, rng);
+    auto sound = ui_sound_play(*content, sounds, name, *assets, rng);
     if (!sound) continue;
     eng::audio::PlaybackSettings ps = eng::audio::PlaybackSettings::despawn();
-    ps.volume = interface_volume(state.core, sound->variant, silent);
+    ps.volume = interface_volume(core, sound->variant, silent);
     world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps);
   }
   const auto* app_state = world.try_resource<eng::State<GameState>>();
-  std::optional<std::string> wanted = state.core.menu_music;
+  std::optional<std::string> wanted = core.menu_music;
   if (!app_state || app_state->get() != GameState::Frontend) wanted.reset();
   std::vector<eng::Entity> players;
   for (auto [e, music] : world.query<const MenuMusic>()) {
@@ -88,12 +88,12 @@ void ui_sound_update(eng::World& world) {
   }
   for (eng::Entity e : players) world.despawn(e);
   if (!wanted) return;
-  auto sound = ui_sound_play(*state.content.content, sounds, *wanted, *assets, rng);
+  auto sound = ui_sound_play(*content, sounds, *wanted, *assets, rng);
   if (!sound) return;
   spdlog::info("ui: music {}", *wanted);
   eng::audio::PlaybackSettings ps = sound->variant.looping ? eng::audio::PlaybackSettings::loop()
                                                            : eng::audio::PlaybackSettings::once();
-  ps.volume = music_volume(state.core, sound->variant, silent);
+  ps.volume = music_volume(core, sound->variant, silent);
   world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps, MenuMusic{*wanted});
 }
 

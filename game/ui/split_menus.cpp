@@ -152,7 +152,7 @@ bool split_menu_step(MenuRecords state, const draw::WindowView& window, std::uin
         mouse_menus = true;
       continue;
     }
-    ensure_local_player_ui(state, in.slot);
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, in.slot);
     state.local.active_slot = in.slot;
     LocalPlayerUi& ctx = state.local.local_player_uis[in.slot];
     const std::string top = state.core.open.back().name;
@@ -167,7 +167,7 @@ bool split_menu_step(MenuRecords state, const draw::WindowView& window, std::uin
     if (logic) logic(state, in);
     if (state.core.open.empty()) ctx.last_top_menu.reset();
     if (!in.own_pad && !state.core.open.empty()) mouse_menus = true;
-    ensure_local_player_ui(state, in.slot);
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, in.slot);
   }
   return mouse_menus;
 }

@@ -377,12 +377,12 @@ TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {
   EXPECT_FALSE(f.state.core.team_choice);
   EXPECT_EQ(f.state.core.open.size(), 0u);
   EXPECT_EQ(f.state.local.active_slot, 1u);
-  ensure_local_player_ui(f.state, 1);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
   EXPECT_EQ(dvar_get(f.state.core, "ui_team"), "opfor");
   EXPECT_EQ(f.state.core.team_choice, std::optional<std::uint8_t>(1));
   EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_AXIS");
   EXPECT_EQ(f.state.core.open.back().name, "team");
-  ensure_local_player_ui(f.state, 1);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
   EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_ALLIES");
   f.state.core.teams_set_up = false;
   EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_FREE");
@@ -391,10 +391,10 @@ TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {
 TEST(SplitMenus, ASlotWithoutAProfileSharesTheMainPlayersStats) {
   Fixture f;
   f.state.stats.stats[5] = 42;
-  ensure_local_player_ui(f.state, 1);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
   EXPECT_FALSE(f.state.local.local_player_uis[1].stats);
   EXPECT_EQ(stat_get(f.state.stats, 5), 42);
-  ensure_local_player_ui(f.state, 1);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
   EXPECT_EQ(stat_get(f.state.stats, 5), 42);
 }
 
@@ -428,9 +428,9 @@ TEST(SplitMenus, ASlotWithAProfilePlaysWithThatProfilesStats) {
     f.state.stats.stats[5] = 42;
     f.state.lobby.lobby.local_count = 2;
     f.state.lobby.lobby.profiles[c.slot] = c.profile;
-    ensure_local_player_ui(f.state, c.slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, c.slot);
     EXPECT_EQ(stat_get(f.state.stats, 5), c.want) << c.slot << " " << c.profile;
-    ensure_local_player_ui(f.state, c.slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, c.slot);
     EXPECT_EQ(stat_get(f.state.stats, 5), 42) << c.slot << " " << c.profile;
   }
   fs::remove_all(dir);

@@ -51,16 +51,17 @@ splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
 }
 
 void publish_input_context(eng::World& world) {
-  const auto ui = try_menu_records(world);
-  splitscreen::update_input_context(world, [&ui](splitscreen::InputContext& context) {
-    context.menu_open = ui && !ui->core.open.empty();
-    context.binding_capture = ui && (ui->core.capture_armed || ui->core.capture_action != 255);
+  const auto* core = world.try_resource<MenuCore>();
+  const auto* local = world.try_resource<LocalMenus>();
+  splitscreen::update_input_context(world, [core, local](splitscreen::InputContext& context) {
+    context.menu_open = core && !core->open.empty();
+    context.binding_capture = core && (core->capture_armed || core->capture_action != 255);
     context.slot_menus.clear();
-    if (ui)
-      for (const auto& local : ui->local.local_player_uis)
-        context.slot_menus.push_back(local.open.empty() ? std::nullopt
-                                                        : std::optional<std::string>(local.open.back().name));
-    context.modes = ui ? input_modes_of(ui->core)
+    if (local)
+      for (const auto& player : local->local_player_uis)
+        context.slot_menus.push_back(player.open.empty() ? std::nullopt
+                                                         : std::optional<std::string>(player.open.back().name));
+    context.modes = core ? input_modes_of(*core)
                        : splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
                                                        [](std::string_view) { return std::optional<std::string>(); });
   });
@@ -71,8 +72,7 @@ void add_input_context(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Link)
       .before(splitscreen::InputGathered::Gather)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<ui::MenuCore, ui::LocalMenus>()
       .writes<splitscreen::InputContext>();
 }
 

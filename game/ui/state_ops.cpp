@@ -179,42 +179,43 @@ std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
   return n;
 }
 
-void ensure_local_player_ui(MenuRecords state, std::size_t slot) {
-  while (state.local.local_player_uis.size() <= slot) {
-    const std::size_t f = state.local.local_player_uis.size();
+void ensure_local_player_ui(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                            const LobbyState& lobby, LocalMenus& local, std::size_t slot) {
+  while (local.local_player_uis.size() <= slot) {
+    const std::size_t f = local.local_player_uis.size();
     LocalPlayerUi made;
-    made.settings = state.core.settings;
-    made.chose_axis = state.core.chose_axis;
-    const auto& profile = f < state.lobby.lobby.profiles.size() ? state.lobby.lobby.profiles[f] : std::nullopt;
-    if (f != 0 && f < state.lobby.lobby.local_count && profile) {
+    made.settings = core.settings;
+    made.chose_axis = core.chose_axis;
+    const auto& profile = f < lobby.profiles.size() ? lobby.profiles[f] : std::nullopt;
+    if (f != 0 && f < lobby.local_count && profile) {
       if (auto path = profiles::profile_stats_path(*profile))
-        if (auto store = stats_store_for_path(state.stats, state.content.content.get(), *path)) {
+        if (auto store = stats_store_for_path(stats, content.get(), *path)) {
           spdlog::info("ui: player {} plays as profile {}", f + 1, *profile);
           made.stats = std::move(*store);
         }
     }
-    state.local.local_player_uis.push_back(std::move(made));
+    local.local_player_uis.push_back(std::move(made));
   }
-  LocalPlayerUi& p = state.local.local_player_uis[slot];
-  std::swap(state.core.team_choice, p.team_choice);
-  std::swap(state.core.open, p.open);
-  std::swap(state.core.focus_menu, p.focus_menu);
-  std::swap(state.core.edit_menu, p.edit_menu);
-  std::swap(state.core.focus_item, p.focus_item);
-  std::swap(state.core.edit_item, p.edit_item);
-  std::swap(state.core.settings, p.settings);
-  std::swap(state.core.chose_axis, p.chose_axis);
-  if (p.stats) std::swap(state.stats, *p.stats);
+  LocalPlayerUi& p = local.local_player_uis[slot];
+  std::swap(core.team_choice, p.team_choice);
+  std::swap(core.open, p.open);
+  std::swap(core.focus_menu, p.focus_menu);
+  std::swap(core.edit_menu, p.edit_menu);
+  std::swap(core.focus_item, p.focus_item);
+  std::swap(core.edit_item, p.edit_item);
+  std::swap(core.settings, p.settings);
+  std::swap(core.chose_axis, p.chose_axis);
+  if (p.stats) std::swap(stats, *p.stats);
 }
 
 void set_local_player_team(MenuRecords state, std::size_t slot, std::string_view menu, std::uint8_t team) {
-  ensure_local_player_ui(state, slot);
+  ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
   dvar_set(state.core, state.stats, "ui_team", team == 1 ? "opfor" : "marines");
   state.core.chose_axis = team == 1;
   state.core.team_choice = team;
   state.local.active_slot = static_cast<std::uint32_t>(slot);
   menu_open(state, menu);
-  ensure_local_player_ui(state, slot);
+  ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
 }
 
 }  // namespace ui

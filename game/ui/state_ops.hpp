@@ -33,7 +33,8 @@ UiRecords ui_records_new(std::shared_ptr<const UiContent> content, std::vector<S
 // when the slot plays as a profile, stats) with that slot's; a second call
 // with the same slot restores the state. A new slot past the first takes the
 // stats of the profile the lobby names for it.
-void ensure_local_player_ui(MenuRecords state, std::size_t slot);
+void ensure_local_player_ui(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                            const LobbyState& lobby, LocalMenus& local, std::size_t slot);
 
 // Sets a local player's team in that player's context ("ui_team" "opfor" for
 // 1, "marines" for 0; the team and the team choice), makes it the active

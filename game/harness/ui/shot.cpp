@@ -242,10 +242,10 @@ bool slot_menu_press(::ui::MenuRecords state, std::uint32_t slot, std::uint32_t 
   }
   // The slot's own menus stand in for the shared ones while its label is pressed.
   const std::uint32_t previous = state.local.active_slot;
-  ::ui::ensure_local_player_ui(state, slot);
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
   state.local.active_slot = slot;
   ::ui::menu_press_item_by_label(state, label);
-  ::ui::ensure_local_player_ui(state, slot);
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
   state.local.active_slot = previous;
   return true;
 }

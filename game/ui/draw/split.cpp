@@ -56,11 +56,11 @@ std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::
   // The slot's menus are painted as that player's: what a painter keeps per
   // player (the class panel's last focused class) follows the active slot.
   const std::uint32_t active = state.local.active_slot;
-  ensure_local_player_ui(state, slot);
+  ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
   state.local.active_slot = slot;
   menu_draw_pass(state, records, placement, out);
   state.local.active_slot = active;
-  ensure_local_player_ui(state, slot);
+  ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
   if (!pad_assigned && window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
     const auto [px, py] = *window.cursor;

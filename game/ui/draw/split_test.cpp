@@ -54,9 +54,9 @@ struct SplitFixture {
     state = ui_records_new(content, {}, {});
     menu_open(state, "whole");
     // Slot 2's own stack.
-    ensure_local_player_ui(state, 2);
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 2);
     menu_open(state, "slot");
-    ensure_local_player_ui(state, 2);
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 2);
   }
 };
 
@@ -114,9 +114,9 @@ TEST(SplitScreen, EachPlayersPreviewsHaveIdsOfTheirOwn) {
   page->window.rect = {0, 0, 640, 480, 0, 0};
   f.content->menus["next_character"] = page;
   for (std::uint32_t slot : {0u, 1u, 2u}) {
-    ensure_local_player_ui(f.state, slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, slot);
     menu_open(f.state, "next_character");
-    ensure_local_player_ui(f.state, slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, slot);
   }
   WindowView window;
   window.physical_width = 1280;

@@ -99,16 +99,18 @@ std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore&
 }
 
 void ui_dump_menus(eng::World& world) {
-  const auto ui = try_menu_records(world);
-  if (!ui) return;
+  if (!ui_records_present(world)) return;
+  const MenuCore& core = world.resource<MenuCore>();
+  const StatsStore& stats = world.resource<StatsStore>();
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
   auto& remembered = world.local<std::string>();
   if (remembered.empty())
-    for (const std::string& line : dump_popup_lines(ui->core, ui->stats, ui->content.content))
+    for (const std::string& line : dump_popup_lines(core, stats, content))
       eng::log::log_to(eng::log::Level::Info, "tarnwick::ui::next::popup", "{}", line);
-  const std::string key = dump_top_key(ui->core);
+  const std::string key = dump_top_key(core);
   if (key.empty() || key == remembered) return;
   remembered = key;
-  for (const std::string& line : dump_menu_lines(ui->core, ui->stats, ui->content.content, ui->browser))
+  for (const std::string& line : dump_menu_lines(core, stats, content, world.resource<BrowserView>()))
     eng::log::log_to(eng::log::Level::Info, "tarnwick::ui::next", "{}", line);
 }
 

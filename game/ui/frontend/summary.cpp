@@ -47,11 +47,11 @@ std::string_view top_menu_name(const MenuCore& core) {
 
 void match_summary_system(eng::World& world) {
   if (!ui_records_present(world) || !world.try_resource<MatchSummaryRecord>()) return;
-  ConstMenuRecords view = menu_records(world);
-  if (view.core.open.empty()) return;
-  const std::string_view top = top_menu_name(view.core);
-  const std::int64_t now = next_now_ms(view.core);
-  if ((top == "main_text" || top == "private_match") && menu_style_setting(view.core)) {
+  const MenuCore& core = world.resource<MenuCore>();
+  if (core.open.empty()) return;
+  const std::string_view top = top_menu_name(core);
+  const std::int64_t now = next_now_ms(core);
+  if ((top == "main_text" || top == "private_match") && menu_style_setting(core)) {
     bool open = false;
     if (const auto& s = world.resource<MatchSummaryRecord>().summary; s && s->recording && s->pending) {
       auto& record = world.resource_mut<MatchSummaryRecord>();
@@ -198,10 +198,10 @@ void summary_register(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
       .after(mastery::MasteryOrder::MasteryTrackingUpdate)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()
+      // Opening and closing the summary runs the menus' scripts, which reach
+      // every record of the menus.
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()

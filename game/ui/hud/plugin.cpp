@@ -299,8 +299,7 @@ void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(cons
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState, ui::frontend::FontAtlases>()
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>();
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::assets::ContentRecord>();
 }
 
 }  // namespace ui::hud

@@ -40,13 +40,14 @@ bool reveal_overlay_on(bool hub, std::uint32_t phase) { return hub && (phase == 
 void hud_supply_reveal(eng::World& world) {
   const hq::reveal::RevealShown& shown = hq::reveal_shown(world);
   if (!reveal_overlay_on(hq::hub_active(world), shown.phase)) return;
-  const auto ui = try_menu_records(world);
   auto* hud = world.try_resource_mut<HudState>();
-  if (!ui || !hud) return;
+  if (!ui_records_present(world) || !hud) return;
+  const MenuCore& core = world.resource<MenuCore>();
   const std::vector<frontend::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
-  const frontend::LentFonts lent(ui->core, world.try_resource_mut<frontend::FontAtlases>());
-  frontend::draw_next_supply_drops(ui->core, ui->stats, ui->content.content, w, h, hud->draw_entries, cards, shown.time);
+  const frontend::LentFonts lent(core, world.try_resource_mut<frontend::FontAtlases>());
+  frontend::draw_next_supply_drops(core, world.resource<StatsStore>(), world.resource<assets::ContentRecord>().content, w,
+                                   h, hud->draw_entries, cards, shown.time);
 }
 
 }  // namespace ui::hud

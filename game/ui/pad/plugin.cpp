@@ -310,11 +310,12 @@ const eng::Window* primary_window(const eng::World& world) {
 void menu_pad_input(eng::World& world) {
   if (!ui_records_present(world)) return;
   const bool pad_active = gamepad::pad_in_use(world);
-  if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
-      menu_records(world).core.pad_playstation != ps)
-    menu_records_mut(world).core.pad_playstation = ps;
+  // The pad's steps run the menus' commands, which may write any of their records.
+  MenuRecords menus = menu_records_mut(world);
+  if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation; menus.core.pad_playstation != ps)
+    menus.core.pad_playstation = ps;
   if (state::modal_held(world)) {
-    if (menu_records(world).core.cursor_hidden != pad_active) menu_records_mut(world).core.cursor_hidden = pad_active;
+    if (menus.core.cursor_hidden != pad_active) menus.core.cursor_hidden = pad_active;
     return;
   }
   const auto* layer_frame = world.try_resource<pads::device::PadFrame>();
@@ -328,7 +329,6 @@ void menu_pad_input(eng::World& world) {
     placement = draw::screen_placement(static_cast<float>(w->size.x) / k, static_cast<float>(w->size.y) / k);
   }
   const float dt = world.resource<eng::Time>().delta_secs();
-  auto menus = menu_records_mut(world);
   auto move = menu_pad_step(menus, world.local<PadNavState>(), frame, pad_active, loading, placement, dt);
   if (move && primary_window(world)) eng::request_cursor_position(world, {move->first * k, move->second * k});
 }
@@ -385,7 +385,7 @@ void pad_prompt_parts(eng::World& world) {
     for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
   }
   if (prompts.empty()) return;
-  const auto state = try_menu_records(world);
+  const auto* record = world.try_resource<assets::ContentRecord>();
   auto* caches = world.try_resource_mut<UiImageCaches>();
   assets::ImageAdder add = image_adder(world);
   // Without a renderer no glyph can be shown, and the parts are not made again for it.
@@ -417,8 +417,8 @@ void pad_prompt_parts(eng::World& world) {
       n.height = eng::Val::px(prompt.size);
       // Without a renderer the picture could not be added: it is not drawn and decoded for nothing.
       std::optional<assets::UiImage> image;
-      if (can_show && state && caches && state->content.content)
-        image = assets::ui_assets_load(*state->content.content, caches->cache, glyph.image, add);
+      if (can_show && record && caches && record->content)
+        image = assets::ui_assets_load(*record->content, caches->cache, glyph.image, add);
       const eng::Entity g = world.spawn(std::move(n), std::move(glyph), eng::Visibility::Inherited, eng::ChildOf{e});
       if (image) {
         eng::ImageNode node;
@@ -500,9 +500,8 @@ void PadPlugin::build(eng::App& app) {
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
       .run_if(ui_exists)
-      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::MenuCore, ui::StatsStore, ui::LobbyView,
-             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord, pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
+      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::assets::ContentRecord,
+             pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
               eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,

@@ -171,20 +171,18 @@ void scope_overlay(eng::World& world) {
   bool& first_run_done = world.local<bool>();
   if (!first_run_done) {
     first_run_done = true;
-    if (auto v = base::env_text("TARNWICK_SCOPE")) {
-      auto menus = menu_records_mut(world);
-      dvar_set(menus.core, menus.stats, "cg_scopestyle", *v);
-    }
+    if (auto v = base::env_text("TARNWICK_SCOPE"))
+      dvar_set(world.resource_mut<MenuCore>(), world.resource_mut<StatsStore>(), "cg_scopestyle", *v);
   }
-  ConstMenuRecords state = menu_records(world);
-  const std::string setting = dvar_get(state.core, "cg_scopestyle");
+  const MenuCore& core = world.resource<MenuCore>();
+  const std::string setting = dvar_get(core, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
   const std::uint32_t players = splitscreen::local_player_count(world);
   const bool single = players < 2;
   const bool picture_off = style != ScopeStyle::Classic && single;
   const bool lens_style = style == ScopeStyle::Lens && single;
-  const bool menus_open = !state.core.open.empty();
+  const bool menus_open = !core.open.empty();
   const bool bodycam = player::bodycam_style(world);
   const bool fly = flycam::flycam_flying(world);
   const glm::vec2 window = logical_size(world);
@@ -215,7 +213,7 @@ void scope_overlay(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   auto resolve = [&](const std::string& name) -> std::optional<assets::UiImage> {
     if (!caches || name.empty()) return std::nullopt;
-    return assets::ui_assets_load(*menu_records(world).content.content, caches->cache, name, add);
+    return assets::ui_assets_load(*world.resource<assets::ContentRecord>().content, caches->cache, name, add);
   };
 
   bool lens_on = false;
@@ -434,15 +432,15 @@ void scope_lens_register(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::MenuCore, ui::StatsStore,
-               ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-               ui::assets::ContentRecord, player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup,
-               weapons::WeaponState>()
+               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, player::ScopeStyleOn, ui::scope::Scope,
+               ui::scope::ScopeWarmup, weapons::WeaponState>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
-    // under the fly camera).
-    if (system == scope_overlay) c.writes<eng::RenderLayers>();
+    // under the fly camera); it reads the style setting and the open menus,
+    // and the content's overlay pictures (TARNWICK_SCOPE sets the style once).
+    if (system == scope_overlay)
+      c.writes<eng::RenderLayers>().writes<ui::MenuCore, ui::StatsStore>().reads<ui::assets::ContentRecord>();
   }
   // Without the UI, where the scope's camera and picture never run; after
   // them, which read the style it writes.
@@ -453,8 +451,7 @@ void scope_lens_register(eng::App& app) {
       .after(challenges::ChallengeSet::Complete)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<eng::State<state::GameState>>()
       .writes<player::ScopeStyleOn>();
 }
 
