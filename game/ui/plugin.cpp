@@ -255,6 +255,21 @@ void take_app_switches(const eng::World& world, MenuCore& core, LobbyState& lobb
   lobby.third_person_offered = core.switches.test_features;
 }
 
+// The menus' records made from their content as this app starts them: the
+// player's stats file and the settings pages, and the app's custom camos,
+// supply record, bot lobby and switches.
+UiRecords app_menu_records(eng::World& world, UiContent content) {
+  auto shared = std::make_shared<UiContent>(std::move(content));
+  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
+  UiRecords state = ui_records_new(std::move(shared), default_setting_pages(), std::move(stats));
+  share_custom_camos(world, state.core);
+  share_supply_record(world, state.core);
+  take_app_lobby(world, state.core);
+  take_app_switches(world, state.core, state.lobby.lobby);
+  camos::custom_camo_table_load(state.core, state.stats);
+  return state;
+}
+
 void ui_start(eng::World& world) {
   world.spawn(eng::Camera2d{}, FrontendCamera{});
   draw::drawn_text_scope("menus");
@@ -311,14 +326,7 @@ void ui_start(eng::World& world) {
     request_state(world, GameState::Loading);
     return;
   }
-  auto shared = std::make_shared<UiContent>(std::move(*content));
-  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
-  UiRecords state = ui_records_new(std::move(shared), default_setting_pages(), std::move(stats));
-  share_custom_camos(world, state.core);
-  share_supply_record(world, state.core);
-  take_app_lobby(world, state.core);
-  take_app_switches(world, state.core, state.lobby.lobby);
-  camos::custom_camo_table_load(state.core, state.stats);
+  UiRecords state = app_menu_records(world, std::move(*content));
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
@@ -364,14 +372,7 @@ void match_ui_content_load(eng::World& world) {
     spdlog::warn("hud: can't load the HUD's fonts and materials: {}", content.error().to_string());
     return;
   }
-  auto shared = std::make_shared<UiContent>(std::move(*content));
-  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
-  UiRecords state = ui_records_new(std::move(shared), default_setting_pages(), std::move(stats));
-  share_custom_camos(world, state.core);
-  share_supply_record(world, state.core);
-  take_app_lobby(world, state.core);
-  take_app_switches(world, state.core, state.lobby.lobby);
-  camos::custom_camo_table_load(state.core, state.stats);
+  UiRecords state = app_menu_records(world, std::move(*content));
   state.core.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   ui_records_insert(world, std::move(state));

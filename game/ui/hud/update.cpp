@@ -464,7 +464,8 @@ void hud_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<bots::Bot, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::InheritedVisibility,
              eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, movement::Mover,
-             splitscreen::LocalSlot, splitscreen::SlotCamera>();
+             splitscreen::LocalSlot, splitscreen::SlotCamera>()
+      .reads<ui::ShownNames>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Step::Menus)
