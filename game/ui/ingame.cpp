@@ -348,10 +348,11 @@ void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiti
        world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}, eng::Without<loadout::PawnClass>{}))
     if (slot.slot <= 3 && std::find(waiting.begin(), waiting.end(), e) == waiting.end()) slots.push_back(slot.slot);
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
-  const auto state = try_menu_records(world);
-  if (slots.empty() || !pending || !state) return;
+  if (slots.empty() || !pending || !ui_records_present(world)) return;
   std::sort(slots.begin(), slots.end());
-  const loadout::PawnClass cls = starting_class(state->core, state->stats, state->content.content, state_class_resolver());
+  const loadout::PawnClass cls =
+      starting_class(world.resource<MenuCore>(), world.resource<StatsStore>(),
+                     world.resource<assets::ContentRecord>().content, state_class_resolver());
   for (std::uint64_t s : slots) start_with_class(*pending, s, cls);
 }
 

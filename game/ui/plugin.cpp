@@ -569,20 +569,23 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = false;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
+  // The split-screen players' menus are drawn each in its player's context,
+  // swapped into the records: they are written while drawn.
+  MenuRecords menus = menu_records_mut(world);
+  const assets::ContentHandle& content = menus.content.content;
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent((menu_records(world)).core, fonts);
+  const frontend::LentFonts lent(menus.core, fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
   const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting((menu_records(world)).core) && !state::campaign_loading_screen_held(world);
+                       menu_style_setting(menus.core) && !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
-    const auto content = menu_records(world).content.content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menu_records(world).core.custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menus.core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles (and the gate
@@ -590,29 +593,26 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen((menu_records(world)).core, (menu_records(world)).stats, (menu_records(world)).content.content, loading_card_info(world, true), placement.width,
+    auto card = frontend::draw_next_loading_screen(menus.core, menus.stats, content, loading_card_info(world, true), placement.width,
                                                    placement.height, world.resource_mut<frontend::LoadingCardState>());
-    const auto content = menu_records(world).content.content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menu_records(world).core.custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menus.core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
   const std::uint32_t players = splitscreen::local_player_count(world);
-  const bool split = players >= 2 && !menu_records(world).local.local_player_uis.empty();
-  if (menu_records(world).core.open.empty() && !split) return;
-  const auto content = menu_records(world).content.content;
+  const bool split = players >= 2 && !menus.local.local_player_uis.empty();
+  if (menus.core.open.empty() && !split) return;
   auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*content, caches.cache,
                            add,      world.try_resource_mut<WeaponPreviews>(),
-                           fonts,    menu_records(world).core.custom_camos.snapshot()};
+                           fonts,    menus.core.custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
-  if (!menu_records(world).core.open.empty()) draw::menu_draw_dispatch(menu_records(world), records, images, view, list);
+  if (!menus.core.open.empty()) draw::menu_draw_dispatch(menus, records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
-  auto menus = menu_records_mut(world);
   auto commands =
       split_menus::split_draw_commands(menus, records, view, players, world.try_resource<splitscreen::LocalPlayers>());
   draw::draw_list_resolve(images, commands, list);
