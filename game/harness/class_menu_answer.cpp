@@ -29,7 +29,8 @@ bool answer_class_menu(eng::World& world, std::string_view class_name) {
   if (!open) return false;
   const std::pair<std::string, std::string> answer{std::string(::ui::ingame::kClassMenu),
                                                    std::string(class_name) + ",0"};
-  if (std::find(ui->core.menu_responses.begin(), ui->core.menu_responses.end(), answer) == ui->core.menu_responses.end())
+  if (std::find(ui->core.menu_responses.begin(), ui->core.menu_responses.end(), answer) ==
+      ui->core.menu_responses.end())
     ui->core.menu_responses.push_back(answer);
   return true;
 }

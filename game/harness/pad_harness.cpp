@@ -178,7 +178,7 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     if (what == "class") {
       const auto* core = world.try_resource<::ui::MenuCore>();
       if (!core || std::none_of(core->open.begin(), core->open.end(),
-                              [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
+                                [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;
       return Reached{std::nullopt, "", "the class menu is open"};
     }

@@ -29,10 +29,10 @@
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/award.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/record_set.hpp"
 #include "game/ui/streaks.hpp"
-#include "game/state/award.hpp"
 
 namespace killstreaks {
 namespace {

@@ -9,8 +9,8 @@
 #include "game/matchmaking/find_match.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 #include "testing/scoped_env.hpp"
 

@@ -72,7 +72,8 @@ TEST(CustomClassBySpec, TheClassEditorsStatsReadBackAsWeaponNames) {
       EXPECT_EQ(cls->weapons, *c.weapons) << c.spec;
     }
   }
-  EXPECT_EQ(ui::camos::custom_class_by_spec(s.core, s.stats, s.content.content, "custom1", optional_gun)->name, "Custom Slot 1");
+  EXPECT_EQ(ui::camos::custom_class_by_spec(s.core, s.stats, s.content.content, "custom1", optional_gun)->name,
+            "Custom Slot 1");
   EXPECT_EQ(ui::camos::custom_class_weapon_names(s.core, s.stats, s.content.content, optional_gun),
             (std::vector<std::string>{"m16", "peskar_ak47", "beretta", "tosvik_famas"}));
 }

@@ -18,12 +18,12 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/splitscreen/slot_camera.hpp"
-#include "game/weapons/state.hpp"
 #include "game/movement/step.hpp"
 #include "game/player/camera.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/ui/records/shown_names.hpp"
+#include "game/weapons/state.hpp"
 
 namespace player {
 namespace {

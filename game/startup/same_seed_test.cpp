@@ -35,8 +35,8 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/state/load_delay.hpp"
-#include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup {

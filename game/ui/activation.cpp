@@ -62,7 +62,8 @@ void step_multi(MenuCore& core, StatsStore& stats, const Item& item) {
 
 // A click on the server list selects the row under the cursor; a second
 // click on the same row within 0.4 seconds asks to join that server.
-void server_list_pick(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, BrowserView& browser, const Item& item) {
+void server_list_pick(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, BrowserView& browser,
+                      const Item& item) {
   const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data);
   if (!core.cursor_inside || !box) return;
   const auto placement = draw::screen_placement(core.window_width, core.window_height);
@@ -70,8 +71,8 @@ void server_list_pick(MenuCore& core, StatsStore& stats, const assets::ContentHa
   const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
   const float row_h = box->element_height * (r.vert_align == 5 ? 1.0f : placement.scale);
   if (!(row_h > 0)) return;
-  const auto row = static_cast<std::int64_t>(std::max(0.0f, std::floor((core.cursor_y - p.y) / row_h))) +
-                   browser.scroll;
+  const auto row =
+      static_cast<std::int64_t>(std::max(0.0f, std::floor((core.cursor_y - p.y) / row_h))) + browser.scroll;
   if (row < 0 || static_cast<std::size_t>(row) >= browser.rows) return;
   const auto now = std::chrono::steady_clock::now();
   const bool twice = browser.last_click && browser.last_click->first == row &&
@@ -110,7 +111,8 @@ void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_
 
   // A click on a lobby row's back arrow steps its setting back instead of
   // running the row (which steps it forward, or opens the mode chooser).
-  if (state.core.click_by_mouse && frontend::lobby_row_click_steps_back(state.core, state.stats, state.content.content, state.lobby.lobby, item, state.core.click_x))
+  if (state.core.click_by_mouse && frontend::lobby_row_click_steps_back(state.core, state.stats, state.content.content,
+                                                                        state.lobby.lobby, item, state.core.click_x))
     if (const auto setting = lobby::lobby_row_setting(item)) {
       state.core.click_by_mouse = false;
       menu_run_script(state, "play mouse_click", name);
@@ -143,13 +145,16 @@ void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_
                                                   ? std::nullopt
                                                   : std::optional<std::string>(kGameTypes[state.browser.filter - 1]));
     } else if (item.window.owner_draw == 220) {
-      browser::browser_net_source_set(state.core, state.stats, state.browser, static_cast<std::uint8_t>((state.browser.source + 1) % 3));
+      browser::browser_net_source_set(state.core, state.stats, state.browser,
+                                      static_cast<std::uint8_t>((state.browser.source + 1) % 3));
     }
   }
   const bool by_mouse = state.core.click_by_mouse;
   const float click_x = state.core.click_x;
   state.core.click_by_mouse = false;
-  if (by_mouse && frontend::settings::settings_row_click_steps_back(state.core, state.stats, state.content.content, menu->window.name, item, click_x) &&
+  if (by_mouse &&
+      frontend::settings::settings_row_click_steps_back(state.core, state.stats, state.content.content,
+                                                        menu->window.name, item, click_x) &&
       setting_item_step(state, item, -1)) {
     menu_run_script(state, item.action, name);
     return;
@@ -169,10 +174,13 @@ void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_
     }
     if (entry->kind == SettingKind::Slider) {
       const auto placement = draw::screen_placement(state.core.window_width, state.core.window_height);
-      std::optional<float> f = by_mouse ? slider_fraction(state.core, state.stats, state.content.content, placement, item, click_x) : std::nullopt;
+      std::optional<float> f =
+          by_mouse ? slider_fraction(state.core, state.stats, state.content.content, placement, item, click_x)
+                   : std::nullopt;
       if (f) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *f);
-        if (text != dvar_get(state.core, entry->key)) settings_menu::setting_set_synced(state.core, state.stats, entry->key, text);
+        if (text != dvar_get(state.core, entry->key))
+          settings_menu::setting_set_synced(state.core, state.stats, entry->key, text);
       } else if (!by_mouse) {
         setting_item_step(state, item, 1);
       }
@@ -182,7 +190,8 @@ void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_
   }
   if (!setting_item_step(state, item, 1)) {
     switch (item.item_type) {
-      case 4: case 9: menu_begin_edit_field(state.core, state.stats, state.content.content, name, index); break;
+      case 4:
+      case 9: menu_begin_edit_field(state.core, state.stats, state.content.content, name, index); break;
       case 11: toggle_setting(state.core, state.stats, item.dvar); break;
       case 12: step_multi(state.core, state.stats, item); break;
       default: break;
@@ -191,9 +200,11 @@ void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_
   menu_run_script(state, item.action, name);
 }
 
-std::optional<std::pair<std::string, std::uint64_t>> menu_item_hit_test(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser,
-                                                                         const draw::ScreenPlacement& placement,
-                                                                         float x, float y) {
+std::optional<std::pair<std::string, std::uint64_t>> menu_item_hit_test(const MenuCore& core, const StatsStore& stats,
+                                                                        const assets::ContentHandle& content,
+                                                                        const BrowserView& browser,
+                                                                        const draw::ScreenPlacement& placement, float x,
+                                                                        float y) {
   if (core.open.empty()) return std::nullopt;
   const OpenMenu& top = core.open.back();
   const auto& items = top.menu->items;

@@ -111,7 +111,8 @@ TEST(MenuActivation, HitTestTakesTheTopmostCandidate) {
   EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 210, 210), (Hit{{"m", 0}}));
   EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 310, 215), (Hit{{"m", 1}}));
   EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 499, 249), (Hit{{"m", 1}}));
-  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 350, 250), Hit{}) << "the bottom edge is outside";
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 350, 250), Hit{})
+      << "the bottom edge is outside";
   EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 500, 215), Hit{});
   EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 199, 210), Hit{});
   s.core.open.clear();

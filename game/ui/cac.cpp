@@ -118,8 +118,7 @@ std::int32_t slot_attachment_mask(const StatsStore& stats, const assets::Content
   if (s < 0 || s > std::numeric_limits<std::int32_t>::max() - 4000) return 0;
   const std::int32_t m = stat_get(stats, s + 4000);
   if (stat_get(stats, s) > 399) return m;
-  const std::string name =
-      ui_table_lookup(*content, kAttachmentTable, 9, std::to_string(stat_get(stats, s + 1)), 4);
+  const std::string name = ui_table_lookup(*content, kAttachmentTable, 9, std::to_string(stat_get(stats, s + 1)), 4);
   if (m != 0 && base::iequals(attachment_flag_name(m), name)) return m;
   return bit_of(name);
 }
@@ -239,7 +238,8 @@ std::int32_t toggle_for_weapon_name(std::string_view weapon, std::int32_t mask, 
   return attachment_toggle_harnak(mask, key);
 }
 
-void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot, std::int32_t mask) {
+void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot,
+                          std::int32_t mask) {
   // The slot's companion stats reach 4000 above it.
   if (slot < 0 || slot > std::numeric_limits<std::int32_t>::max() - 4000) return;
   const auto weapon = stats_store.stats.find(slot);
@@ -277,7 +277,8 @@ std::string attachment_label(const assets::ContentHandle& content, std::string_v
   return std::string(name);
 }
 
-std::vector<std::string> attachment_labels(const assets::ContentHandle& content, const std::vector<AttachmentEntry>* grenmark,
+std::vector<std::string> attachment_labels(const assets::ContentHandle& content,
+                                           const std::vector<AttachmentEntry>* grenmark,
                                            const std::vector<AttachmentEntry>* ostvald,
                                            const std::vector<AttachmentEntry>* sorrel,
                                            std::span<const std::string_view> names) {
@@ -296,7 +297,9 @@ std::vector<std::string> attachment_labels(const assets::ContentHandle& content,
   return out;
 }
 
-std::optional<std::string> cac_attachment_item_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const gen::Expression& text_exp) {
+std::optional<std::string> cac_attachment_item_text(const MenuCore& core, const StatsStore& stats,
+                                                    const assets::ContentHandle& content,
+                                                    const gen::Expression& text_exp) {
   auto c = custom_class_stat_in_expr(text_exp);
   if (!c) c = highlighted_class_stat_in_expr(text_exp, [&](std::string_view n) { return dvar_get(core, n); });
   if (!c) return std::nullopt;
@@ -349,7 +352,9 @@ std::optional<std::int32_t> highlighted_class_stat_in_expr(const gen::Expression
   return static_cast<std::int32_t>(stat);
 }
 
-std::int32_t weapon_unlock_stat_lookup(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t v) { return slot_attachment_mask(stats, content, v); }
+std::int32_t weapon_unlock_stat_lookup(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t v) {
+  return slot_attachment_mask(stats, content, v);
+}
 std::int32_t cac_custom_class_ownerdraw(std::int32_t bits, std::string_view key) {
   return attachment_toggle_harnak(bits, key);
 }
@@ -360,6 +365,9 @@ std::int32_t cac_attachment_label(std::int32_t bits, std::string_view key) {
   return attachment_toggle_grenmark(bits, key);
 }
 std::int32_t cac_camo_item_name(std::int32_t bits, std::string_view key) { return attachment_toggle_sorrel(bits, key); }
-void cac_ownerdraw_dispatch(StatsStore& stats, const assets::ContentHandle& content, std::int32_t v, std::int32_t bits) { cac_attachment_store(stats, content, v, bits); }
+void cac_ownerdraw_dispatch(StatsStore& stats, const assets::ContentHandle& content, std::int32_t v,
+                            std::int32_t bits) {
+  cac_attachment_store(stats, content, v, bits);
+}
 
 }  // namespace ui::cac

@@ -86,7 +86,8 @@ std::int32_t toggle_for_weapon_name(std::string_view weapon, std::int32_t mask, 
 // attachment number of its first attachment, and the class's first perk slot
 // re-derived (191 launcher, 192 grip on the primary, 193 either on the
 // secondary, a forced value falling back to 190 once neither is fitted).
-void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot, std::int32_t mask);
+void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot,
+                          std::int32_t mask);
 
 // The display label of an attachment: the attachment table's string, a
 // built-in label for the base game's five attachments, else the name.
@@ -94,7 +95,8 @@ std::string attachment_label(const assets::ContentHandle& content, std::string_v
 // The labels of attachments for drawing: an optional game's own label when
 // one of its lists has the name (Grenmark, then Ostvald, then Sorrel), else
 // the attachment table's string localized.
-std::vector<std::string> attachment_labels(const assets::ContentHandle& content, const std::vector<AttachmentEntry>* grenmark,
+std::vector<std::string> attachment_labels(const assets::ContentHandle& content,
+                                           const std::vector<AttachmentEntry>* grenmark,
                                            const std::vector<AttachmentEntry>* ostvald,
                                            const std::vector<AttachmentEntry>* sorrel,
                                            std::span<const std::string_view> names);
@@ -112,7 +114,8 @@ std::optional<std::int32_t> highlighted_class_stat_in_expr(const drelk::zone::ge
 // recognisers above) when the slot holds more than the base game's single
 // attachment: the labels of all its attachments joined by " + "; none when
 // the item's own text serves.
-std::optional<std::string> cac_attachment_item_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+std::optional<std::string> cac_attachment_item_text(const MenuCore& core, const StatsStore& stats,
+                                                    const assets::ContentHandle& content,
                                                     const drelk::zone::generic::Expression& text_exp);
 
 // The services the menu runtime calls by their older names: the mask, the

@@ -37,7 +37,8 @@ bool top_menu_edits(const OpenMenu& top, std::span<const OpenMenu> open, std::in
 
 }  // namespace
 
-std::optional<GunPreview> cac_slot_gun_preview(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot) {
+std::optional<GunPreview> cac_slot_gun_preview(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::int32_t slot) {
   if (slot == 0) {
     const std::string highlighted = dvar_get(core, "ui_primary_highlighted");
     if (highlighted.empty() || highlighted == "0") return std::nullopt;
@@ -95,8 +96,8 @@ bool cac_popup_edits_secondary(std::span<const OpenMenu> open) {
   return name.ends_with("2") || name.ends_with("secondary") || name.ends_with("pistol");
 }
 
-void menu_items_ownerdraw(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& menu, float width, float scale,
-                          std::vector<draw::DrawCommand>& out) {
+void menu_items_ownerdraw(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                          const Menu& menu, float width, float scale, std::vector<draw::DrawCommand>& out) {
   for (const auto& item : menu.items) {
     const auto slot = camos::class_gun_expr_match(item.material_exp);
     if (!slot || *slot % 10 != 1) continue;

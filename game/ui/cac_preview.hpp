@@ -22,7 +22,8 @@ struct GunPreview {
 
 // The gun of class slot `slot` (201..249), or of the weapon list's highlight
 // for slot 0; none when the slot holds no weapon.
-std::optional<GunPreview> cac_slot_gun_preview(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot);
+std::optional<GunPreview> cac_slot_gun_preview(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::int32_t slot);
 
 // Whether the popup on top of the stack edits a secondary weapon slot.
 bool cac_popup_edits_secondary(std::span<const OpenMenu> open);
@@ -30,7 +31,7 @@ bool cac_popup_edits_secondary(std::span<const OpenMenu> open);
 // Queues the gun figure in place of the first item that shows a class
 // slot's primary gun picture (the secondary's while a secondary popup is on
 // top); at most one per menu.
-void menu_items_ownerdraw(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& menu, float width, float scale,
-                          std::vector<draw::DrawCommand>& out);
+void menu_items_ownerdraw(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                          const Menu& menu, float width, float scale, std::vector<draw::DrawCommand>& out);
 
 }  // namespace ui::cac

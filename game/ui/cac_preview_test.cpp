@@ -147,14 +147,16 @@ TEST(CacGunPreview, SupplyVariantCamo) {
     st.equip = {{201, m16[0]->id}};
     st.owned_variants = {{m16[0]->id, 1}};
   });
-  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, static_cast<std::uint32_t>(m16[0]->camo));
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo,
+            static_cast<std::uint32_t>(m16[0]->camo));
   with_supply([&](::supply::SupplyState& st) { st.owned_variants.clear(); });
   EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 0u);  // not owned
   // The variants screen of this slot previews the hovered variant of the same weapon only.
   open_top(s.core, "supply_variants");
   dvar_set(s.core, s.stats, "ui_supply_slot", "201");
   dvar_set(s.core, s.stats, "ui_variant_highlighted", m16[0]->id);
-  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, static_cast<std::uint32_t>(m16[0]->camo));
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo,
+            static_cast<std::uint32_t>(m16[0]->camo));
   dvar_set(s.core, s.stats, "ui_variant_highlighted", other->id);
   EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 0u);
   s.stats.stats[209] = 2;
@@ -271,7 +273,8 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   auto two = std::make_shared<Menu>(*menu);
   two->items.pop_back();
   first_two.menu = two;
-  draw::menu_draw_open_menu(s.core, s.stats, s.content.content, s.browser, first_two, draw::screen_placement(640, 480), before);
+  draw::menu_draw_open_menu(s.core, s.stats, s.content.content, s.browser, first_two, draw::screen_placement(640, 480),
+                            before);
   EXPECT_EQ(with_backdrop.find('P'), before.size());
   // Without a backdrop the figure goes under the whole menu; other menus get none.
   menu->items.erase(menu->items.begin() + 1);

@@ -60,7 +60,8 @@ struct CacFixture {
   }
   std::vector<std::string> boxes() {
     std::vector<draw::DrawCommand> out;
-    draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(), draw::screen_placement(640, 480), out);
+    draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(),
+                              draw::screen_placement(640, 480), out);
     std::vector<std::string> names;
     for (const auto& c : out)
       if (const auto* im = std::get_if<draw::Image>(&c)) names.push_back(im->image);
@@ -115,7 +116,8 @@ TEST(AttachmentCheckItems, BaseGameMaskFollowsTheSingleAttachment) {
   for (const auto& c : cases) {
     f.state.stats.stats[202] = c.single;
     f.state.stats.stats[4201] = c.stored;
-    EXPECT_EQ(cac::slot_attachment_mask(f.state.stats, f.state.content.content, 201), c.mask) << c.single << " " << c.stored;
+    EXPECT_EQ(cac::slot_attachment_mask(f.state.stats, f.state.content.content, 201), c.mask)
+        << c.single << " " << c.stored;
   }
   // An optional game's gun reads its mask as stored.
   f.state.stats.stats[201] = 450;
@@ -323,9 +325,11 @@ TEST(AttachmentRules, ItemTextShowsEveryAttachment) {
   stats[201] = 5;
   stats[202] = 1;
   stats[4201] = 2;
-  EXPECT_FALSE(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text));  // one base-game attachment: the item's own text
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content,
+                                             text));  // one base-game attachment: the item's own text
   stats[4201] = 2 | 8;
-  EXPECT_EQ(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text), "ACOG + Suppressor");
+  EXPECT_EQ(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text),
+            "ACOG + Suppressor");
   stats[201] = 450;  // an optional game's gun shows even a single one
   stats[4201] = 8;
   EXPECT_EQ(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text), "Suppressor");

@@ -66,7 +66,8 @@ void hub_best_times(eng::World& world) {
   auto* stats = world.try_resource_mut<StatsStore>();
   auto* b = world.try_resource_mut<hq::base::Base>();
   for (const hq::BestTimesChanged& changed : world.read<hq::BestTimesChanged>())
-    if (stats && b) hq::base::best_times_store(*stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);
+    if (stats && b)
+      hq::base::best_times_store(*stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);
   if (stats && b && !b->best_loaded) {
     b->house_best = hq::base::best_times_load(*stats, 0);
     b->course_best = hq::base::best_times_load(*stats, 1);

@@ -161,7 +161,7 @@ ResponseEffects menu_responses_apply(MenuRecords state, std::uint32_t slot, cons
       const bool late = ctx.match_start && ctx.now - *ctx.match_start >= kNoticeAfterSeconds;
       if (facts.equipped && !facts.dead && late && !ctx.hub)
         effects.notice = state.content.content ? localize_text(*state.content.content, kNextSpawnNotice)
-                                       : std::string(kNextSpawnNotice.substr(1));
+                                               : std::string(kNextSpawnNotice.substr(1));
     } else {
       spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
     }
@@ -457,7 +457,8 @@ void team_switch_apply(eng::World& world) {
   if (asked || slot > 3) return;
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
   if (!pending || pending->slots[slot]) return;
-  start_with_class(*pending, slot, starting_class(state->core, state->stats, state->content.content, state_class_resolver()));
+  start_with_class(*pending, slot,
+                   starting_class(state->core, state->stats, state->content.content, state_class_resolver()));
 }
 
 namespace {

@@ -38,7 +38,7 @@ struct ResponseContext {
 };
 // A class name ("custom1", "assault_mp") to the class it hands out; none when it does not resolve.
 using ClassResolver = std::function<std::optional<loadout::PawnClass>(const MenuCore&, const StatsStore&,
-                                                                     const assets::ContentHandle&, std::string_view)>;
+                                                                      const assets::ContentHandle&, std::string_view)>;
 ClassResolver state_class_resolver();
 
 struct ResponseEffects {

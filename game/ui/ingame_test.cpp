@@ -36,9 +36,9 @@
 #include "game/state/state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/world/load_data.hpp"
 

@@ -116,11 +116,12 @@ void assign_binding(MenuRecords state, std::uint8_t action, const bindings::KeyB
   if (it != working.end()) it->second = out;
   else settings_menu::setting_set_synced(state.core, state.stats, name, out);
   for (const auto& [setting, text] : working)
-    if (dvar_get(state.core, setting) != text) settings_menu::setting_set_synced(state.core, state.stats, setting, text);
+    if (dvar_get(state.core, setting) != text)
+      settings_menu::setting_set_synced(state.core, state.stats, setting, text);
   state.core.binding_notice =
-      taken_from ? binding_moved_notice(k, *taken_from, action,
-                                        working[std::string(actions[*taken_from].setting)].empty())
-                 : std::string();
+      taken_from
+          ? binding_moved_notice(k, *taken_from, action, working[std::string(actions[*taken_from].setting)].empty())
+          : std::string();
   state.core.capture_action = 255;
   menu_run_script(state, kClickSound, "");
 }
@@ -155,7 +156,8 @@ void key_capture(MenuRecords state, const MenuInputFrame& f) {
       return;  // the first usable key is not bindable: keep listening
     }
   }
-  if (!f.buttons_pressed.empty()) assign_binding(state, state.core.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
+  if (!f.buttons_pressed.empty())
+    assign_binding(state, state.core.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
 }
 
 void end_edit(MenuCore& core) { core.edit_menu.reset(); }
@@ -258,8 +260,9 @@ std::string slider_value_text(float min, float max, float step, float f) {
   return base::format_shortest(static_cast<float>(v));
 }
 
-std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const draw::ScreenPlacement& placement, const Item& item,
-                                     float x) {
+std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats,
+                                     const assets::ContentHandle& content, const draw::ScreenPlacement& placement,
+                                     const Item& item, float x) {
   const Rect r = menu_item_rect(core, stats, content, item);
   const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
   float start = 0, length = 0;
@@ -293,7 +296,8 @@ void menu_press_item_by_label(MenuRecords state, std::string_view label) {
     if (item.window.static_flags & 0x100000u) continue;
     if (item.item_type == 0 && item.action.empty()) continue;
     if (!menu_item_visible(state.core, state.stats, state.content.content, state.browser, top, i)) continue;
-    if (!base::iequals(menu_item_text_expr_untrimmed(state.core, state.stats, state.content.content, item), label)) continue;
+    if (!base::iequals(menu_item_text_expr_untrimmed(state.core, state.stats, state.content.content, item), label))
+      continue;
     menu_focus_item(state, std::pair{top.name, std::uint64_t(i)});
     menu_item_click(state, top.name, i);
     return;
@@ -374,7 +378,8 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     const SettingDefault* entry = item ? menu_item_setting_entry(state.core, *item) : nullptr;
     if (item && item->item_type == 10 && f.held(left) && !f.pressed(left) && entry &&
         entry->kind == SettingKind::Slider && state.core.cursor_inside) {
-      if (auto fr = slider_fraction(state.core, state.stats, state.content.content, placement, *item, state.core.cursor_x)) {
+      if (auto fr =
+              slider_fraction(state.core, state.stats, state.content.content, placement, *item, state.core.cursor_x)) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *fr);
         if (text != dvar_get(state.core, item->dvar)) dvar_set(state.core, state.stats, item->dvar, text);
       }
@@ -396,12 +401,13 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
   if (const Item* item = focused_item(state.core))
     for (const ScriptToken& t : menu_script_tokenize(item->action))
       if (std::holds_alternative<ScriptText>(t)) has_action = true;
-  const bool taken = figure_drag(state.front_end.figures, state.core.cursor_inside, state.core.cursor_x, state.core.cursor_y, f.held(left),
-                                 f.pressed(left), has_action);
+  const bool taken = figure_drag(state.front_end.figures, state.core.cursor_inside, state.core.cursor_x,
+                                 state.core.cursor_y, f.held(left), f.pressed(left), has_action);
 
   // Hover.
   if (state.core.cursor_inside && !taken) {
-    auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, placement, state.core.cursor_x, state.core.cursor_y);
+    auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, placement,
+                                  state.core.cursor_x, state.core.cursor_y);
     if (hit) {
       if (!state.core.focus_menu || *state.core.focus_menu != hit->first || state.core.focus_item != hit->second)
         menu_focus_item(state, hit);
@@ -438,7 +444,8 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     // The hub's pause.
     menu_open(state, kHqPauseMenu);
   } else if (editing_at_start && state.core.edit_menu && f.pressed(left)) {
-    if (!(state.core.focus_menu == state.core.edit_menu && state.core.focus_item == state.core.edit_item)) end_edit(state.core);
+    if (!(state.core.focus_menu == state.core.edit_menu && state.core.focus_item == state.core.edit_item))
+      end_edit(state.core);
   }
 
   // Start requests.

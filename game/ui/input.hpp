@@ -72,8 +72,9 @@ bool setting_item_step(MenuRecords state, const Item& item, int direction);
 bool setting_item(const MenuCore& core, const Item& item);
 bool menu_item_step(MenuRecords state, const Item& item, int direction);
 // The fraction along a slider item's bar at window x, none outside it.
-std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const draw::ScreenPlacement& placement, const Item& item,
-                                     float x);
+std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats,
+                                     const assets::ContentHandle& content, const draw::ScreenPlacement& placement,
+                                     const Item& item, float x);
 // A slider value as written: rounded to its step and to thousandths, shortest text.
 std::string slider_value_text(float min, float max, float step, float fraction);
 

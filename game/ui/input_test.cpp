@@ -161,7 +161,8 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
   EXPECT_EQ(dvar_get(state.core, "m_invert"), "1");
   auto [fx, fy] = centre("r_texfilter");
   ui_input_step(state, click(fx, fy));
-  EXPECT_EQ(dvar_get(state.core, "r_texfilter"), "bilinear");  // from the default 16, the last choice, round to the first
+  EXPECT_EQ(dvar_get(state.core, "r_texfilter"),
+            "bilinear");  // from the default 16, the last choice, round to the first
   EXPECT_EQ(dvar_get(state.core, "r_preset"), "custom");
 
   // The step saved the changed settings; a new state reads them back.
@@ -278,7 +279,9 @@ TEST_F(MenuInputTest, ASliderBarStandsClearOfTheTextsOnItsRow) {
       for (const float v : {entry->min, entry->max}) {
         dvar_set(state.core, state.stats, item.dvar, fmt::format("{}", v));
         std::vector<draw::DrawCommand> out;
-        ASSERT_TRUE(draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out));
+        ASSERT_TRUE(draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser,
+                                              state.core.open.back(),
+                                              draw::screen_placement(640 * kScale, 480 * kScale), out));
         // The track is the first fill in the track's grey after the item's window; the thumb follows it.
         std::optional<draw::Fill> track, thumb;
         for (std::size_t i = 0; i + 2 < out.size() && !track; ++i)

@@ -25,7 +25,8 @@ bool menu_item_setting_test(const MenuCore& core, const Item& item, std::int32_t
   return (bits & (1 | 4)) ? any : !any;
 }
 
-bool menu_item_visible(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& open, std::size_t index) {
+bool menu_item_visible(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       const BrowserView& browser, const OpenMenu& open, std::size_t index) {
   if (index >= open.item_visible.size() || index >= open.menu->items.size() || !open.item_visible[index]) return false;
   const Item& item = open.menu->items[index];
   StateContext ctx(core, stats, content);
@@ -37,7 +38,8 @@ bool menu_item_visible(const MenuCore& core, const StatsStore& stats, const asse
   return true;
 }
 
-Rect menu_item_rect(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item) {
+Rect menu_item_rect(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const Item& item) {
   Rect r = item.window.rect;
   StateContext ctx(core, stats, content);
   auto apply = [&](const drelk::zone::generic::Expression& e, float& member) {
@@ -50,7 +52,8 @@ Rect menu_item_rect(const MenuCore& core, const StatsStore& stats, const assets:
   return r;
 }
 
-std::string menu_item_text_expr_untrimmed(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item) {
+std::string menu_item_text_expr_untrimmed(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Item& item) {
   std::string text = item.text;
   if (!item.text_exp.empty()) {
     StateContext ctx(core, stats, content);
@@ -59,11 +62,13 @@ std::string menu_item_text_expr_untrimmed(const MenuCore& core, const StatsStore
   return localize_text(*content, text);
 }
 
-std::string menu_item_text_expr(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item) {
+std::string menu_item_text_expr(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                const Item& item) {
   return std::string(base::trim_ascii(menu_item_text_expr_untrimmed(core, stats, content, item)));
 }
 
-bool menu_item_filter_side_button(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item) {
+bool menu_item_filter_side_button(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const Item& item) {
   if (item.item_type != 1 || item.window.rect.horz_align != 2 || !(item.window.rect.x < -200.0f)) return false;
   if (base::iequals(item.window.name, "back") || !(item.window.dynamic_flags & 4)) return false;
   if (item.visible_exp.empty()) return true;

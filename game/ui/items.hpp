@@ -14,14 +14,19 @@ namespace ui {
 using drelk::zone::generic::Item;
 using drelk::zone::generic::Rect;
 
-bool menu_item_visible(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& open, std::size_t item);
+bool menu_item_visible(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       const BrowserView& browser, const OpenMenu& open, std::size_t item);
 // The item's setting test under `mask` (12 for visibility, 3 for enabling).
 bool menu_item_setting_test(const MenuCore& core, const Item& item, std::int32_t mask);
-Rect menu_item_rect(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item);
+Rect menu_item_rect(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const Item& item);
 // Display text: the text expression's value or the literal text, localized, trimmed.
-std::string menu_item_text_expr(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item);
-std::string menu_item_text_expr_untrimmed(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item);
-bool menu_item_filter_side_button(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item);
+std::string menu_item_text_expr(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                const Item& item);
+std::string menu_item_text_expr_untrimmed(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Item& item);
+bool menu_item_filter_side_button(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const Item& item);
 
 // The settings page entry the item's setting belongs to, if any.
 const SettingDefault* menu_item_setting_entry(const MenuCore& core, const Item& item);

@@ -76,11 +76,13 @@ TEST(MenuItems, Visibility) {
     dvar_set(f.state.core, f.state.stats, "ui_mode", c.ui_mode);
     f.state.browser.source = c.source;
     std::vector<bool> got;
-    for (std::size_t i = 0; i < open.menu->items.size(); ++i) got.push_back(menu_item_visible(f.state.core, f.state.stats, f.state.content.content, f.state.browser, open, i));
+    for (std::size_t i = 0; i < open.menu->items.size(); ++i)
+      got.push_back(menu_item_visible(f.state.core, f.state.stats, f.state.content.content, f.state.browser, open, i));
     EXPECT_EQ(got, c.visible) << c.ui_show << "/" << c.ui_mode;
   }
   menu_run_script(f.state, "hide \"\"", "m");  // items without a name
-  EXPECT_FALSE(menu_item_visible(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), 0));
+  EXPECT_FALSE(menu_item_visible(f.state.core, f.state.stats, f.state.content.content, f.state.browser,
+                                 f.state.core.open.back(), 0));
 }
 
 TEST(MenuItems, RectangleAndText) {
@@ -94,7 +96,8 @@ TEST(MenuItems, RectangleAndText) {
   f.open();
   const Item& plain = f.menu->items[0];
   EXPECT_EQ(menu_item_rect(f.state.core, f.state.stats, f.state.content.content, plain), (Rect{10, 20, 100, 30, 1, 2}));
-  EXPECT_EQ(menu_item_rect(f.state.core, f.state.stats, f.state.content.content, computed), (Rect{10, 15, 100, 12.5f, 1, 2}));
+  EXPECT_EQ(menu_item_rect(f.state.core, f.state.stats, f.state.content.content, computed),
+            (Rect{10, 15, 100, 12.5f, 1, 2}));
   EXPECT_EQ(menu_item_text_expr(f.state.core, f.state.stats, f.state.content.content, plain), "Play");
   EXPECT_EQ(menu_item_text_expr_untrimmed(f.state.core, f.state.stats, f.state.content.content, plain), "  Play  ");
   EXPECT_EQ(menu_item_text_expr(f.state.core, f.state.stats, f.state.content.content, computed), "Round 2");
@@ -112,7 +115,8 @@ TEST(MenuItems, SideButtonFilter) {
   right.window.rect.x = -200;
   Item hidden = side;
   hidden.visible_exp = {ExprInt{0}};
-  for (const Item* i : {&back, &right, &hidden}) EXPECT_FALSE(menu_item_filter_side_button(f.state.core, f.state.stats, f.state.content.content, *i));
+  for (const Item* i : {&back, &right, &hidden})
+    EXPECT_FALSE(menu_item_filter_side_button(f.state.core, f.state.stats, f.state.content.content, *i));
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ void run_values_command(MenuRecords state, std::string_view word, std::span<cons
   }
 }
 
-void stat_set_using_table_command(StatsStore& stats, const assets::ContentHandle& content, std::span<const ScriptToken> tokens, std::size_t& pos) {
+void stat_set_using_table_command(StatsStore& stats, const assets::ContentHandle& content,
+                                  std::span<const ScriptToken> tokens, std::size_t& pos) {
   auto values = menu_script_arg_list(content, tokens, pos);
   if (values.size() < 2) return;
   std::int32_t index = script_int(values[0]);
@@ -274,7 +275,8 @@ void menu_open(MenuRecords state, std::string_view name) {
       !cac_popups::cac_pass_through_take(state.class_editor, lower))
     if (auto key = cac_popups::cac_popup_request_key(state.core, state.stats, lower)) return menu_open(state, *key);
 
-  if (auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
+  if (auto it = std::find_if(state.core.open.begin(), state.core.open.end(),
+                             [&](const OpenMenu& e) { return e.name == lower; });
       it != state.core.open.end()) {
     OpenMenu moved = std::move(*it);
     state.core.open.erase(it);
@@ -295,11 +297,12 @@ void menu_open(MenuRecords state, std::string_view name) {
   // either style (a new-style page left open over a change of style opens them).
   if ((lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
-    auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state.find_match.find_match)
-                                              : lower == "next_summary" ? frontend::build_next_summary_menu()
-                                              : lower == "next_modes"   ? frontend::build_next_modes_menu(state.lobby.lobby)
-                                              : lower == "next_streaks" ? frontend::build_next_streaks_menu()
-                                                                        : frontend::build_color_picker_items());
+    auto built =
+        std::make_shared<const Menu>(lower == "next_join" ? frontend::build_next_join_menu(state.find_match.find_match)
+                                     : lower == "next_summary" ? frontend::build_next_summary_menu()
+                                     : lower == "next_modes"   ? frontend::build_next_modes_menu(state.lobby.lobby)
+                                     : lower == "next_streaks" ? frontend::build_next_streaks_menu()
+                                                               : frontend::build_color_picker_items());
     OpenMenu entry = make_entry(lower, built);
     state.core.open.push_back(std::move(entry));
     run_open_script(state, built, lower);
@@ -311,7 +314,8 @@ void menu_open(MenuRecords state, std::string_view name) {
     if (auto built = lobby::build_private_match_maps_menu(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
   // The custom camo list and editor are built anew at every opening.
   if (!menu)
-    if (auto built = camos::build_custom_camo_menus(state.core, state.stats, state.content.content, lower)) menu = std::make_shared<const Menu>(std::move(*built));
+    if (auto built = camos::build_custom_camo_menus(state.core, state.stats, state.content.content, lower))
+      menu = std::make_shared<const Menu>(std::move(*built));
   // The pause menus are made from the in-match menu "class" at every opening;
   // the team menu loses its spectator button.
   if (!menu && (lower == kHqPauseMenu || lower == kClassPauseMenu))
@@ -358,7 +362,8 @@ void menu_open(MenuRecords state, std::string_view name) {
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));
   // Over the new-style class editor its choice popups open as picker lists.
   if (frontend::picker_menu_wanted(state.core, lower))
-    if (auto picker = frontend::build_next_picker_menu(state.core, state.stats, state.content.content, state.front_end, *menu, lower)) {
+    if (auto picker = frontend::build_next_picker_menu(state.core, state.stats, state.content.content, state.front_end,
+                                                       *menu, lower)) {
       menu = std::make_shared<const Menu>(std::move(*picker));
       state.front_end.next_opened.picker = frontend::next_now_ms(state.core);
     }
@@ -371,7 +376,8 @@ void menu_open(MenuRecords state, std::string_view name) {
     if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
-      if (auto home = frontend::build_next_home_menu(state.core, state.stats, state.content.content, *menu, state.core.switches.test_features)) {
+      if (auto home = frontend::build_next_home_menu(state.core, state.stats, state.content.content, *menu,
+                                                     state.core.switches.test_features)) {
         menu = std::make_shared<const Menu>(std::move(*home));
         state.front_end.next_opened.home = frontend::next_now_ms(state.core);
       }
@@ -390,7 +396,8 @@ void menu_open(MenuRecords state, std::string_view name) {
   }
   // A small popup of the base game that nothing above rebuilt is restyled.
   if (new_style && menu == loaded && !frontend::match_menu_kind(lower) && frontend::next_popup_eligible(*menu))
-    menu = std::make_shared<const Menu>(frontend::next_popup_build(state.core, state.stats, state.content.content, *menu));
+    menu =
+        std::make_shared<const Menu>(frontend::next_popup_build(state.core, state.stats, state.content.content, *menu));
   if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
     auto copy = std::make_shared<Menu>(*menu);
     for (auto& item : copy->items)
@@ -415,7 +422,8 @@ void menu_open(MenuRecords state, std::string_view name) {
 
 void menu_close(MenuRecords state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
-  auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
+  auto it =
+      std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
   if (it == state.core.open.end()) return;
   OpenMenu removed = std::move(*it);
   state.core.open.erase(it);
@@ -467,7 +475,8 @@ void menu_set_item_visible(MenuCore& core, std::string_view context, std::string
   }
 }
 
-void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view menu_name, std::uint64_t item) {
+void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                           std::string_view menu_name, std::uint64_t item) {
   OpenMenu* e = find_entry(core, menu_name);
   if (!e || item >= e->menu->items.size()) return;
   auto menu = e->menu;
@@ -530,7 +539,8 @@ void menu_run_script(MenuRecords state, std::string_view script, std::string_vie
       menu_open(state, menu_resolve_open_name(*state.content.content, arg(args, 0), ctx));
     } else if (lower == "close") {
       std::string target = arg(args, 0);
-      menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content.content, target, ctx));
+      menu_close(state,
+                 base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
       menu_set_item_visible(state.core, ctx, arg(args, 0), lower == "show" || lower == "fadein");
     } else if (lower == "play" || lower == "playlooped") {
@@ -569,7 +579,8 @@ void menu_run_script(MenuRecords state, std::string_view script, std::string_vie
       // By page group; bindings no page shows and the install folders are kept.
       for (const auto& entry : state.core.setting_pages) {
         if (entry.page.empty() || entry.kind == SettingKind::GameFolder) continue;
-        if (settings::is_controls_page(entry.page) == controls) dvar_set(state.core, state.stats, entry.key, entry.default_text);
+        if (settings::is_controls_page(entry.page) == controls)
+          dvar_set(state.core, state.stats, entry.key, entry.default_text);
       }
     } else {
       std::vector<std::string> words{word};
@@ -697,7 +708,8 @@ void console_commands_run(MenuRecords state, std::string_view text) {
     } else if (word == "setfromdvar") {
       dvar_set(state.core, state.stats, arg(command, 1), dvar_get(state.core, arg(command, 2)));
     } else if (word == "setfromlocstring") {
-      dvar_set(state.core, state.stats, arg(command, 1), state.content.content ? localize_text(*state.content.content, arg(command, 2)) : arg(command, 2));
+      dvar_set(state.core, state.stats, arg(command, 1),
+               state.content.content ? localize_text(*state.content.content, arg(command, 2)) : arg(command, 2));
     } else if (word == "statset") {
       const std::int32_t index = script_int(arg(command, 1)), value = script_int(arg(command, 2));
       if (index >= 201 && index <= 249 && (index % 10 == 3 || index % 10 == 5)) {
@@ -706,7 +718,8 @@ void console_commands_run(MenuRecords state, std::string_view text) {
       }
       stat_write(state.stats, index, value);
     } else if (word == "statgetindvar") {
-      dvar_set(state.core, state.stats, arg(command, 2), std::to_string(stat_get(state.stats, script_int(arg(command, 1)))));
+      dvar_set(state.core, state.stats, arg(command, 2),
+               std::to_string(stat_get(state.stats, script_int(arg(command, 1)))));
     } else if (word == "uploadstats") {
       if (auto saved = stats_save_if_dirty(state.stats); !saved) spdlog::warn("ui: {}", saved.error().to_string());
     } else if (word == "selectstringtableentryindvar") {
@@ -721,7 +734,8 @@ void console_commands_run(MenuRecords state, std::string_view text) {
         for (std::uint64_t r = 0; r < table->row_count; ++r)
           if (const std::string* v = table->cell(r, column); v && !v->empty()) cells.push_back(*v);
       if (!cells.empty()) {
-        dvar_set(state.core, state.stats, arg(command, 3), cells[state.core.menu_random.uniform_index(0, cells.size())]);
+        dvar_set(state.core, state.stats, arg(command, 3),
+                 cells[state.core.menu_random.uniform_index(0, cells.size())]);
       }
     } else if (word == "difficultyeasy" || word == "difficultymedium" || word == "difficultyhard" ||
                word == "difficultyfu") {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game/campaign/progress.hpp"
-#include "game/ui/script.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/script.hpp"
 
 namespace ui {
 
@@ -38,7 +38,8 @@ void menu_close(MenuRecords state, std::string_view name);
 void menu_focus_item(MenuRecords state, std::optional<std::pair<std::string, std::uint64_t>> focus);
 std::string menu_resolve_open_name(const UiContent& content, std::string_view name, std::string_view context);
 void menu_set_item_visible(MenuCore& core, std::string_view context, std::string_view item_name, bool visible);
-void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view menu_name, std::uint64_t item);
+void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                           std::string_view menu_name, std::uint64_t item);
 
 void menu_run_script(MenuRecords state, std::string_view script, std::string_view context);
 // The argument list "( a, b, tablelookup(t, 0, k, 1) )" at `pos`; empty when no "(" is there.

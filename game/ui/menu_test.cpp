@@ -40,7 +40,11 @@ struct Fixture {
     t.values = {"key", "found"};
     content->string_tables["mp/t.csv"] = t;
     content->localized["HELLO"] = "Hello";
-    state = ui_records_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"}, {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}}, {});
+    state = ui_records_new(
+        content,
+        {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"},
+         {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}},
+        {});
   }
   std::vector<std::string> stack() const {
     std::vector<std::string> names;

@@ -378,7 +378,9 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
       menu_open(state, pause_menu_name(false));
       ASSERT_FALSE(state.core.open.empty());
       const OpenMenu& pause = state.core.open.back();
-      EXPECT_EQ(frontend::next_item_text(state.core, state.stats, state.content.content, state.browser, pause, "m_faction"), team == match::Team::Axis ? "Opfor" : "Marines");
+      EXPECT_EQ(
+          frontend::next_item_text(state.core, state.stats, state.content.content, state.browser, pause, "m_faction"),
+          team == match::Team::Axis ? "Opfor" : "Marines");
       const bool end_game = std::any_of(pause.menu->items.begin(), pause.menu->items.end(), [](const Item& i) {
         return i.action.find("popup_endgame") != std::string::npos;
       });

@@ -1,32 +1,32 @@
+#include "game/settings/plugin.hpp"
+#include "base/env.hpp"
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
-#include "game/campaign/campaign_flags.hpp"
-#include "game/pads/device/devices.hpp"
-#include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "game/ui/loading_card.hpp"
-#include "base/env.hpp"
 #include "game/audio/audio.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/perf/perf.hpp"
-#include "game/photo/photo.hpp"
-#include "game/player/camera.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/pads/device/devices.hpp"
+#include "game/perf/perf.hpp"
+#include "game/photo/photo.hpp"
+#include "game/player/camera.hpp"
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings/plugin.hpp"
+#include "game/settings_engine/apply_set.hpp"
 #include "game/state/load_delay.hpp"
-#include "game/state/phase.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
+#include "game/ui/loading_card.hpp"
 #include "game/ui/shown_names.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
+#include "game/ui/ui.hpp"
 
 #include "game/bots/spectate.hpp"
 #include "game/settings/settings.hpp"
@@ -156,12 +156,12 @@
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/scope/scope.hpp"
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/sound.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/vision/night_vision.hpp"
@@ -507,10 +507,9 @@ void loading_screen(eng::World& world) {
   const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
   const frontend::LentFonts lent(core, fonts);
   auto commands = menu_style_setting(core)
-                      ? frontend::draw_next_loading_screen(core, world.resource<StatsStore>(), content,
-                                                           loading_card_info(world, false), placement.width,
-                                                           placement.height,
-                                                           world.resource_mut<frontend::LoadingCardState>())
+                      ? frontend::draw_next_loading_screen(
+                            core, world.resource<StatsStore>(), content, loading_card_info(world, false),
+                            placement.width, placement.height, world.resource_mut<frontend::LoadingCardState>())
                       : draw::loading_screen_draw(state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   auto& caches = image_caches_with_filter(world);
@@ -578,8 +577,8 @@ void ui_draw_system(eng::World& world) {
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
-  const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting(menus.core) && !state::campaign_loading_screen_held(world);
+  const bool covered = world.try_resource<SettleCard>() && gate && gate->closed && menu_style_setting(menus.core) &&
+                       !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
@@ -593,8 +592,9 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen(menus.core, menus.stats, content, loading_card_info(world, true), placement.width,
-                                                   placement.height, world.resource_mut<frontend::LoadingCardState>());
+    auto card = frontend::draw_next_loading_screen(menus.core, menus.stats, content, loading_card_info(world, true),
+                                                   placement.width, placement.height,
+                                                   world.resource_mut<frontend::LoadingCardState>());
     auto& caches = image_caches_with_filter(world);
     draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menus.core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
@@ -604,9 +604,8 @@ void ui_draw_system(eng::World& world) {
   const bool split = players >= 2 && !menus.local.local_player_uis.empty();
   if (menus.core.open.empty() && !split) return;
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*content, caches.cache,
-                           add,      world.try_resource_mut<WeaponPreviews>(),
-                           fonts,    menus.core.custom_camos.snapshot()};
+  draw::ImageSource images{
+      *content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts, menus.core.custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
@@ -648,9 +647,11 @@ void ui_publish_focus(eng::World& world) {
     if (content)
       if (const auto* table = find_string_table(*content, "mp/statstable.csv"))
         facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(content, table);
-    for (const LobbyMember& m : world.resource<LobbyView>().lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
+    for (const LobbyMember& m : world.resource<LobbyView>().lobby.members)
+      facts.lobby_games.emplace_back(m.peer, m.games);
     world.set_resource_if_changed(std::move(facts));
-    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(world.resource<StatsStore>())});
+    world.set_resource_if_changed(
+        killstreaks::StatsStreakChoice{streak_choices_from_stats(world.resource<StatsStore>())});
   }
 }
 
@@ -761,7 +762,11 @@ void frontend_menu_draw(eng::World& world) {
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
   const frontend::LentFonts lent(state.core, fonts);
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*state.content.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
+  draw::ImageSource images{*state.content.content,
+                           caches.cache,
+                           add,
+                           world.try_resource_mut<WeaponPreviews>(),
+                           fonts,
                            state.core.custom_camos.snapshot()};
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
@@ -1046,8 +1051,8 @@ void add_match_entry_systems(eng::App& app) {
   // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
       // The menus learn they are in a match; the stats are saved.
-      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::WeaponPreviews,
-              ui::draw::DrawList, ui::draw::SpritePool, settle::CardCover>()
+      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::WeaponPreviews, ui::draw::DrawList,
+              ui::draw::SpritePool, settle::CardCover>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)

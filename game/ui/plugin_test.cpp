@@ -2,13 +2,13 @@
 // front end, a second entry keeps the UI state and reopens "main", a failed
 // start's message shows in the message pop-up, and unloadable menus start a
 // match instead, or stop the program when that match's map is what failed.
+#include "game/settings/plugin.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/audio/audio.hpp"
-#include "game/settings/plugin.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 
 #include <gtest/gtest.h>

@@ -33,11 +33,10 @@ void ui_records_remove(eng::World& world) {
 }
 
 MenuRecords menu_records_mut(eng::World& world) {
-  return MenuRecords(world.resource_mut<MenuCore>(), world.resource_mut<StatsStore>(),
-                     world.resource<assets::ContentRecord>(), world.resource_mut<LobbyView>(),
-                     world.resource_mut<FindMatchView>(), world.resource_mut<BrowserView>(),
-                     world.resource_mut<FrontEndView>(), world.resource_mut<ClassEditor>(),
-                     world.resource_mut<LocalMenus>());
+  return MenuRecords(
+      world.resource_mut<MenuCore>(), world.resource_mut<StatsStore>(), world.resource<assets::ContentRecord>(),
+      world.resource_mut<LobbyView>(), world.resource_mut<FindMatchView>(), world.resource_mut<BrowserView>(),
+      world.resource_mut<FrontEndView>(), world.resource_mut<ClassEditor>(), world.resource_mut<LocalMenus>());
 }
 
 ConstMenuRecords menu_records(const eng::World& world) {

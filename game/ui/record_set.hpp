@@ -52,13 +52,27 @@ struct MenuRecords {
 
   // A set of records stands for its references.
   MenuRecords(UiRecords& r)
-      : core(r.core), stats(r.stats), content(r.content), lobby(r.lobby), find_match(r.find_match),
-        browser(r.browser), front_end(r.front_end), class_editor(r.class_editor), local(r.local) {}
+      : core(r.core),
+        stats(r.stats),
+        content(r.content),
+        lobby(r.lobby),
+        find_match(r.find_match),
+        browser(r.browser),
+        front_end(r.front_end),
+        class_editor(r.class_editor),
+        local(r.local) {}
   MenuRecords(MenuCore& core, StatsStore& stats, const assets::ContentRecord& content, LobbyView& lobby,
               FindMatchView& find_match, BrowserView& browser, FrontEndView& front_end, ClassEditor& class_editor,
               LocalMenus& local)
-      : core(core), stats(stats), content(content), lobby(lobby), find_match(find_match), browser(browser),
-        front_end(front_end), class_editor(class_editor), local(local) {}
+      : core(core),
+        stats(stats),
+        content(content),
+        lobby(lobby),
+        find_match(find_match),
+        browser(browser),
+        front_end(front_end),
+        class_editor(class_editor),
+        local(local) {}
 };
 
 // The records to read.
@@ -74,16 +88,37 @@ struct ConstMenuRecords {
   const LocalMenus& local;
 
   ConstMenuRecords(const UiRecords& r)
-      : core(r.core), stats(r.stats), content(r.content), lobby(r.lobby), find_match(r.find_match),
-        browser(r.browser), front_end(r.front_end), class_editor(r.class_editor), local(r.local) {}
+      : core(r.core),
+        stats(r.stats),
+        content(r.content),
+        lobby(r.lobby),
+        find_match(r.find_match),
+        browser(r.browser),
+        front_end(r.front_end),
+        class_editor(r.class_editor),
+        local(r.local) {}
   ConstMenuRecords(const MenuRecords& r)
-      : core(r.core), stats(r.stats), content(r.content), lobby(r.lobby), find_match(r.find_match),
-        browser(r.browser), front_end(r.front_end), class_editor(r.class_editor), local(r.local) {}
+      : core(r.core),
+        stats(r.stats),
+        content(r.content),
+        lobby(r.lobby),
+        find_match(r.find_match),
+        browser(r.browser),
+        front_end(r.front_end),
+        class_editor(r.class_editor),
+        local(r.local) {}
   ConstMenuRecords(const MenuCore& core, const StatsStore& stats, const assets::ContentRecord& content,
                    const LobbyView& lobby, const FindMatchView& find_match, const BrowserView& browser,
                    const FrontEndView& front_end, const ClassEditor& class_editor, const LocalMenus& local)
-      : core(core), stats(stats), content(content), lobby(lobby), find_match(find_match), browser(browser),
-        front_end(front_end), class_editor(class_editor), local(local) {}
+      : core(core),
+        stats(stats),
+        content(content),
+        lobby(lobby),
+        find_match(find_match),
+        browser(browser),
+        front_end(front_end),
+        class_editor(class_editor),
+        local(local) {}
 };
 
 // The menus' records are in the world (the UI's start inserts them together).

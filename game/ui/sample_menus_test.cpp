@@ -14,8 +14,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
 #include "testing/log_capture.hpp"
 

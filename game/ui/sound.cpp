@@ -14,8 +14,8 @@
 #include "game/tune/store.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::sound {
 namespace {

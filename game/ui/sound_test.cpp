@@ -11,9 +11,9 @@
 #include "game/audio/audio.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 #include "tools/sample_install/ui.hpp"
 

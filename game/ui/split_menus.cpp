@@ -57,7 +57,9 @@ void mouse_player(MenuRecords state, const draw::WindowView& window, const SlotV
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
     const float x = window.cursor->first / k - view.left, y = window.cursor->second / k - view.top;
     if (x >= 0 && x < view.width && y >= 0 && y < view.height)
-      if (auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, view.placement, x, y); hit && hit->first == top)
+      if (auto hit =
+              menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, view.placement, x, y);
+          hit && hit->first == top)
         focus_to(state, hit->first, hit->second);
   }
   if ((in.click || in.enter) && state.core.focus_menu == top) menu_item_click(state, top, state.core.focus_item);
@@ -67,7 +69,8 @@ void mouse_player(MenuRecords state, const draw::WindowView& window, const SlotV
 // focusable items; a menu newly on top gets back the item last focused in it.
 void pad_player(MenuRecords state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
   const std::string top = state.core.open.back().name;
-  const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, view.placement);
+  const std::vector<pad::Candidate> candidates =
+      pad::menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, view.placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<pad::Candidate> {
     for (const pad::Candidate& c : candidates)
       if (c.index == i) return c;
@@ -145,10 +148,12 @@ bool split_menu_step(MenuRecords state, const draw::WindowView& window, std::uin
       in.escape = in.enter = false;
       in.nav = {};
     }
-    const bool open = in.slot < state.local.local_player_uis.size() && !state.local.local_player_uis[in.slot].open.empty();
+    const bool open =
+        in.slot < state.local.local_player_uis.size() && !state.local.local_player_uis[in.slot].open.empty();
     if (!open) {
       if (in.menu_state == 0 && in.escape) set_local_player_team(state, in.slot, "class", in.team);
-      if (!in.own_pad && in.slot < state.local.local_player_uis.size() && !state.local.local_player_uis[in.slot].open.empty())
+      if (!in.own_pad && in.slot < state.local.local_player_uis.size() &&
+          !state.local.local_player_uis[in.slot].open.empty())
         mouse_menus = true;
       continue;
     }

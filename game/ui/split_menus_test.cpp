@@ -22,8 +22,8 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
-#include "game/ui/state_context.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_context.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -304,7 +304,8 @@ TEST(SplitMenus, TheKeyboardAndMouseAnswerASlotWaitingForItsPad) {
   waiting.menu_state = 1;
   f.frame(2, {own, waiting});
   ASSERT_EQ(f.top(0), "class");
-  EXPECT_TRUE(f.state.local.local_player_uis.size() < 2 || f.top(1).empty()) << "the keyboard's Escape opens its own slot's menu only";
+  EXPECT_TRUE(f.state.local.local_player_uis.size() < 2 || f.top(1).empty())
+      << "the keyboard's Escape opens its own slot's menu only";
   set_local_player_team(f.state, 1, "class", 0);
   ASSERT_EQ(f.top(1), "class");
   own.escape = false;
@@ -428,9 +429,11 @@ TEST(SplitMenus, ASlotWithAProfilePlaysWithThatProfilesStats) {
     f.state.stats.stats[5] = 42;
     f.state.lobby.lobby.local_count = 2;
     f.state.lobby.lobby.profiles[c.slot] = c.profile;
-    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, c.slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           c.slot);
     EXPECT_EQ(stat_get(f.state.stats, 5), c.want) << c.slot << " " << c.profile;
-    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, c.slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           c.slot);
     EXPECT_EQ(stat_get(f.state.stats, 5), 42) << c.slot << " " << c.profile;
   }
   fs::remove_all(dir);

@@ -23,12 +23,11 @@ std::span<const splitscreen::BindingRow> input_binding_rows() {
 }
 
 splitscreen::InputModes input_modes_of(const MenuCore& core) {
-  return splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
-                                       [&core](std::string_view name) -> std::optional<std::string> {
-                                         auto it = core.settings.find(std::string(name));
-                                         return it == core.settings.end() ? std::nullopt
-                                                                           : std::optional<std::string>(it->second);
-                                       });
+  return splitscreen::read_input_modes(
+      input_binding_rows(), bindings::binding_text_parse, [&core](std::string_view name) -> std::optional<std::string> {
+        auto it = core.settings.find(std::string(name));
+        return it == core.settings.end() ? std::nullopt : std::optional<std::string>(it->second);
+      });
 }
 
 splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
@@ -62,8 +61,8 @@ void publish_input_context(eng::World& world) {
         context.slot_menus.push_back(player.open.empty() ? std::nullopt
                                                          : std::optional<std::string>(player.open.back().name));
     context.modes = core ? input_modes_of(*core)
-                       : splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
-                                                       [](std::string_view) { return std::optional<std::string>(); });
+                         : splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
+                                                         [](std::string_view) { return std::optional<std::string>(); });
   });
 }
 

@@ -3,8 +3,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "engine/core/world.hpp"
-#include "game/ui/splitscreen_link.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/splitscreen_link.hpp"
 
 namespace ui {
 namespace {

@@ -1,5 +1,5 @@
-#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/state_ops.hpp"
+#include "drelk/generic/ui_zone.hpp"
 
 #include "game/ui/lobby/lobby.hpp"
 
@@ -11,8 +11,8 @@
 #include "base/number.hpp"
 #include "game/bots/persona/lobby.hpp"
 #include "game/state/match_config.hpp"
-#include "game/ui/menu.hpp"
 #include "game/ui/assets/ui_content.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 
 namespace ui {
@@ -59,7 +59,8 @@ Emblem emblem_chevron() {
   Emblem e{};
   for (int row : {4, 8})
     for (int k = 0; k < 3; ++k)
-      for (int col : {2 + 2 * k, 3 + 2 * k, 12 - 2 * k, 13 - 2 * k}) e[static_cast<std::size_t>((row + k) * 16 + col)] = 6;
+      for (int col : {2 + 2 * k, 3 + 2 * k, 12 - 2 * k, 13 - 2 * k})
+        e[static_cast<std::size_t>((row + k) * 16 + col)] = 6;
   return e;
 }
 
@@ -87,7 +88,8 @@ bool dvar_is_profile_backed(std::string_view name) {
 
 bool dvar_is_stat_backed(const MenuCore& core, std::string_view name) {
   if (name.starts_with("customclass") && small_number(name.substr(11), 255)) return true;
-  if (name == "cg_scopestyle" || name == "tarnwick_unlocks" || name == "r_filmtint" || name == "r_lighting") return true;
+  if (name == "cg_scopestyle" || name == "tarnwick_unlocks" || name == "r_filmtint" || name == "r_lighting")
+    return true;
   if (setting_name_table_find(core.setting_pages, name)) return true;
   if (dvar_is_profile_backed(name)) return true;
   return name.starts_with("tarnwick_ccamo_") && small_number(name.substr(15), 7);
@@ -120,14 +122,16 @@ std::string dvar_get(const MenuCore& core, std::string_view name) {
 
 std::uint64_t menu_random_seed() { return bots::persona::lobby_seed() ^ 0x6d656e755f726e67ull; }
 
-UiRecords ui_records_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
+UiRecords ui_records_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages,
+                         StatsStore stats) {
   UiRecords state;
   state.core.menu_random = base::ChaCha12Rng(menu_random_seed());
   state.content.content = content ? std::move(content) : std::make_shared<UiContent>();
   state.stats = std::move(stats);
   state.core.setting_pages = std::move(pages);
   for (const auto& [name, value] : kDefaults) state.core.settings[base::to_ascii_lower(name)] = value;
-  for (const auto& entry : state.core.setting_pages) state.core.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
+  for (const auto& entry : state.core.setting_pages)
+    state.core.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
   state.core.settings["ui_allow_graphic_change"] = "1";
   for (const auto& [name, value] : state.stats.dvars) state.core.settings[base::to_ascii_lower(name)] = value;
   state.lobby.lobby = lobby::lobby_initial();

@@ -1,8 +1,8 @@
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/frontend/loading.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_context.hpp"
 
 #include <gtest/gtest.h>
@@ -28,9 +28,9 @@ UiRecords fresh(StatsStore stats = {}) {
   content->string_tables["mp/empty.csv"] = empty;
   content->localized["MENU_PLAY"] = "Play";
   return ui_records_new(content,
-                      {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
-                       {"bind_forward", "W", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, {}}},
-                      std::move(stats));
+                        {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
+                         {"bind_forward", "W", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, {}}},
+                        std::move(stats));
 }
 
 TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
@@ -76,15 +76,31 @@ TEST(UiSettings, DefaultsAndStatsFileOrder) {
 TEST(UiSettings, PersistenceRule) {
   UiRecords s = fresh();
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"customclass1", true},        {"customclass0", true},           {"customclass+5", true},
-      {"customclass255", true},      {"customclass256", false},        {"customclass300", false},
-      {"customclass", false},        {"customclass-1", false},         {"cg_scopestyle", true},
-      {"r_lighting", true},          {"cg_fov", true},                 {"bind_forward", true},
-      {"tarnwick_emblem", true},     {"tarnwick_player_name", true},   {"tarnwick_ccamo_7", true},
-      {"tarnwick_ccamo_+0", true},   {"tarnwick_ccamo_8", false},      {"tarnwick_ccamo_", false},
-      {"tarnwick_weapon_ak47_kills", true}, {"tarnwick_weapon_m4_silencer_seconds", true},
-      {"tarnwick_weapon__kills", false},    {"tarnwick_weapon_ak-47_kills", false},
-      {"tarnwick_weapon_ak47_deaths", false}, {"ui_allow_graphic_change", false}, {"snd_volume", false},
+      {"customclass1", true},
+      {"customclass0", true},
+      {"customclass+5", true},
+      {"customclass255", true},
+      {"customclass256", false},
+      {"customclass300", false},
+      {"customclass", false},
+      {"customclass-1", false},
+      {"cg_scopestyle", true},
+      {"r_lighting", true},
+      {"cg_fov", true},
+      {"bind_forward", true},
+      {"tarnwick_emblem", true},
+      {"tarnwick_player_name", true},
+      {"tarnwick_ccamo_7", true},
+      {"tarnwick_ccamo_+0", true},
+      {"tarnwick_ccamo_8", false},
+      {"tarnwick_ccamo_", false},
+      {"tarnwick_weapon_ak47_kills", true},
+      {"tarnwick_weapon_m4_silencer_seconds", true},
+      {"tarnwick_weapon__kills", false},
+      {"tarnwick_weapon_ak-47_kills", false},
+      {"tarnwick_weapon_ak47_deaths", false},
+      {"ui_allow_graphic_change", false},
+      {"snd_volume", false},
   };
   for (const auto& [name, backed] : cases) EXPECT_EQ(dvar_is_stat_backed(s.core, name), backed) << name;
 }
@@ -103,7 +119,8 @@ TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
       {"tarnwick_player_name", std::string(8u << 20, 'a'), std::string(16, 'a')},
       {"TARNWICK_PLAYER_NAME", "Alder Vance the third", "Alder Vance the "},
       {"tarnwick_player_name", "Big ", "Big "},
-      {"tarnwick_player_name", "\u00c5sa \u00d6berg-Lindstr\u00f6m", "\u00c5sa \u00d6berg-Lindst"},  // characters, not bytes
+      {"tarnwick_player_name", "\u00c5sa \u00d6berg-Lindstr\u00f6m",
+       "\u00c5sa \u00d6berg-Lindst"},  // characters, not bytes
       {"tarnwick_player_name", "", ""},
       {"tarnwick_clan_tag", std::string(1000, 'Z'), "ZZZZ"},
       {"tarnwick_emblem", std::string(40, 'e'), std::string(40, 'e')},  // not a name: stored as given
@@ -128,16 +145,13 @@ TEST(UiTables, Lookup) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"mp/test.csv", 0, "AK47", 1, "AK-47"},      // letter case of the key ignored
-      {"MP/TEST.CSV", 0, "m4", 2, "55"},           // and of the table name
-      {"mp/test.csv", 0, "ak4", 1, ""},            // a prefix does not match
-      {"mp/test.csv", 0, "ak47", 2, "60"},         // the first of two rows wins
-      {"mp/test.csv", 0, "ak47", 3, ""},           // value column past the end
-      {"mp/test.csv", 0, "ak47", -1, ""},
-      {"mp/test.csv", 3, "ak47", 1, ""},           // key column past the end
-      {"mp/test.csv", -1, "ak47", 1, ""},
-      {"mp/empty.csv", 0, "", 1, ""},
-      {"mp/missing.csv", 0, "ak47", 1, ""},
+      {"mp/test.csv", 0, "AK47", 1, "AK-47"},                                     // letter case of the key ignored
+      {"MP/TEST.CSV", 0, "m4", 2, "55"},                                          // and of the table name
+      {"mp/test.csv", 0, "ak4", 1, ""},                                           // a prefix does not match
+      {"mp/test.csv", 0, "ak47", 2, "60"},                                        // the first of two rows wins
+      {"mp/test.csv", 0, "ak47", 3, ""},                                          // value column past the end
+      {"mp/test.csv", 0, "ak47", -1, ""},     {"mp/test.csv", 3, "ak47", 1, ""},  // key column past the end
+      {"mp/test.csv", -1, "ak47", 1, ""},     {"mp/empty.csv", 0, "", 1, ""},    {"mp/missing.csv", 0, "ak47", 1, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ui_table_lookup(*s.content.content, c.table, c.key_column, c.key, c.value_column), c.expected)

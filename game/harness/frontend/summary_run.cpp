@@ -55,7 +55,9 @@ void summary_test_run(eng::World& world) {
   if (!shot_path || shot_path->empty()) return;
   auto& shot_state = world.local<std::uint8_t>();
   const double elapsed =
-      std::max<double>(static_cast<double>(::ui::frontend::next_now_ms(core) - world.resource<::ui::frontend::MatchSummaryRecord>().shown_ms), 0.0) /
+      std::max<double>(static_cast<double>(::ui::frontend::next_now_ms(core) -
+                                           world.resource<::ui::frontend::MatchSummaryRecord>().shown_ms),
+                       0.0) /
       1000.0;
   switch (summary_run_step(elapsed, shot_state)) {
     case SummaryRunStep::None: break;

@@ -144,7 +144,8 @@ void run_challenge_test(eng::World& world) {
     case ChallengeStep::Wait: return;
     case ChallengeStep::Prepare: {
       ::ui::MenuRecords ui = ::ui::menu_records_mut(world);
-      if (ui.content.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content.content), weapon);
+      if (ui.content.content)
+        prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content.content), weapon);
       spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
       script.stage = 1;
       return;

@@ -62,12 +62,14 @@ void scope_test_script(eng::World& world) {
   if (st.stage >= 5 || now < kAt[st.stage]) return;
   switch (st.stage) {
     case 0: {
-      ::ui::dvar_set(world.resource_mut<::ui::MenuCore>(), world.resource_mut<::ui::StatsStore>(), "cg_scopestyle", "classic");
+      ::ui::dvar_set(world.resource_mut<::ui::MenuCore>(), world.resource_mut<::ui::StatsStore>(), "cg_scopestyle",
+                     "classic");
       break;
     }
     case 1: shot("classic.png"); break;
     case 2: {
-      ::ui::dvar_set(world.resource_mut<::ui::MenuCore>(), world.resource_mut<::ui::StatsStore>(), "cg_scopestyle", "lens");
+      ::ui::dvar_set(world.resource_mut<::ui::MenuCore>(), world.resource_mut<::ui::StatsStore>(), "cg_scopestyle",
+                     "lens");
       break;
     }
     case 3: shot("lens.png"); break;

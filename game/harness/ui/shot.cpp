@@ -32,8 +32,8 @@
 #include "game/ui/order_set.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
-#include "game/ui/settings_hooks.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 

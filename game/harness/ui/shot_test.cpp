@@ -211,7 +211,8 @@ TEST(UiShot, ALabelStepPressesInThatPlayersMenus) {
   add("second", "second_join");
   ::ui::UiRecords state = ::ui::ui_records_new(content, {}, {});
   ::ui::menu_open(state, "shared");
-  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 1);  // player 2's own menus
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local,
+                               1);  // player 2's own menus
   ::ui::menu_open(state, "second");
   ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 1);
   state.local.active_slot = 0;

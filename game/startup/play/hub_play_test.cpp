@@ -9,8 +9,8 @@
 #include "engine/core/transform.hpp"
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace startup::play {
 namespace {

@@ -16,8 +16,8 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace startup::play {
 namespace {

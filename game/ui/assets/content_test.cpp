@@ -198,7 +198,8 @@ TEST(UiContentLoader, OstvaldGunsJoinTheCreateAClassTables) {
     StatsStore held;
     held.stats[201] = 610;  // the first custom class's primary: the rifle's number
     const UiRecords ui = ui_records_new(std::make_shared<const UiContent>(c), {}, std::move(held));
-    const auto gun = camos::class_slot_gun_record(ui.core, ui.stats, ui.content.content, camos::ClassRef{true, 200}, 1, 0);
+    const auto gun =
+        camos::class_slot_gun_record(ui.core, ui.stats, ui.content.content, camos::ClassRef{true, 200}, 1, 0);
     ASSERT_TRUE(gun);
     EXPECT_EQ(gun->spec, "ulkor_sample_rifle:");
     EXPECT_EQ(gun->display_name, "Sample Rifle");

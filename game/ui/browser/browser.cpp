@@ -62,7 +62,8 @@ void browser_join_server(MenuRecords state) {
   if (!row) return;
   const BrowserRow copy = *row;
   spdlog::info("ui: join {} ({}) asked for; there's no multiplayer yet", copy.fields[1], copy.fields[0]);
-  dvar_set(state.core, state.stats, "com_errorMessage", "Can't join " + copy.fields[1] + " yet: multiplayer is still to come.");
+  dvar_set(state.core, state.stats, "com_errorMessage",
+           "Can't join " + copy.fields[1] + " yet: multiplayer is still to come.");
   menu_open(state, "error_popmenu");
 }
 

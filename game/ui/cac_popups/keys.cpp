@@ -83,7 +83,9 @@ std::optional<ItemKey> item_key_parse(std::string_view name, std::string_view ga
   return ItemKey{std::string(fields[0]), std::string(fields[1]), *stat, std::string(fields[3])};
 }
 
-void cac_pass_through_set(ClassEditor& class_editor, std::string_view lower) { class_editor.cac_pass_through = std::string(lower); }
+void cac_pass_through_set(ClassEditor& class_editor, std::string_view lower) {
+  class_editor.cac_pass_through = std::string(lower);
+}
 
 bool cac_pass_through_take(ClassEditor& class_editor, std::string_view lower) {
   if (class_editor.cac_pass_through != lower) return false;
@@ -95,7 +97,8 @@ bool cac_pass_through_pending(const ClassEditor& class_editor) { return class_ed
 
 void cac_pass_through_clear(ClassEditor& class_editor) { class_editor.cac_pass_through.reset(); }
 
-std::optional<std::string> cac_popup_request_key(const MenuCore& core, const StatsStore& stats, std::string_view lower) {
+std::optional<std::string> cac_popup_request_key(const MenuCore& core, const StatsStore& stats,
+                                                 std::string_view lower) {
   constexpr std::string_view kMark = "_popup_cac_";
   const auto at = lower.find(kMark);
   if (at == std::string_view::npos) return std::nullopt;

@@ -111,8 +111,9 @@ std::optional<Menu> build_chooser(const assets::ContentHandle& content, std::str
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build_groups(const Game& g, const assets::ContentHandle& ui_content, std::string_view name, const ItemKey& key,
-                                 const CacGameContent& content, std::span<const std::uint8_t> sequence) {
+std::optional<Menu> build_groups(const Game& g, const assets::ContentHandle& ui_content, std::string_view name,
+                                 const ItemKey& key, const CacGameContent& content,
+                                 std::span<const std::uint8_t> sequence) {
   const auto tmpl = find_template(ui_content, key.prefix, "_popup_cac_primary");
   if (!tmpl) return std::nullopt;
   std::vector<CacListEntry> entries;
@@ -129,8 +130,8 @@ std::optional<Menu> build_groups(const Game& g, const assets::ContentHandle& ui_
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build_list(const Game& g, const assets::ContentHandle& ui_content, std::string_view name, const ItemKey& key,
-                               const CacGameContent& content) {
+std::optional<Menu> build_list(const Game& g, const assets::ContentHandle& ui_content, std::string_view name,
+                               const ItemKey& key, const CacGameContent& content) {
   const auto index = group_index(g, key.tail);
   if (!index) return std::nullopt;
   const auto tmpl = find_template(ui_content, key.prefix, "_" + std::string(g.groups[*index].list_template));
@@ -156,8 +157,8 @@ std::optional<Menu> build_list(const Game& g, const assets::ContentHandle& ui_co
   return menu;
 }
 
-std::optional<Menu> build_camos(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content, std::string_view name, const ItemKey& key,
-                                const CacGameContent& content) {
+std::optional<Menu> build_camos(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content,
+                                std::string_view name, const ItemKey& key, const CacGameContent& content) {
   // The rows write the class's camo stat, its tens plus 9, which must stay a 32-bit stat.
   const std::int64_t camo_stat = static_cast<std::int64_t>(key.stat) / 10 * 10 + 9;
   if (camo_stat > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
@@ -209,8 +210,8 @@ std::optional<Menu> build_camos(const Game& g, const StatsStore& stats, const as
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build_attachments(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content, std::string_view name, const ItemKey& key,
-                                      const CacGameContent& content) {
+std::optional<Menu> build_attachments(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content,
+                                      std::string_view name, const ItemKey& key, const CacGameContent& content) {
   const CacWeapon* weapon = cac_weapon_by_id(content, stat_get(stats, key.stat));
   // The rows write the stat after the slot's.
   if (!weapon || weapon->group >= g.groups.size() || key.stat == std::numeric_limits<std::int32_t>::max())
@@ -232,18 +233,19 @@ std::optional<Menu> build_attachments(const Game& g, const StatsStore& stats, co
   };
   switch (g.id) {
     case GameId::Grenmark: {
-      const auto none = progression::grenmark_attachment_row(stats, ui_content, *weapon, key.stat, "none", "@MPUI_NONE", follow_up);
+      const auto none =
+          progression::grenmark_attachment_row(stats, ui_content, *weapon, key.stat, "none", "@MPUI_NONE", follow_up);
       add(none.label, none.action, none.key);
-      for (const auto& row : progression::grenmark_attachment_rows(stats, ui_content, *weapon, key.stat, weapon->attachments,
-                                                                   content.attachments, follow_up))
+      for (const auto& row : progression::grenmark_attachment_rows(stats, ui_content, *weapon, key.stat,
+                                                                   weapon->attachments, content.attachments, follow_up))
         add(row.label, row.action, row.key);
       break;
     }
     case GameId::Ostvald: {
       const auto none = progression::ostvald_attachment_row(stats, ui_content, *weapon, key.stat, "none", "@MPUI_NONE");
       add(none.label, none.action, none.key);
-      for (const auto& row :
-           progression::ostvald_attachment_rows(stats, ui_content, *weapon, key.stat, weapon->attachments, content.attachments))
+      for (const auto& row : progression::ostvald_attachment_rows(stats, ui_content, *weapon, key.stat,
+                                                                  weapon->attachments, content.attachments))
         add(row.label, row.action, row.key);
       break;
     }
@@ -260,7 +262,8 @@ std::optional<Menu> build_attachments(const Game& g, const StatsStore& stats, co
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content, std::string_view lower, const CacContents& contents) {
+std::optional<Menu> build(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content,
+                          std::string_view lower, const CacContents& contents) {
   const auto key = item_key_parse(lower, g.prefix);
   if (!key) return std::nullopt;
   if (g.id == GameId::Grenmark && key->kind == "game") return build_chooser(ui_content, lower, *key, contents);
@@ -294,18 +297,21 @@ const CacGroup* cac_group(std::string_view game, std::uint8_t index) {
   return g && index < g->groups.size() ? &g->groups[index] : nullptr;
 }
 
-std::optional<Menu> peskar_popup_build(const StatsStore& stats, const assets::ContentHandle& content, std::string_view lower, const CacContents& contents) {
+std::optional<Menu> peskar_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                       std::string_view lower, const CacContents& contents) {
   return build(kGrenmark, stats, content, lower, contents);
 }
-std::optional<Menu> ulkor_popup_build(const StatsStore& stats, const assets::ContentHandle& content, std::string_view lower, const CacContents& contents) {
+std::optional<Menu> ulkor_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                      std::string_view lower, const CacContents& contents) {
   return build(kOstvald, stats, content, lower, contents);
 }
-std::optional<Menu> tosvik_popup_build(const StatsStore& stats, const assets::ContentHandle& content, std::string_view lower, const CacContents& contents) {
+std::optional<Menu> tosvik_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                       std::string_view lower, const CacContents& contents) {
   return build(kSorrel, stats, content, lower, contents);
 }
 
-std::shared_ptr<const Menu> cac_popups_build(const StatsStore& stats, const assets::ContentHandle& content, std::string_view lower,
-                                             std::shared_ptr<const Menu> menu) {
+std::shared_ptr<const Menu> cac_popups_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                             std::string_view lower, std::shared_ptr<const Menu> menu) {
   if (menu) return menu;
   if (!lower.starts_with("peskar|") && !lower.starts_with("ulkor|") && !lower.starts_with("tosvik|")) return nullptr;
   const CacContents contents = cac_contents();

@@ -212,7 +212,8 @@ TEST(CacPopupRequests, KeysFromTheClassMenu) {
   f.content->menus["menu_cac_specops"] = silent;
   menu_open(f.state, "menu_cac_sniper");
   menu_open(f.state, "menu_cac_specops");
-  EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, "sniper_popup_cac_primary"), "peskar|game|sniper|241|primary");
+  EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, "sniper_popup_cac_primary"),
+            "peskar|game|sniper|241|primary");
   // Digits that overflow, or none, stop the search: the name opens unchanged.
   for (const char* script : {"statgetindvar 99999999999 x", "statgetindvar x"}) {
     other->on_open = script;

@@ -31,8 +31,8 @@ Menu camo_picker(const MenuCore& core, const StatsStore& stats, const assets::Co
   for (std::uint32_t i = 0; i < 8; ++i) {
     const auto saved = custom_camo_table_get(core, 300 + static_cast<std::int32_t>(i));
     const std::string label = saved ? fmt::format("{}. {}", i + 1, saved->name) : fmt::format("{}. Empty Slot", i + 1);
-    auto items = clone_challenges_button(*content, row_rect(34 + 24.0f * i), static_cast<std::int32_t>(i + 1),
-                                         label, fmt::format("ccamoSlot {}", i), current == 300 + i);
+    auto items = clone_challenges_button(*content, row_rect(34 + 24.0f * i), static_cast<std::int32_t>(i + 1), label,
+                                         fmt::format("ccamoSlot {}", i), current == 300 + i);
     // Hovering a slot selects it for the side panel.
     if (Item* b = button_of(items)) b->on_focus += fmt::format(" \"execnow\" \"set {} {}\" ;", "ccamo_slot", i);
     append(menu, std::move(items));
@@ -144,14 +144,15 @@ Menu reticle_editor(const assets::ContentHandle& content) {
 
 }  // namespace
 
-std::shared_ptr<const Menu> reticle_menu_build(std::shared_ptr<const Menu> existing, const assets::ContentHandle& content,
-                                               std::string_view name) {
+std::shared_ptr<const Menu> reticle_menu_build(std::shared_ptr<const Menu> existing,
+                                               const assets::ContentHandle& content, std::string_view name) {
   if (existing) return existing;
   if (name != "tarnwick_reticle") return nullptr;
   return std::make_shared<const Menu>(reticle_editor(content));
 }
 
-std::optional<Menu> build_custom_camo_menus(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view name) {
+std::optional<Menu> build_custom_camo_menus(const MenuCore& core, const StatsStore& stats,
+                                            const assets::ContentHandle& content, std::string_view name) {
   if (name == "tarnwick_camo_picker") return camo_picker(core, stats, content);
   if (name == "tarnwick_camo_editor") return camo_editor(core, content);
   return std::nullopt;

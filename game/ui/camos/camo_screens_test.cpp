@@ -79,7 +79,8 @@ TEST(CamoScreens, PickerSlotsAndActions) {
       EXPECT_TRUE(slot->on_focus.ends_with(fmt::format(" \"execnow\" \"set ccamo_slot {}\" ;", i)));
       // Selected (its highlight always shown, the disabled colour) only for the camo worn.
       const bool selected = c.camo == static_cast<std::int32_t>(300 + i);
-      EXPECT_EQ(slot->window.fore_color == s.content.content->menus.at("menu_challenges")->disable_color, selected) << i;
+      EXPECT_EQ(slot->window.fore_color == s.content.content->menus.at("menu_challenges")->disable_color, selected)
+          << i;
     }
     for (std::size_t k = 0; k < c.actions.size(); ++k) EXPECT_EQ(b[8 + k], c.actions[k]);
   }

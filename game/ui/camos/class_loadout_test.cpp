@@ -69,7 +69,8 @@ TEST(ClassLoadout, WhichNamesResolve) {
                         {"custom0", false}, {"custom6", false}, {"custom", false},  {"custom-3", false},
                         {"custom3x", false}, {"ASSAULT_MP", true}, {"assault_mp", true}, {"sniper", false},
                         {"custom2", false}};  // class 2 holds no weapon
-  for (const auto& c : cases) EXPECT_EQ(class_loadout_by_name(s.core, s.stats, s.content.content, c.name).has_value(), c.found) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(class_loadout_by_name(s.core, s.stats, s.content.content, c.name).has_value(), c.found) << c.name;
 }
 
 TEST(ClassLoadout, CustomClass) {

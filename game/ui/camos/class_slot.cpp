@@ -46,7 +46,8 @@ void stat_set(StatsStore& stats, std::int32_t index, std::int32_t value) {
 
 }  // namespace
 
-bool mastery_camo_unlocked(const StatsStore& stats, const assets::ContentHandle& content, std::string_view weapon, std::int32_t camo) {
+bool mastery_camo_unlocked(const StatsStore& stats, const assets::ContentHandle& content, std::string_view weapon,
+                           std::int32_t camo) {
   return content && mastery::mastery_camo_unlocked(stats, *content, weapon, camo);
 }
 
@@ -107,7 +108,9 @@ std::string camo_goal_text(const MenuCore& core, const StatsStore& stats, const 
   else return {};
   const std::string weapon = stats_table_weapon_index(stats, content, *slot);
   const mastery::MasteryGoal goal = mastery::mastery_goal_for_weapon(stats, *content, weapon, camo);
-  const char* status = goal.done ? "Unlocked" : mastery_camo_unlocked(stats, content, weapon, camo) ? "Unlock All" : "Locked";
+  const char* status = goal.done                                             ? "Unlocked"
+                       : mastery_camo_unlocked(stats, content, weapon, camo) ? "Unlock All"
+                                                                             : "Locked";
   return goal.label + "\n" + status + ": " + std::to_string(std::min(goal.progress, goal.goal)) + " / " +
          std::to_string(goal.goal);
 }

@@ -30,7 +30,8 @@ void class_slot_camo_set(StatsStore& stats, std::int32_t w, std::int32_t camo);
 // follow another weapon into the slot); mastery camos (6, 200, 201) only
 // when earned; 0 for none.
 std::uint32_t class_slot_camo(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t w);
-bool mastery_camo_unlocked(const StatsStore& stats, const assets::ContentHandle& content, std::string_view weapon, std::int32_t camo);
+bool mastery_camo_unlocked(const StatsStore& stats, const assets::ContentHandle& content, std::string_view weapon,
+                           std::int32_t camo);
 Reticle reticle_stat_read(const StatsStore& stats, std::int32_t w);
 // The weapon of a class slot: for a first-perk slot "rpg" when it holds 186,
 // else the stats table's name for the slot's value.

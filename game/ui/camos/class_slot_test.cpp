@@ -128,8 +128,10 @@ TEST(ClassSlotCamo, GoalLineOfTheHighlightedMasteryCamo) {
     if (c.popup) menu_open(s, "assault_popup_cac_camo");
     menu_open(s, "tarnwick_reticle");  // a menu above the popup does not hide it
     dvar_set(s.core, s.stats, "ui_camo_highlighted", c.highlighted);
-    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
-    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
+    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("tarnwick_camo_goal"), c.want)
+        << c.mode << " " << c.highlighted << " " << c.kills;
+    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("TARNWICK_CAMO_GOAL"), c.want)
+        << "the name in any case";
   }
 }
 

@@ -147,7 +147,8 @@ void custom_camo_table_store(const MenuCore& core, std::int32_t value, std::opti
   entry = std::move(fresh);
 }
 
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const MenuCore& core) {
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(
+    const MenuCore& core) {
   std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
   const CamoTable table = core.custom_camos.snapshot();
   for (std::size_t i = 0; i < table.size(); ++i)
@@ -251,7 +252,8 @@ CustomCamo ccamo_draft_from_dvars(const MenuCore& core) {
   c.pattern = std::min(setting_number(core, "ccamo_pattern"), 8u);
   c.scale = std::min(setting_number(core, "ccamo_scale"), 8u);
   c.finish = std::min(setting_number(core, "ccamo_finish"), 2u);
-  c.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{setting_number(core, "ccamo_count")} + 2, 4));
+  c.count =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{setting_number(core, "ccamo_count")} + 2, 4));
   c.rotation = static_cast<std::uint16_t>(setting_number(core, "ccamo_rotation") * 15u);
   return c;
 }
@@ -265,7 +267,8 @@ void ccamo_load_slot_into_draft(MenuRecords state, std::uint32_t slot, bool fres
   dvar_set(state.core, state.stats, "ccamo_count", std::to_string(std::clamp(c.count, 2u, 4u) - 2));
   for (std::size_t k = 1; k <= 4; ++k) {
     // Both the nearest palette entry and the exact colour: a loaded camo keeps its colours.
-    dvar_set(state.core, state.stats, fmt::format("ccamo_color{}", k), std::to_string(camo_palette_nearest(c.colours[k - 1])));
+    dvar_set(state.core, state.stats, fmt::format("ccamo_color{}", k),
+             std::to_string(camo_palette_nearest(c.colours[k - 1])));
     dvar_set(state.core, state.stats, fmt::format("ccamo_rgb{}", k), colour_hex(c.colours[k - 1]));
   }
   dvar_set(state.core, state.stats, "ccamo_scale", std::to_string(c.scale));
@@ -295,7 +298,8 @@ ColourPick ccamo_pick_state(const MenuCore& core) {
   return p;
 }
 
-CustomCamoPreview ccamo_preview_target(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
+CustomCamoPreview ccamo_preview_target(const MenuCore& core, const StatsStore& stats,
+                                       const assets::ContentHandle& content) {
   CustomCamoPreview out;
   // The class slot's gun with its attachments, as its popup shows it.
   const auto gun = frontend::cac_popup_ownerdraw(core, stats, content, ccamo_stage(core));
@@ -375,7 +379,8 @@ bool ccamo_cycle_choice(MenuRecords state, const drelk::zone::generic::Item& ite
   const auto next = static_cast<std::size_t>(((static_cast<long long>(pos) + step) % static_cast<long long>(n) +
                                               static_cast<long long>(n)) %
                                              static_cast<long long>(n));
-  dvar_set(state.core, state.stats, setting, next < multi->dvar_str.size() ? multi->dvar_str[next] : std::to_string(next));
+  dvar_set(state.core, state.stats, setting,
+           next < multi->dvar_str.size() ? multi->dvar_str[next] : std::to_string(next));
   if (setting.size() > 10 && setting.starts_with("ccamo_color")) {
     const std::string row = setting.substr(11);
     dvar_set(state.core, state.stats, "ccamo_active", row);
@@ -440,7 +445,8 @@ void ccamo_command(MenuRecords state, std::span<const std::string> t) {
     dvar_set(state.core, state.stats, key, "");
     if (state.stats.dvars.erase(key)) state.stats.changed = true;
     custom_camo_table_store(state.core, 300 + static_cast<std::int32_t>(slot), std::nullopt);
-    if (class_slot_camo(state.stats, state.content.content, ccamo_stage(state.core)) == 300 + slot) class_slot_camo_set(state.stats, ccamo_stage(state.core), 0);
+    if (class_slot_camo(state.stats, state.content.content, ccamo_stage(state.core)) == 300 + slot)
+      class_slot_camo_set(state.stats, ccamo_stage(state.core), 0);
     (void)stats_save_if_dirty(state.stats);
     picker_rebuild(state);
   } else if (word == "ccamoswatch") {
@@ -485,7 +491,8 @@ void ccamo_command(MenuRecords state, std::span<const std::string> t) {
   } else if (word == "ccamocolordone") {
     menu_close(state, "next_camo_color");
   } else if (word == "ccamocolorcancel") {
-    dvar_set(state.core, state.stats, "ccamo_rgb" + dvar_get(state.core, "ccamo_pick_row"), dvar_get(state.core, "ccamo_pick_was"));
+    dvar_set(state.core, state.stats, "ccamo_rgb" + dvar_get(state.core, "ccamo_pick_row"),
+             dvar_get(state.core, "ccamo_pick_was"));
     ccamo_editor_refresh(state);
     menu_close(state, "next_camo_color");
   }

@@ -70,7 +70,8 @@ std::shared_ptr<const CustomCamo> custom_camo_table_get(const MenuCore& core, st
 // Clears (none) or replaces the entry; an equal record keeps the old shared one.
 void custom_camo_table_store(const MenuCore& core, std::int32_t value, std::optional<CustomCamo> camo);
 // The present entries as (value, record).
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const MenuCore& core);
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(
+    const MenuCore& core);
 // Fills slots 300..307 from the persistent settings "tarnwick_ccamo_0".."7"
 // of the stats; an absent or unreadable setting leaves its slot empty.
 void custom_camo_table_load(const MenuCore& core, const StatsStore& stats);
@@ -110,7 +111,8 @@ struct CustomCamoPreview {
   std::uint32_t figure = 2101;
   std::vector<Rgb8> colours;  // the first `count` (at least one)
 };
-CustomCamoPreview ccamo_preview_target(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content);
+CustomCamoPreview ccamo_preview_target(const MenuCore& core, const StatsStore& stats,
+                                       const assets::ContentHandle& content);
 
 struct Hsv {
   float h = 0, s = 0, v = 0;

@@ -36,7 +36,6 @@ UiRecords camo_state() {
 }
 void run(MenuRecords s, std::vector<std::string> t) { ccamo_command(s, t); }
 
-
 Rgb8 pal(std::size_t i) { return camo_palette()[i]; }
 
 TEST(CustomCamoText, DefaultRecordText) {

@@ -51,7 +51,8 @@ OptionalGunName installed_optional_gun_names() {
   };
 }
 
-std::string custom_class_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot, const OptionalGunName& optional_gun) {
+std::string custom_class_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot,
+                                     const OptionalGunName& optional_gun) {
   const std::int32_t value = stat_get(stats, slot);
   if (value >= 400) return optional_gun ? optional_gun(value).value_or(std::string()) : std::string();
   std::string name = ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(value), 4);
@@ -59,7 +60,8 @@ std::string custom_class_slot_weapon(const StatsStore& stats, const assets::Cont
   return name;
 }
 
-std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view spec,
+std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, std::string_view spec,
                                                 const OptionalGunName& optional_gun) {
   const auto k = class_number(spec);
   if (!k) return std::nullopt;
@@ -76,11 +78,14 @@ std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const Stat
   return out;
 }
 
-std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view spec) {
+std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, std::string_view spec) {
   return custom_class_by_spec(core, stats, content, spec, installed_optional_gun_names());
 }
 
-std::vector<std::string> custom_class_weapon_names(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OptionalGunName& optional_gun) {
+std::vector<std::string> custom_class_weapon_names(const MenuCore& core, const StatsStore& stats,
+                                                   const assets::ContentHandle& content,
+                                                   const OptionalGunName& optional_gun) {
   std::vector<std::string> out;
   for (int k = 1; k <= 5; ++k)
     if (auto cls = custom_class_by_spec(core, stats, content, "custom" + std::to_string(k), optional_gun))

@@ -27,7 +27,8 @@ struct Measured {
   PanelFont font;
   float width_px = 0;
 };
-std::optional<Measured> measure(const assets::ContentHandle& content, float ui_scale, float size, std::string_view text) {
+std::optional<Measured> measure(const assets::ContentHandle& content, float ui_scale, float size,
+                                std::string_view text) {
   auto font = classic_panel_font(content, ui_scale, size);
   if (!font) return std::nullopt;
   return Measured{*font, draw::text_measure_utf8(content->fonts[font->index], text, font->scale)};
@@ -70,7 +71,8 @@ void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, f
                           colour);
 }
 
-float classic_panel_text_width(const assets::ContentHandle& content, float ui_scale, float size, std::string_view text) {
+float classic_panel_text_width(const assets::ContentHandle& content, float ui_scale, float size,
+                               std::string_view text) {
   const auto m = measure(content, ui_scale, size, text);
   return m && ui_scale > 0 ? m->width_px / ui_scale / kPanelSqueeze : 0.0f;
 }
@@ -153,7 +155,8 @@ Item classic_identity_edit_field(float x, float width, std::string_view setting,
   return item;
 }
 
-void combat_page_buttons(const assets::ContentHandle& content, Menu& menu, std::uint64_t count, std::uint64_t page_size) {
+void combat_page_buttons(const assets::ContentHandle& content, Menu& menu, std::uint64_t count,
+                         std::uint64_t page_size) {
   if (count <= page_size) return;
   for (auto [label, command, y, id] : {std::tuple{"Previous", "combatPage -1", 370.0f, 30},
                                        std::tuple{"Next", "combatPage 1", 394.0f, 31}})

@@ -73,7 +73,8 @@ Item classic_button_item(float x, float y, float width, float height, std::strin
 // An edit field at panel (x, 224) on a setting, running combatApplyIdentity on Enter.
 Item classic_identity_edit_field(float x, float width, std::string_view setting, std::int32_t max_chars);
 // "Previous" and "Next" (ids 30, 31) when the entries do not fit one page.
-void combat_page_buttons(const assets::ContentHandle& content, Menu& menu, std::uint64_t count, std::uint64_t page_size);
+void combat_page_buttons(const assets::ContentHandle& content, Menu& menu, std::uint64_t count,
+                         std::uint64_t page_size);
 // Column codes of item x positions: 0 below 170, 1 below 360, else 3.
 std::set<std::uint8_t> item_columns_by_x(std::span<const float> xs);
 

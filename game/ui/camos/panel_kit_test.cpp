@@ -62,9 +62,12 @@ TEST(PanelKit, FittedText) {
                         {"ABCDEFGHIJ", 100, "ABCDEF..."},
                         {"ABCDEFGHIJ", 10, "..."},
                         {"", 10, ""}};
-  for (const auto& c : cases) EXPECT_EQ(classic_panel_fit_text(s.content.content, 1, 18, c.width, c.text), c.shown) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(classic_panel_fit_text(s.content.content, 1, 18, c.width, c.text), c.shown) << c.text;
   // Shortened by whole characters: what is left stays valid text.
-  const std::string cut = classic_panel_fit_text(s.content.content, 1, 18, 60, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84" "ABCDEFGH");
+  const std::string cut = classic_panel_fit_text(s.content.content, 1, 18, 60,
+                                                 "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"
+                                                 "ABCDEFGH");
   EXPECT_TRUE(cut.ends_with("..."));
   EXPECT_EQ(base::encode_utf8(base::decode_utf8(cut)), cut);
 }
@@ -128,7 +131,8 @@ TEST(PanelKit, ChallengeButton) {
   Menu short_template = challenges_template();
   short_template.items.erase(short_template.items.begin(), short_template.items.begin() + 3);
   UiRecords s2 = screens_state(false);
-  std::const_pointer_cast<UiContent>(s2.content.content)->menus["menu_challenges"] = std::make_shared<Menu>(short_template);
+  std::const_pointer_cast<UiContent>(s2.content.content)->menus["menu_challenges"] =
+      std::make_shared<Menu>(short_template);
   EXPECT_TRUE(clone_challenges_button(*s2.content.content, target, 1, "", "x", false).empty());
 }
 
@@ -191,7 +195,8 @@ TEST(PanelKit, PlainItems) {
 
 TEST(PanelKit, ChallengesStylePage) {
   UiRecords s = screens_state();
-  const Menu page = build_challenges_style_page(*s.content.content, "tarnwick_camo_picker", "CUSTOM CAMOS", "ccamoBack");
+  const Menu page =
+      build_challenges_style_page(*s.content.content, "tarnwick_camo_picker", "CUSTOM CAMOS", "ccamoBack");
   EXPECT_EQ(page.window.name, "tarnwick_camo_picker");
   EXPECT_TRUE(page.full_screen);
   const std::string back = "\"play\" \"mouse_click\" ; \"uiScript\" ccamoBack ;";

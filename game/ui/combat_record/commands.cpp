@@ -186,7 +186,9 @@ void combat_command(MenuRecords state, std::span<const std::string> t) {
     const bool weapons_tab = dvar_get(state.core, "cr_tab") == "1";
     const std::uint64_t count =
         weapons_tab ? statstable_weapons(*state.content.content).size()
-                    : combat_record_weapon_list(state.core, state.content.content, challenges::load_challenge_tables(*state.content.content)).size();
+                    : combat_record_weapon_list(state.core, state.content.content,
+                                                challenges::load_challenge_tables(*state.content.content))
+                          .size();
     const std::uint64_t size = weapons_tab ? 6 : 5;
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
     const std::uint64_t current = combat_record_page(state.core, count, size);
@@ -219,7 +221,8 @@ void combat_command(MenuRecords state, std::span<const std::string> t) {
     std::string name = sanitize_name_text(dvar_get(state.core, "cr_name_draft"), 16);
     if (name.empty()) name = "Player";
     dvar_set(state.core, state.stats, "tarnwick_player_name", name);
-    dvar_set(state.core, state.stats, "tarnwick_clan_tag", sanitize_name_text(dvar_get(state.core, "cr_clan_draft"), 4));
+    dvar_set(state.core, state.stats, "tarnwick_clan_tag",
+             sanitize_name_text(dvar_get(state.core, "cr_clan_draft"), 4));
     combat_apply_identity(state.core, state.stats);
     state.core.edit_menu.reset();
     save(state.stats);
@@ -240,7 +243,8 @@ void combat_command(MenuRecords state, std::span<const std::string> t) {
   } else if (word == "combatpixel") {
     if (auto cell = unsigned_number(arg(t, 1))) emblem_paint_cell(state.class_editor, *cell);
   } else if (word == "combatcolor") {
-    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16) state.class_editor.emblem_colour = static_cast<std::uint8_t>(*n);
+    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16)
+      state.class_editor.emblem_colour = static_cast<std::uint8_t>(*n);
   } else if (word == "combatclear") {
     emblem_push_undo(state.class_editor);
     state.class_editor.emblem.fill(0);

@@ -191,9 +191,9 @@ ClassicRow classic_row(const StatsStore& stats, const assets::ContentHandle& con
   if (const auto* m = std::get_if<MasteryEntry>(&entry)) {
     const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(stats, *content, m->weapon, m->camo);
     row.title = fmt::format("{}  {}", mastery_camo_name(m->camo), weapon_display_name(content, m->weapon));
-    row.status = g.done ? "Complete"
+    row.status = g.done                                                                ? "Complete"
                  : mastery::mastery_camo_unlocked(stats, *content, m->weapon, m->camo) ? "Unlock All"
-                                                                                                    : "Locked";
+                                                                                       : "Locked";
     const auto [goal, inner] = split_goal_label(g.label, false);
     row.goal = goal;
     row.detail = fmt::format("{} - {} XP", inner, mastery_camo_xp(m->camo));
@@ -336,7 +336,8 @@ void draw_emblem(const draw::ScreenPlacement& placement, std::vector<draw::DrawC
   draw_outline(placement, out, x, y, size, size * kSq, kDim);
 }
 
-void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                         std::vector<draw::DrawCommand>& out) {
   if (entry.name != "combat_record" && entry.name != "combat_emblem") return;
   const std::string& record = entry.menu->window.name;

@@ -25,7 +25,8 @@ struct ClassicRow {
 ClassicRow classic_row(const StatsStore& stats, const assets::ContentHandle& content, const CombatRecordEntry& entry);
 
 // Paints "combat_record" and "combat_emblem" in the classic style; nothing for other menus.
-void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                         std::vector<draw::DrawCommand>& out);
 
 }  // namespace ui::combat_record

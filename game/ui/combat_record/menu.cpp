@@ -49,7 +49,8 @@ Rect right(float y, float h) { return {-377.2857f, y, 348.5714f, h, 3, 1}; }
 bool unlocked(const CallingCard& card, const StatsStore& stats) { return stat_get(stats, card.stat) >= card.threshold; }
 
 Menu record_page(ConstMenuRecords state) {
-  Menu page = camos::build_challenges_style_page(*state.content.content, "combat_record", "COMBAT RECORD", "combatBack");
+  Menu page =
+      camos::build_challenges_style_page(*state.content.content, "combat_record", "COMBAT RECORD", "combatBack");
   const std::uint64_t tab = std::min<std::uint64_t>(record_setting_number(state.core, "cr_tab"), 4);
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, kTabs[i], fmt::format("combatTab {}", i),
@@ -75,12 +76,14 @@ Menu record_page(ConstMenuRecords state) {
       push_button(state, page, left(178 + 24.0f * i), 10 + i, kFilters[i], fmt::format("combatFilter {}", i),
                   static_cast<std::uint64_t>(i) == filter);
     const std::string weapon = dvar_get(state.core, "cr_weapon");
-    push_button(state, page, right(56, 22), 20, "Weapon: " + (weapon.empty() ? "All" : weapon_display_name(state.content.content, weapon)),
+    push_button(state, page, right(56, 22), 20,
+                "Weapon: " + (weapon.empty() ? "All" : weapon_display_name(state.content.content, weapon)),
                 "combatCycleWeapon", false);
     push_button(state, page, left(298), 21, "Previous gun", "combatCycleWeapon -1", false);
     push_button(state, page, left(322), 22, "All weapons", "combatWeapon all", false);
     const auto catalogue = challenges::load_challenge_tables(*state.content.content);
-    camos::combat_page_buttons(state.content.content, page, combat_record_weapon_list(state.core, state.content.content, catalogue).size(), 5);
+    camos::combat_page_buttons(state.content.content, page,
+                               combat_record_weapon_list(state.core, state.content.content, catalogue).size(), 5);
   } else if (tab == 3) {
     page.items.push_back(camos::classic_identity_edit_field(-422, 246, "cr_name_draft", 16));
     page.items.push_back(camos::classic_identity_edit_field(-164, 124, "cr_clan_draft", 4));
@@ -120,8 +123,8 @@ Menu record_page(ConstMenuRecords state) {
 }
 
 Menu emblem_page(ConstMenuRecords state) {
-  Menu page =
-      camos::build_challenges_style_page(*state.content.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
+  Menu page = camos::build_challenges_style_page(*state.content.content, "combat_emblem", "EMBLEM EDITOR",
+                                                 "combatCancelEmblem");
   const std::pair<const char*, const char*> buttons[] = {{"Save Emblem", "combatSaveEmblem"},
                                                          {"Cancel", "combatCancelEmblem"},
                                                          {"Undo", "combatUndo"},
@@ -233,7 +236,8 @@ std::shared_ptr<const Menu> build_combat_record_menu(ConstMenuRecords state, std
   if (name == "combat_record") {
     Menu page = record_page(state);
     if (new_style)
-      page = frontend::restyle_combat_record_menu(page, false, std::min<std::uint64_t>(record_setting_number(state.core, "cr_tab"), 4));
+      page = frontend::restyle_combat_record_menu(
+          page, false, std::min<std::uint64_t>(record_setting_number(state.core, "cr_tab"), 4));
     return std::make_shared<const Menu>(std::move(page));
   }
   if (name == "combat_emblem") {

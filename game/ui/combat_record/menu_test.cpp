@@ -151,7 +151,8 @@ TEST(CombatRecordMenu, ChallengeRowsByFilterAndWeapon) {
   for (const Case& c : cases) {
     dvar_set(f.s.core, f.s.stats, "cr_filter", c.filter);
     dvar_set(f.s.core, f.s.stats, "cr_weapon", c.weapon);
-    EXPECT_EQ(describe(combat_record_weapon_list(f.s.core, f.s.content.content, catalogue)), c.want) << c.filter << " " << c.weapon;
+    EXPECT_EQ(describe(combat_record_weapon_list(f.s.core, f.s.content.content, catalogue)), c.want)
+        << c.filter << " " << c.weapon;
   }
   // All weapons, filter All: every mastery row first (the rpg included), then every tier.
   dvar_set(f.s.core, f.s.stats, "cr_filter", "0");

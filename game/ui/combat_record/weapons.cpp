@@ -26,19 +26,20 @@ std::string weapon_display_name(const assets::ContentHandle& content, std::strin
   return name + " (" + std::string(game_tag(weapon)) + ")";
 }
 
-bool weapon_record_order(const StatsStore& stats, const assets::ContentHandle& content, std::string_view a, std::string_view b) {
+bool weapon_record_order(const StatsStore& stats, const assets::ContentHandle& content, std::string_view a,
+                         std::string_view b) {
   const auto ka = mastery::weapon_record_get(stats, a, "kills"), kb = mastery::weapon_record_get(stats, b, "kills");
   if (ka != kb) return ka > kb;
-  const auto sa = mastery::weapon_record_get(stats, a, "seconds"),
-             sb = mastery::weapon_record_get(stats, b, "seconds");
+  const auto sa = mastery::weapon_record_get(stats, a, "seconds"), sb = mastery::weapon_record_get(stats, b, "seconds");
   if (sa != sb) return sa > sb;
   return weapon_display_name(content, a) < weapon_display_name(content, b);
 }
 
 std::vector<std::string> sorted_weapon_list(const StatsStore& stats, const assets::ContentHandle& content) {
   std::vector<std::string> list = statstable_weapons(*content);
-  std::stable_sort(list.begin(), list.end(),
-                   [&](const std::string& a, const std::string& b) { return weapon_record_order(stats, content, a, b); });
+  std::stable_sort(list.begin(), list.end(), [&](const std::string& a, const std::string& b) {
+    return weapon_record_order(stats, content, a, b);
+  });
   return list;
 }
 

@@ -18,7 +18,8 @@ namespace ui::combat_record {
 // "peskar_", "Ostvald" for "ulkor_", "Sorrel" for "tosvik_", else "Harnak".
 std::string weapon_display_name(const assets::ContentHandle& content, std::string_view weapon);
 // Whether a sorts before b in the record order.
-bool weapon_record_order(const StatsStore& stats, const assets::ContentHandle& content, std::string_view a, std::string_view b);
+bool weapon_record_order(const StatsStore& stats, const assets::ContentHandle& content, std::string_view a,
+                         std::string_view b);
 // statstable_weapons in the record order (stable: ties keep the name order).
 std::vector<std::string> sorted_weapon_list(const StatsStore& stats, const assets::ContentHandle& content);
 // The first three of the sorted list whose kills counter is not 0.

@@ -284,10 +284,14 @@ void menu_draw_pass(ConstMenuRecords state, const frontend::ScreenRecords& recor
         const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
         if (r.w >= 0.9f * placement.width && r.h >= 0.9f * placement.height) hooks_at = u + 1;
       }
-      if (!hooks_at) cac::menu_items_ownerdraw(state.core, state.stats, state.content.content, *entry.menu, placement.width, placement.scale, commands);
+      if (!hooks_at)
+        cac::menu_items_ownerdraw(state.core, state.stats, state.content.content, *entry.menu, placement.width,
+                                  placement.scale, commands);
     }
     // A menu its visibility hides gets nothing at all: no panel, no new-style screen.
-    if (!menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, entry, placement, commands, hooks_at)) continue;
+    if (!menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, entry, placement, commands,
+                             hooks_at))
+      continue;
     menu_draw_panels(state, entry, placement, commands);
     frontend::draw_next_screens(state, records, entry, placement.width, placement.height, commands);
   }
@@ -300,8 +304,8 @@ bool new_style_cursor(const MenuCore& core) {
 
 bool menu_cursor_draw(const MenuCore& core, float x, float y, float window_height, std::vector<DrawCommand>& commands) {
   if (!new_style_cursor(core)) return false;
-  const bool hand = core.focus_menu && !core.open.empty() &&
-                    *core.focus_menu == core.open.back().name && !core.cursor_hidden;
+  const bool hand =
+      core.focus_menu && !core.open.empty() && *core.focus_menu == core.open.back().name && !core.cursor_hidden;
   // Image sizes and hot spots in the cursor pictures' own pixels.
   const float w = hand ? 165.0f : 177.0f, h = hand ? 210.0f : 230.0f;
   const float hx = hand ? 70.0f : 37.0f, hy = hand ? 27.0f : 28.0f;

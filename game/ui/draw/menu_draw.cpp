@@ -62,28 +62,30 @@ std::string localized_or(const UiContent& content, std::string_view key, std::st
 }
 
 // The server browser's owner-draw values: the game-type filter and the source.
-std::optional<std::string> browser_value_text(const assets::ContentHandle& content, const BrowserView& browser, std::int32_t owner_draw) {
+std::optional<std::string> browser_value_text(const assets::ContentHandle& content, const BrowserView& browser,
+                                              std::int32_t owner_draw) {
   static constexpr std::string_view kFilterKeys[] = {"", "war", "dm", "dom", "sd", "koth", "sab"};
   if (owner_draw == 253) {
     if (browser.filter == 0) return localized_or(*content, "@MENU_ALL", "All");
-    if (browser.filter < std::size(kFilterKeys))
-      return game_mode_display_name(kFilterKeys[browser.filter], false);
+    if (browser.filter < std::size(kFilterKeys)) return game_mode_display_name(kFilterKeys[browser.filter], false);
     return std::nullopt;
   }
   if (owner_draw == 220) {
-    const std::string source = browser.source == 0 ? localized_or(*content, "@MENU_LOCAL", "Local")
-                               : browser.source == 1
-                                   ? localized_or(*content, "@MENU_INTERNET", "Internet")
-                                   : localized_or(*content, "@MENU_FAVORITES", "Favorites");
+    const std::string source = browser.source == 0   ? localized_or(*content, "@MENU_LOCAL", "Local")
+                               : browser.source == 1 ? localized_or(*content, "@MENU_INTERNET", "Internet")
+                                                     : localized_or(*content, "@MENU_FAVORITES", "Favorites");
     return localized_or(*content, "@MENU_SOURCE", "Source:") + " " + source;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> value_text(const MenuCore& core, const assets::ContentHandle& content, const BrowserView& browser, const Item& item) {
+std::optional<std::string> value_text(const MenuCore& core, const assets::ContentHandle& content,
+                                      const BrowserView& browser, const Item& item) {
   if (auto bound = menu_item_dvar_text(core, item)) return bound;
   switch (item.item_type) {
-    case 4: case 9: case 13: return localize_text(*content, dvar_get(core, item.dvar));
+    case 4:
+    case 9:
+    case 13: return localize_text(*content, dvar_get(core, item.dvar));
     case 11:
       return localize_text(*content,
                            expr::expr_truthy(expr::ExprValue{dvar_get(core, item.dvar)}) ? "@MENU_YES" : "@MENU_NO");
@@ -102,53 +104,53 @@ std::optional<std::string> value_text(const MenuCore& core, const assets::Conten
 
 namespace {
 
-void draw_item_text(const MenuCore& core, const assets::ContentHandle& content, const Menu& menu, const OpenMenu& entry, std::size_t u, const Item& item,
-                    const PlacedRect& r, float fx, float fy, const std::string& shown, const Colour& colour,
-                    const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void draw_item_text(const MenuCore& core, const assets::ContentHandle& content, const Menu& menu, const OpenMenu& entry,
+                    std::size_t u, const Item& item, const PlacedRect& r, float fx, float fy, const std::string& shown,
+                    const Colour& colour, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const bool menu_focused = core.focus_menu && *core.focus_menu == entry.name;
 
-    Colour text_colour = colour;
-    bool decoration = (item.window.static_flags & 0x100000u) != 0;
-    if (menu_focused && core.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
-      text_colour = menu.focus_color;
-    if (!menu_item_setting_test(core, item, 3)) text_colour = menu.disable_color;
+  Colour text_colour = colour;
+  bool decoration = (item.window.static_flags & 0x100000u) != 0;
+  if (menu_focused && core.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
+    text_colour = menu.focus_color;
+  if (!menu_item_setting_test(core, item, 3)) text_colour = menu.disable_color;
 
-    float size = item.text_scale * 48.0f * fy;
-    const auto& fonts = content->fonts;
-    const std::uint64_t font_index = ui_font_for_scale(content, item.font_enum, size);
-    const Font* font = font_index < fonts.size() ? &fonts[font_index] : nullptr;
-    // Without loaded fonts texts still get their commands, measured as empty.
-    float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
-    std::vector<std::string> lines;
-    if ((item.window.static_flags & 0x800000u) && r.w > 0 && font)
-      lines = ui_wrap_words(*font, shown, r.w, glyph_scale);
-    else
-      lines.push_back(shown);
-    float x0 = r.x + item.text_align_x * fx;
-    float y0 = r.y + item.text_align_y * fy;
-    switch (item.text_align_mode & 12) {
-      case 4: y0 += size; break;
-      case 8: y0 += (r.h + size) / 2; break;
-      case 12: y0 += r.h; break;
-      default: break;
-    }
-    static constexpr float kAlign[] = {0.0f, 0.5f, 1.0f, 0.0f};
-    float shadow = item.text_style == 3 ? placement.scale
-                   : (item.text_style == 5 || item.text_style == 6) ? 2 * placement.scale
-                                                                     : 0.0f;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      float width = font ? text_measure_utf8(*font, lines[k], glyph_scale) : 0.0f;
-      float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
-      draw_list_push(out, Text{lines[k], font_index, text_colour, x, y0 + float(k) * size, glyph_scale, shadow});
-    }
+  float size = item.text_scale * 48.0f * fy;
+  const auto& fonts = content->fonts;
+  const std::uint64_t font_index = ui_font_for_scale(content, item.font_enum, size);
+  const Font* font = font_index < fonts.size() ? &fonts[font_index] : nullptr;
+  // Without loaded fonts texts still get their commands, measured as empty.
+  float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
+  std::vector<std::string> lines;
+  if ((item.window.static_flags & 0x800000u) && r.w > 0 && font) lines = ui_wrap_words(*font, shown, r.w, glyph_scale);
+  else lines.push_back(shown);
+  float x0 = r.x + item.text_align_x * fx;
+  float y0 = r.y + item.text_align_y * fy;
+  switch (item.text_align_mode & 12) {
+    case 4: y0 += size; break;
+    case 8: y0 += (r.h + size) / 2; break;
+    case 12: y0 += r.h; break;
+    default: break;
+  }
+  static constexpr float kAlign[] = {0.0f, 0.5f, 1.0f, 0.0f};
+  float shadow = item.text_style == 3                             ? placement.scale
+                 : (item.text_style == 5 || item.text_style == 6) ? 2 * placement.scale
+                                                                  : 0.0f;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    float width = font ? text_measure_utf8(*font, lines[k], glyph_scale) : 0.0f;
+    float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
+    draw_list_push(out, Text{lines[k], font_index, text_colour, x, y0 + float(k) * size, glyph_scale, shadow});
+  }
 }
 
 // The bar of a slider bound to a settings page slider, and the server list's rows or its empty message.
-void draw_item_extras(const MenuCore& core, const assets::ContentHandle& content, const BrowserView& browser, const Item& item, const PlacedRect& r, float fx, float fy,
-                      const Colour& colour, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void draw_item_extras(const MenuCore& core, const assets::ContentHandle& content, const BrowserView& browser,
+                      const Item& item, const PlacedRect& r, float fx, float fy, const Colour& colour,
+                      const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const float a = std::max(colour[3], 0.6f);
   if (item.item_type == 10 && !base::to_ascii_lower(item.window.name).starts_with("set_"))
-    if (const SettingDefault* entry = menu_item_setting_entry(core, item); entry && entry->kind == SettingKind::Slider) {
+    if (const SettingDefault* entry = menu_item_setting_entry(core, item);
+        entry && entry->kind == SettingKind::Slider) {
       const float lo = entry->min, hi = entry->max, s = placement.scale;
       const float bx = r.x + (item.text_align_x + 46) * fx, len = 64 * fx, y = r.y + (r.h - 4 * s) / 2;
       const float v = expr::text_number(dvar_get(core, item.dvar)).value_or(lo);
@@ -171,8 +173,7 @@ void draw_item_extras(const MenuCore& core, const assets::ContentHandle& content
         // The rows from the scroll position on, as many as the box holds.
         const auto shown = static_cast<std::int64_t>(r.h / std::max(h, 1.0f));
         const auto count = static_cast<std::int64_t>(browser.list.size());
-        for (std::int64_t k = std::max<std::int64_t>(browser.scroll, 0);
-             k < count && k - browser.scroll < shown; ++k) {
+        for (std::int64_t k = std::max<std::int64_t>(browser.scroll, 0); k < count && k - browser.scroll < shown; ++k) {
           const BrowserRow& row = browser.list[static_cast<std::size_t>(k)];
           const float y = r.y + static_cast<float>(k - browser.scroll) * h;
           if (browser.selected == k) draw_list_push(out, Fill{{0.1f, 0.2f, 0.37f, 0.8f}, r.x, y, r.w, h});
@@ -196,7 +197,7 @@ void draw_item_extras(const MenuCore& core, const assets::ContentHandle& content
       if (!font) return;
       const char* text = browser.source == 2   ? "No favourites yet: New Favorite adds one."
                          : browser.source == 1 ? "No games listed by the master server."
-                                                     : "No games on this network.";
+                                               : "No games on this network.";
       const float width = text_measure_utf8(*font, text, glyph_scale);
       draw_list_push(out, Text{text, index, {1, 1, 1, 0.9f}, r.x + (r.w - width) / 2, r.y + 2 * h, glyph_scale, 0});
     }
@@ -216,7 +217,8 @@ std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::s
   return 0;
 }
 
-bool menu_draw_open_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, const ScreenPlacement& placement,
+bool menu_draw_open_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const BrowserView& browser, const OpenMenu& entry, const ScreenPlacement& placement,
                          std::vector<DrawCommand>& out, std::optional<std::size_t> hooks_at) {
   const Menu& menu = *entry.menu;
   StateContext ctx(core, stats, content);
@@ -255,7 +257,8 @@ bool menu_draw_open_menu(const MenuCore& core, const StatsStore& stats, const as
     paint_window(item.window, r, material, colour, placement.scale, out);
 
     std::string label = item.text;
-    if (auto attachments = cac::cac_attachment_item_text(core, stats, content, item.text_exp)) label = std::move(*attachments);
+    if (auto attachments = cac::cac_attachment_item_text(core, stats, content, item.text_exp))
+      label = std::move(*attachments);
     else if (!item.text_exp.empty()) label = expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
     label = localize_text(*content, label);
     // The help area of a settings page shows the focused setting's help.
@@ -268,13 +271,15 @@ bool menu_draw_open_menu(const MenuCore& core, const StatsStore& stats, const as
                     .count();
       if ((ms / 300) % 2 == 0) shown += "_";
     }
-    if (!shown.empty() && item.text_scale > 0) draw_item_text(core, content, menu, entry, u, item, r, fx, fy, shown, colour, placement, out);
+    if (!shown.empty() && item.text_scale > 0)
+      draw_item_text(core, content, menu, entry, u, item, r, fx, fy, shown, colour, placement, out);
     draw_item_extras(core, content, browser, item, r, fx, fy, colour, placement, out);
     // An attachment check item: its box, ticked when the class slot holds the attachment.
     if (u < entry.item_slots.size() && entry.item_slots[u] && entry.item_slots[u]->second != "none" &&
         !menu.window.name.starts_with("next_pick|")) {
       const auto& [stat_plus_one, key] = *entry.item_slots[u];
-      const std::int32_t bits = cac::weapon_unlock_stat_lookup(stats, content, static_cast<std::int32_t>(stat_plus_one - 1));
+      const std::int32_t bits =
+          cac::weapon_unlock_stat_lookup(stats, content, static_cast<std::int32_t>(stat_plus_one - 1));
       const auto bit = assets::attachment_bit(key);
       const bool ticked = bit && (bits & *bit) != 0;
       const float s = placement.scale;

@@ -50,10 +50,12 @@ struct DrawFixture {
   }
   std::vector<DrawCommand> draw(ScreenPlacement p = screen_placement(640, 480), bool* shown = nullptr) {
     state = ui_records_new(content, {}, {});
-    dvar_set(state.core, state.stats, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
+    dvar_set(state.core, state.stats, "ui_menustyle",
+             "classic");  // the menu as loaded (the new style restyles small popups)
     menu_open(state, "m");
     std::vector<DrawCommand> out;
-    bool s = menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(), p, out);
+    bool s = menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(),
+                                 p, out);
     if (shown) *shown = s;
     return out;
   }
@@ -112,7 +114,8 @@ TEST(MenuDraw, TextColoursAndValues) {
   f.state.core.focus_menu = "m";
   f.state.core.focus_item = 0;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), p, out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser,
+                                  f.state.core.open.back(), p, out));
   std::vector<Text> texts;
   for (const auto& c : out)
     if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
@@ -196,7 +199,8 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.filter = 4;
   f.state.browser.source = 2;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), screen_placement(640, 480), out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser,
+                                  f.state.core.open.back(), screen_placement(640, 480), out));
   std::vector<std::string> texts;
   std::vector<Fill> selection;
   for (const auto& c : out) {
@@ -213,7 +217,8 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.list.clear();
   f.state.browser.rows = 0;
   out.clear();
-  menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), screen_placement(640, 480), out);
+  menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(),
+                      screen_placement(640, 480), out);
   texts.clear();
   for (const auto& c : out)
     if (const auto* t = std::get_if<Text>(&c)) texts.push_back(t->text);
@@ -270,7 +275,8 @@ TEST(MenuDraw, AWeaponListPicturePreviewsTheHighlightedWeapon) {
     if (highlighted) dvar_set(f.state.core, f.state.stats, "ui_primary_highlighted", highlighted);
     menu_open(f.state, "m");
     std::vector<DrawCommand> out;
-    menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), screen_placement(640, 480), out);
+    menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(),
+                        screen_placement(640, 480), out);
     std::vector<Preview> found;
     for (const auto& c : out)
       if (const auto* p = std::get_if<Preview>(&c)) found.push_back(*p);

@@ -84,7 +84,8 @@ std::string player_identity(const StatsStore& stats) { return combat_record::pla
 
 const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
 
-void lobby_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void lobby_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                 const LobbyState& lobby_state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const LobbyState& lobby = lobby_state;
   const bool online = lobby.in_lobby || lobby.connecting;
   const bool guest = lobby.in_lobby && lobby.own_peer != 0;
@@ -121,8 +122,9 @@ void lobby_panel(const MenuCore& core, const StatsStore& stats, const assets::Co
       for (std::uint32_t r = 0; r < on_team; ++r) p.fill(x + 2, 60 + 20.0f * r, 192, 18, {1, 0.85f, 0.45f, 0.12f});
     } else if (locals == 1 && lobby.teams[0] == t) {
       p.fill(x + 2, 60, 192, 18, {1, 0.85f, 0.45f, 0.12f});
-      const float n = rank_cell(p, x, 60, std::max(player_stat_value(stats, content, "rank"), 0),
-                                std::max(player_stat_value(stats, content, "plevel"), 0), player_identity(stats), kGold);
+      const float n =
+          rank_cell(p, x, 60, std::max(player_stat_value(stats, content, "rank"), 0),
+                    std::max(player_stat_value(stats, content, "plevel"), 0), player_identity(stats), kGold);
       p.text(x + 32 + n, 73, 0, 0.24f, "(you)", kGrey);
       if (online) p.text(x + 188, 73, 2, 0.2f, games_tags(lobby.own_games), kGold);
     }
@@ -165,7 +167,8 @@ void lobby_panel(const MenuCore& core, const StatsStore& stats, const assets::Co
   }
 }
 
-void map_preview_panel(const MenuCore& core, const assets::ContentHandle& content, const LobbyState& lobby, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void map_preview_panel(const MenuCore& core, const assets::ContentHandle& content, const LobbyState& lobby,
+                       const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const auto& maps = map_list();
   if (maps.empty()) return;
   std::uint64_t i = whole_number(dvar_get(core, "ui_pm_hover")).value_or(lobby.map);
@@ -207,8 +210,8 @@ struct CamoPainter {
   }
 };
 
-void camo_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, const ScreenPlacement& placement,
-                std::vector<DrawCommand>& out) {
+void camo_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                const OpenMenu& entry, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   CamoPainter p{core, stats, content, placement, out};
   const auto palette = camos::camo_palette();
   auto palette_colour = [&](std::uint64_t i) -> Colour {
@@ -279,7 +282,8 @@ void camo_panel(const MenuCore& core, const StatsStore& stats, const assets::Con
   }
 }
 
-void reticle_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void reticle_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   Painter p{content, placement, out, 3};
   // The texts stand in the designer's panel space, like the camo screens'.
   CamoPainter texts{core, stats, content, placement, out};
@@ -346,8 +350,8 @@ void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>
 
 namespace {
 // Under the top classic menu, what the last key capture took from another action.
-void binding_notice_line(const MenuCore& core, const assets::ContentHandle& content, const OpenMenu& entry, const ScreenPlacement& placement,
-                         std::vector<DrawCommand>& out) {
+void binding_notice_line(const MenuCore& core, const assets::ContentHandle& content, const OpenMenu& entry,
+                         const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   if (core.binding_notice.empty() || core.open.empty() || &core.open.back() != &entry ||
       entry.menu->window.name.starts_with("next_"))
     return;
@@ -360,14 +364,17 @@ void menu_draw_panels(ConstMenuRecords state, const OpenMenu& entry, const Scree
                       std::vector<DrawCommand>& commands) {
   const std::string& menu_name = entry.menu->window.name;
   binding_notice_line(state.core, state.content.content, entry, placement, commands);
-  if (entry.name == "private_match" && menu_name != "next_lobby") lobby_panel(state.core, state.stats, state.content.content, state.lobby.lobby, placement, commands);
-  else if (entry.name == "private_match_maps" && !menu_name.starts_with("next_maps")) map_preview_panel(state.core, state.content.content, state.lobby.lobby, placement, commands);
+  if (entry.name == "private_match" && menu_name != "next_lobby")
+    lobby_panel(state.core, state.stats, state.content.content, state.lobby.lobby, placement, commands);
+  else if (entry.name == "private_match_maps" && !menu_name.starts_with("next_maps"))
+    map_preview_panel(state.core, state.content.content, state.lobby.lobby, placement, commands);
   if ((entry.name == "tarnwick_camo_picker" || entry.name == "tarnwick_camo_editor") &&
       !menu_name.starts_with("next_pick|") && menu_name != "next_camo_edit")
     camo_panel(state.core, state.stats, state.content.content, entry, placement, commands);
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
     reticle_panel(state.core, state.stats, state.content.content, placement, commands);
-  combat_record::draw_combat_record(state.core, state.stats, state.content.content, state.class_editor, entry, placement, commands);
+  combat_record::draw_combat_record(state.core, state.stats, state.content.content, state.class_editor, entry,
+                                    placement, commands);
   supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state.core));
 }
 

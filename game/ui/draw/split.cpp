@@ -47,7 +47,8 @@ std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::
                                              bool pad_assigned) {
   std::vector<DrawCommand> out;
   const auto frac = split_viewport(players, slot);
-  if (!frac || slot >= state.local.local_player_uis.size() || state.local.local_player_uis[slot].open.empty()) return out;
+  if (!frac || slot >= state.local.local_player_uis.size() || state.local.local_player_uis[slot].open.empty())
+    return out;
   const ScreenPlacement whole = window_placement(window);
   const float ox = frac->left * whole.width, oy = frac->top * whole.height;
   const float w = std::max((frac->right - frac->left) * whole.width, 1.0f);

@@ -114,9 +114,11 @@ TEST(SplitScreen, EachPlayersPreviewsHaveIdsOfTheirOwn) {
   page->window.rect = {0, 0, 640, 480, 0, 0};
   f.content->menus["next_character"] = page;
   for (std::uint32_t slot : {0u, 1u, 2u}) {
-    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           slot);
     menu_open(f.state, "next_character");
-    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           slot);
   }
   WindowView window;
   window.physical_width = 1280;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "drelk/generic/ui_zone.hpp"
-#include "game/ui/draw/placement.hpp"
 #include "game/ui/assets/handle.hpp"
+#include "game/ui/draw/placement.hpp"
 
 namespace ui::draw {
 

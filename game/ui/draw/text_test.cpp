@@ -75,7 +75,8 @@ TEST(UiText, FontChoiceAndPanelText) {
       {0, 12, 0}, {1, 12.01f, 1}, {0, 20, 1}, {7, 34, 3}, {-1, 34.5f, 4}, {0, NAN, 4}, {4, 5, 5}, {2, 100, 3},
       {5, 10, 0},  // no console font loaded
   };
-  for (const auto& c : cases) EXPECT_EQ(ui_font_for_scale(s.content.content, c.font_enum, c.size), c.index) << c.font_enum << "/" << c.size;
+  for (const auto& c : cases)
+    EXPECT_EQ(ui_font_for_scale(s.content.content, c.font_enum, c.size), c.index) << c.font_enum << "/" << c.size;
 
   std::vector<DrawCommand> out;
   const ScreenPlacement p = screen_placement(1280, 960);  // scale 2

@@ -53,7 +53,8 @@ Item next_back_item(Item item, std::string_view action) {
   return hit_region(std::move(item), kBackRect, "cac_back", "Back", action);
 }
 
-bool next_menu_covers(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& above) {
+bool next_menu_covers(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Menu& above) {
   if (above.visible_exp.empty()) return true;
   StateContext ctx(core, stats, content);
   return expr::expr_truthy(expr::evaluate(above.visible_exp, ctx));
@@ -77,7 +78,8 @@ CacEditorLayout cac_editor_layout() {
   return out;
 }
 
-std::optional<Menu> build_next_cac_edit_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& tmpl) {
+std::optional<Menu> build_next_cac_edit_menu(const MenuCore& core, const StatsStore& stats,
+                                             const assets::ContentHandle& content, const Menu& tmpl) {
   Menu menu = tmpl;
   menu.items.clear();
   menu.window.name = "next_cac_edit";
@@ -124,7 +126,8 @@ std::optional<Menu> build_next_cac_edit_menu(const MenuCore& core, const StatsSt
   return menu;
 }
 
-std::optional<Menu> build_next_cac_select_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& tmpl) {
+std::optional<Menu> build_next_cac_select_menu(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, const Menu& tmpl) {
   Menu menu = tmpl;
   menu.items.clear();
   menu.window.name = "next_cac_select";

@@ -43,7 +43,8 @@ std::optional<std::uint32_t> parse_number(std::string_view digits) {
   return n;
 }
 
-bool covered(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry) {
+bool covered(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+             const OpenMenu& entry) {
   const auto self = std::find_if(core.open.begin(), core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
   if (self == core.open.end()) return false;
   for (auto above = self + 1; above != core.open.end(); ++above)
@@ -72,7 +73,8 @@ void row_focus(NextCanvas& c, const NextRect& r) {
   next_draw_ramp(c, {r.x + 8, r.y + 4, 0.7f * r.w, r.h - 8}, kAccent, 0.22f, 0, false);
 }
 
-bool row_available(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::string_view name) {
+bool row_available(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const BrowserView& browser, const OpenMenu& entry, std::string_view name) {
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].window.name == name && menu_item_visible(core, stats, content, browser, entry, i)) return true;
@@ -150,7 +152,8 @@ void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float widt
     const auto n = cac_slot_number(items[i].window.name);
     if (!n || !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i)) continue;
     const NextRect r{96, 226 + 62 * static_cast<float>(*n), 560, 56};
-    const auto summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*n + 1));
+    const auto summary =
+        class_summary_for_response(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*n + 1));
     next_draw_list_row(c, r, summary ? std::string_view(summary->name) : std::string_view(items[i].text), *n == slot,
                        std::nullopt);
     if (summary && !summary->weapons.empty())
@@ -160,7 +163,8 @@ void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float widt
 
   c.dx = (1 - fade) * 24;
   next_draw_frame_panel(c, {826, 192, 998, 780}, 84, 1);
-  if (const auto summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(slot + 1))) {
+  if (const auto summary =
+          class_summary_for_response(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(slot + 1))) {
     next_draw_text(c, 870, 228, kHeading, "Custom class " + std::to_string(slot + 1), kAccent, Align::Left);
     next_draw_text(c, 870, 252, kBigName, summary->name, kText, Align::Left);
     divider(c, 320);
@@ -169,7 +173,8 @@ void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float widt
       const camos::ClassWeapon& primary = summary->weapons[0];
       next_draw_text(c, 870, 352, kHeading, "Primary", kMuted, Align::Left);
       next_draw_text(c, 870, 374, {40, 0.02f, 2, true}, primary.display_name, kText, Align::Left);
-      const float chips = next_draw_attachment_chips(c, 870, 424, 1288.6f, next_weapon_attachment_chips(ui.content.content, primary));
+      const float chips =
+          next_draw_attachment_chips(c, 870, 424, 1288.6f, next_weapon_attachment_chips(ui.content.content, primary));
       next_draw_weapon_bars(c, 870, chips + 436, 382.2f, primary.spec, std::nullopt);
       weapon_preview(c, {1252.2f, 332, 527.8f, 260}, 201 + 10 * slot, primary);
       y = std::max(chips, 32.0f) + 570;
@@ -213,7 +218,8 @@ void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width,
   const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.cac_edit);
   c.alpha = fade;
   const std::string response = "custom" + std::to_string(*k + 1);
-  const std::optional<camos::ClassLoadout> summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, response);
+  const std::optional<camos::ClassLoadout> summary =
+      class_summary_for_response(ui.core, ui.stats, ui.content.content, response);
   next_draw_standard_header(c, "Loadout  /  Create a Class",
                             summary ? summary->name : "Custom Slot " + std::to_string(*k + 1));
 
@@ -304,7 +310,8 @@ void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width,
                      Align::Left);
       next_draw_text(c, 870, 252, kBigName, w->display_name, kText, Align::Left);
       weapon_preview(c, {866, 322, 918, 380}, (primary_detail ? 201 : 203) + 10 * *k, *w);
-      const float chips = next_draw_attachment_chips(c, 870, 732, 1780, next_weapon_attachment_chips(ui.content.content, *w));
+      const float chips =
+          next_draw_attachment_chips(c, 870, 732, 1780, next_weapon_attachment_chips(ui.content.content, *w));
       next_draw_weapon_bars(c, 870, 752 + chips, 546, w->spec, std::nullopt);
       if (last.ends_with("_laser"))
         next_draw_text(c, 870, chips + 900, kNote,
@@ -322,7 +329,8 @@ void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width,
         next_draw_box_square(c, {870, 342, 180, 180});
         next_draw_image(c, {888, 360, 144, 144}, info.image, kWhite);
       }
-      next_draw_wrapped_text(c, 1080, 352, 700, {22, 0, 0, false}, stats_table_description(ui.content.content, *ref), kMuted, 1.3f);
+      next_draw_wrapped_text(c, 1080, 352, 700, {22, 0, 0, false}, stats_table_description(ui.content.content, *ref),
+                             kMuted, 1.3f);
     }
     if (!row_available(ui.core, ui.stats, ui.content.content, ui.browser, entry, last))
       next_draw_text(c, 870, 552, kNote, "Set by the primary weapon's attachment.", kDim, Align::Left);

@@ -31,8 +31,7 @@ std::string stats_table_description(const assets::ContentHandle& content, std::s
 // Both pages keep the class slot they show (0 at start) in `memory`; the
 // editor also keeps its row focused last (an item name; empty at start).
 void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
-                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
-                          ScreenMemory& memory);
+                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext, ScreenMemory& memory);
 void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, ScreenMemory& memory);
 

@@ -71,9 +71,10 @@ TEST(CacMenus, CanvasRectanglesInTheMenuSpace) {
 
 TEST(CacEditMenu, RowsByTheButtonsExactTexts) {
   UiRecords ui = fixed_font_state();
-  auto m = build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content, class_menu({button("Primary Weapon"), button("Side Arm"),
-                                                    button("Secondary Weapon"), button(" Camo "), button("camo"),
-                                                    button("Perk 2")}));
+  auto m =
+      build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content,
+                               class_menu({button("Primary Weapon"), button("Side Arm"), button("Secondary Weapon"),
+                                           button(" Camo "), button("camo"), button("Perk 2")}));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_cac_edit");
   EXPECT_EQ(names(*m), (std::vector<std::string>{"cac_primary", "cac_secondary", "cac_secondary", "cac_camo",
@@ -139,7 +140,8 @@ TEST(CacSelectMenu, SlotsByTheClassMenuTheyOpen) {
   EXPECT_EQ(m->items[0].window.rect, next_item_rect({96, 226 + 62 * 4, 560, 56}));
   EXPECT_EQ(m->items[0].text, "Sniper");
   EXPECT_EQ(m->items[2].action, "close pc_cac_popup");
-  EXPECT_FALSE(build_next_cac_select_menu(ui.core, ui.stats, ui.content.content, class_menu({button("Sniper", "open menu_cac_sniper")})));
+  EXPECT_FALSE(build_next_cac_select_menu(ui.core, ui.stats, ui.content.content,
+                                          class_menu({button("Sniper", "open menu_cac_sniper")})));
 }
 
 TEST(CacMenus, OnTopUnlessAMenuAboveShows) {

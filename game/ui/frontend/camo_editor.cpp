@@ -99,14 +99,16 @@ void draw_next_camo_editor_at(ConstMenuRecords ui, const OpenMenu& entry, float 
 
   const std::optional<std::size_t> focused = next_focused_index(ui.core, entry);
   const auto& items = entry.menu->items;
-  const std::optional<std::size_t> edited =
-      ui.core.edit_menu == std::optional<std::string>(entry.name) ? std::optional(static_cast<std::size_t>(ui.core.edit_item))
-                                                             : std::nullopt;
+  const std::optional<std::size_t> edited = ui.core.edit_menu == std::optional<std::string>(entry.name)
+                                                ? std::optional(static_cast<std::size_t>(ui.core.edit_item))
+                                                : std::nullopt;
   for (const auto& [heading, y] : layout.headings) next_draw_column_heading(c, 96, y, heading);
   const auto colours = draft.colours.size();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    if (!item.window.name.starts_with("camo_row_") || !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i)) continue;
+    if (!item.window.name.starts_with("camo_row_") ||
+        !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+      continue;
     const std::string label = item.window.name.substr(9);
     // A row the layout does not know has an empty rectangle: nothing of it shows.
     const auto place = std::find_if(layout.rows.begin(), layout.rows.end(),

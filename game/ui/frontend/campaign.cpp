@@ -25,7 +25,8 @@ constexpr NextTextStyle kDescription{20, 0, 0, false};
 constexpr TexRect kPreviewCrop{0.0975806f, 0, 0.902419f, 1};
 
 // Whether a menu above this entry on the stack covers it.
-bool covered(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry) {
+bool covered(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+             const OpenMenu& entry) {
   const auto self = std::find_if(core.open.begin(), core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
   if (self == core.open.end()) return false;
   for (auto above = self + 1; above != core.open.end(); ++above)
@@ -50,11 +51,14 @@ std::optional<std::uint32_t> row_icon(std::string_view label) {
 }
 
 // The item index of "sp_modern_<i>" when it is shown.
-std::optional<std::size_t> label_item(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::uint32_t label) {
+std::optional<std::size_t> label_item(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content, const BrowserView& browser,
+                                      const OpenMenu& entry, std::uint32_t label) {
   const std::string name = "sp_modern_" + std::to_string(label);
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].window.name == name) return menu_item_visible(core, stats, content, browser, entry, i) ? std::optional(i) : std::nullopt;
+    if (items[i].window.name == name)
+      return menu_item_visible(core, stats, content, browser, entry, i) ? std::optional(i) : std::nullopt;
   return std::nullopt;
 }
 
@@ -129,7 +133,8 @@ void draw_main(ConstMenuRecords ui, const OpenMenu& entry, NextCanvas& c, std::o
   next_draw_footer(c, std::nullopt, std::span(&select, 1));
 }
 
-void draw_acts(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, NextCanvas& c) {
+void draw_acts(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+               const BrowserView& browser, const OpenMenu& entry, NextCanvas& c) {
   next_draw_background(c, 0.05f);
   if (!on_top(core, entry)) return;
   next_draw_standard_header(c, "Campaign", "Mission Select");
@@ -160,7 +165,8 @@ void draw_acts(const MenuCore& core, const StatsStore& stats, const assets::Cont
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_missions(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, NextCanvas& c) {
+void draw_missions(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const BrowserView& browser, const OpenMenu& entry, NextCanvas& c) {
   const std::string_view act_name =
       std::string_view(entry.menu->window.name).substr(std::string_view("next_missions|").size());
   if (!content) return;

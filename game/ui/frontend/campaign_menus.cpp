@@ -17,7 +17,8 @@ using drelk::zone::generic::Item;
 
 constexpr std::int32_t kButton = 1;
 
-Item entry_of(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& source, std::string name, const NextRect& at) {
+Item entry_of(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& source,
+              std::string name, const NextRect& at) {
   Item e = source;
   e.window.name = std::move(name);
   e.text = menu_item_text_expr(core, stats, content, source);
@@ -34,7 +35,8 @@ Item entry_of(const MenuCore& core, const StatsStore& stats, const assets::Conte
 
 // The Back button after the entries: the source's first "back" button's
 // action, else the menu's Escape script.
-Item back_of(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& source, const Item& first) {
+Item back_of(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& source,
+             const Item& first) {
   Item back = first;
   back.window.name = "cac_back";
   back.text = "Back";
@@ -66,7 +68,9 @@ bool campaign_mission_action(std::string_view action) {
   return false;
 }
 
-std::optional<Menu> next_campaign_menus_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& source, std::string_view name) {
+std::optional<Menu> next_campaign_menus_build(const MenuCore& core, const StatsStore& stats,
+                                              const assets::ContentHandle& content, const Menu& source,
+                                              std::string_view name) {
   const bool acts = name == "sp:levels";
   const bool missions = name.size() >= 15 && name.starts_with("sp:popmenu_act_");
   if (!acts && !missions) return std::nullopt;
@@ -81,8 +85,8 @@ std::optional<Menu> next_campaign_menus_build(const MenuCore& core, const StatsS
   if (acts) {
     out.window.name = "next_acts";
     for (std::size_t j = 0; j < buttons.size(); ++j)
-      out.items.push_back(
-          entry_of(core, stats, content, *buttons[j], "act_" + std::to_string(j), {96, 226 + 56 * static_cast<float>(j), 560, 50}));
+      out.items.push_back(entry_of(core, stats, content, *buttons[j], "act_" + std::to_string(j),
+                                   {96, 226 + 56 * static_cast<float>(j), 560, 50}));
   } else {
     out.window.name = "next_missions|" + std::string(name);
     const std::size_t n = buttons.size();

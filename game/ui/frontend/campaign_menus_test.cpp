@@ -75,7 +75,8 @@ TEST(CampaignMenus, ActsColumnAndBack) {
   EXPECT_EQ(back.action, "\"close\" \"levels\"");  // the source's own "back" button
   EXPECT_EQ(back.on_focus, "\"play\" \"mouse_over\" ; ");
   // Without act buttons the base game's menu opens unchanged.
-  EXPECT_FALSE(next_campaign_menus_build(s.core, s.stats, s.content.content, source("levels", {button("Options", "x")}), "sp:levels"));
+  EXPECT_FALSE(next_campaign_menus_build(s.core, s.stats, s.content.content, source("levels", {button("Options", "x")}),
+                                         "sp:levels"));
   EXPECT_FALSE(next_campaign_menus_build(s.core, s.stats, s.content.content, levels, "levels"));
 }
 
@@ -95,7 +96,8 @@ TEST(CampaignMenus, MissionGrid) {
     std::vector<gen::Item> items;
     for (int i = 0; i < c.missions; ++i) items.push_back(button("Mission", load(i)));
     items.push_back(button("Not a mission", "ui_load_level \"x\""));
-    const auto m = next_campaign_menus_build(s.core, s.stats, s.content.content, source("popmenu_act_1", items), "sp:popmenu_act_1");
+    const auto m = next_campaign_menus_build(s.core, s.stats, s.content.content, source("popmenu_act_1", items),
+                                             "sp:popmenu_act_1");
     ASSERT_TRUE(m) << c.missions;
     EXPECT_EQ(m->window.name, "next_missions|sp:popmenu_act_1");
     ASSERT_EQ(m->items.size(), static_cast<std::size_t>(c.missions + 1)) << c.missions;

@@ -75,9 +75,9 @@ EntryLook entry_look(const StatsStore& stats, const assets::ContentHandle& conte
     const auto [line2, inner] = cr::split_goal_label(g.label, true);
     look.title = fmt::format("{}  {}", cr::mastery_camo_name(m->camo), cr::weapon_display_name(content, m->weapon));
     look.done = g.done;
-    look.status = g.done ? "Complete"
+    look.status = g.done                                                                ? "Complete"
                   : mastery::mastery_camo_unlocked(stats, *content, m->weapon, m->camo) ? "In progress"
-                                                                                               : "Locked";
+                                                                                        : "Locked";
     look.line2 = line2;
     look.line3 = fmt::format("{}  \u00b7  {} XP", inner, cr::mastery_camo_xp(m->camo));
     look.fraction = static_cast<double>(g.progress) / static_cast<double>(std::max<std::uint64_t>(g.goal, 1));
@@ -147,8 +147,8 @@ void draw_identity_page(NextCanvas& c, const OpenMenu& entry) {
     const Item& item = entry.menu->items[u];
     if (item.item_type != 4) continue;
     const NextRect r = record_canvas_rect(item.window.rect);
-    const bool edited = editing && c.core.edit_item < entry.menu->items.size() &&
-                        entry.menu->items[c.core.edit_item].dvar == item.dvar;
+    const bool edited =
+        editing && c.core.edit_item < entry.menu->items.size() && entry.menu->items[c.core.edit_item].dvar == item.dvar;
     const bool lit = edited || item_focused(c.core, entry, item);
     next_draw_text(c, r.x, r.y - 30, {16, 0.2f, 1, true}, item.dvar.find("clan") != std::string::npos ? "Clan tag" : "Name",
                    kMuted, Align::Left);

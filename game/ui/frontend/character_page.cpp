@@ -96,7 +96,8 @@ std::optional<Menu> build_next_character_menu(const Menu& source) {
   return menu;
 }
 
-void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
+void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                             std::vector<DrawCommand>& list, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
   NextCanvas c = next_canvas(core, stats, content, list, width, height);
@@ -164,7 +165,8 @@ void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_character(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
+void draw_next_character(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                          std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
   draw_next_character_at(core, stats, content, front_end, entry, width, height, list, next_now_ms(core));

@@ -37,9 +37,11 @@ std::optional<Menu> build_next_character_menu(const Menu& source);
 std::string_view tier_word(std::uint8_t tier);
 Colour tier_colour(std::uint8_t tier);
 
-void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
+void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                             std::vector<DrawCommand>& list, std::int64_t now_ms);
-void draw_next_character(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
+void draw_next_character(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                          std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

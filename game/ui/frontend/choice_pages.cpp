@@ -48,8 +48,8 @@ std::string_view streak_status_text(bool chosen, std::size_t chosen_count) {
   return "Select to swap it for your last one.";
 }
 
-void draw_next_streaks(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                       std::vector<draw::DrawCommand>& list) {
+void draw_next_streaks(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_streaks") return;
   NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);
@@ -118,9 +118,9 @@ std::size_t profile_detail_index(std::span<const profiles::ProfileEntry> profile
   return 0;
 }
 
-void draw_next_profiles_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list, std::span<const profiles::ProfileEntry> profiles,
-                             std::string_view active) {
+void draw_next_profiles_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                             std::span<const profiles::ProfileEntry> profiles, std::string_view active) {
   if (!entry.menu || entry.menu->window.name != "next_profiles") return;
   NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_background(c, 0.5f);
@@ -188,8 +188,8 @@ void draw_next_profiles_page(const MenuCore& core, const StatsStore& stats, cons
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_profiles(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list) {
+void draw_next_profiles(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_profiles") return;
   const std::vector<profiles::ProfileEntry> all = profiles::list_profiles();
   draw_next_profiles_page(core, stats, content, entry, width, height, list, all, profiles::active_profile_name());

@@ -91,8 +91,8 @@ Menu build_color_picker_items() {
   return menu;
 }
 
-void draw_next_color_picker(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                            std::vector<draw::DrawCommand>& list) {
+void draw_next_color_picker(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_camo_color") return;
   NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);

@@ -22,8 +22,8 @@ struct PickState {
 PickState ccamo_pick_state(const MenuCore& core);
 
 Menu build_color_picker_items();
-void draw_next_color_picker(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                            std::vector<draw::DrawCommand>& list);
+void draw_next_color_picker(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list);
 
 // "#RRGGBB" of the bytes, upper-case.
 std::string pick_hex(const PickState& p);

@@ -92,8 +92,9 @@ std::vector<RevealCard> reveal_test_cards(float t) {
   return out;
 }
 
-void draw_next_drops_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list, std::int64_t now, bool reveal_test) {
+void draw_next_drops_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<DrawCommand>& list,
+                        std::int64_t now, bool reveal_test) {
   if (!entry.menu || entry.menu->window.name != "next_drops") return;
   NextCanvas c = next_canvas(core, stats, content, list, width, height);
   const NextRect area = next_visible_area(c);
@@ -163,8 +164,8 @@ void draw_next_drops_at(const MenuCore& core, const StatsStore& stats, const ass
   }
 }
 
-void draw_next_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                     std::vector<DrawCommand>& list) {
+void draw_next_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, float width, float height, std::vector<DrawCommand>& list) {
   draw_next_drops_at(core, stats, content, entry, width, height, list, next_now_ms(core), core.switches.reveal_test);
 }
 

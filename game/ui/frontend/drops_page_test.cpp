@@ -27,7 +27,8 @@ struct Page {
   std::size_t cards = 0;  // card previews
 };
 
-Page paint(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::int64_t now, bool reveal_test) {
+Page paint(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::int64_t now,
+           bool reveal_test) {
   OpenMenu entry;
   entry.name = "supply_drops";
   auto menu = std::make_shared<Menu>();

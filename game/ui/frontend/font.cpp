@@ -78,7 +78,8 @@ std::optional<FontAtlasRef> font_state_lookup(FontState& state, FontWeight weigh
   return scaled(*best);
 }
 
-LentFonts::LentFonts(const MenuCore& core, FontAtlases* fonts) : slot_(core.lent_fonts), before_(core.lent_fonts.fonts) {
+LentFonts::LentFonts(const MenuCore& core, FontAtlases* fonts)
+    : slot_(core.lent_fonts), before_(core.lent_fonts.fonts) {
   slot_.fonts = fonts;
 }
 LentFonts::~LentFonts() { slot_.fonts = before_; }

@@ -13,8 +13,8 @@
 
 #include "engine/core/world.hpp"
 #include "engine/text/font.hpp"
-#include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/frontend/kit.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace ui::frontend {

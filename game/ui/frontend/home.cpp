@@ -91,7 +91,8 @@ HomeLayout next_home_layout(std::span<const std::uint32_t> tiles) {
   return out;
 }
 
-std::optional<Menu> build_next_home_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& tmpl, bool test_features) {
+std::optional<Menu> build_next_home_menu(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const Menu& tmpl, bool test_features) {
   std::vector<std::pair<std::uint32_t, Item>> kept;
   for (const Item& item : tmpl.items) {
     if (item.item_type != 1) continue;
@@ -190,7 +191,8 @@ void draw_next_home(ConstMenuRecords ui, const OpenMenu& entry, float w, float h
   const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.home);
 
   // A menu above that shows hides everything but the backdrop.
-  const auto self = std::find_if(ui.core.open.begin(), ui.core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  const auto self =
+      std::find_if(ui.core.open.begin(), ui.core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
   if (self != ui.core.open.end())
     for (auto above = self + 1; above != ui.core.open.end(); ++above)
       if (above->menu && next_menu_covers(ui.core, ui.stats, ui.content.content, *above->menu)) {
@@ -241,7 +243,9 @@ void draw_next_home(ConstMenuRecords ui, const OpenMenu& entry, float w, float h
     std::optional<std::size_t> shown;
     const std::string name = "modern_" + std::to_string(tile);
     for (std::size_t i = 0; i < items.size() && !shown; ++i)
-      if (items[i].window.name == name && menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i)) shown = i;
+      if (items[i].window.name == name &&
+          menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+        shown = i;
     if (!shown) continue;
     const std::string label = home_tile_label(tile);
     const bool is_focused = focused == tile;

@@ -38,7 +38,8 @@ struct HomeLayout {
 HomeLayout next_home_layout(std::span<const std::uint32_t> tiles);
 
 // None when no button of the base game's menu is recognised.
-std::optional<Menu> build_next_home_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& tmpl, bool test_features);
+std::optional<Menu> build_next_home_menu(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const Menu& tmpl, bool test_features);
 
 // The home screen's preview table entry for a tile label.
 struct HomePreview {

@@ -163,7 +163,8 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
 
 TEST(HomeBuilder, TwoButtonsOfOneTileShareItsNameAndRectangle) {
   UiRecords ui = fixed_font_state();
-  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Options", "More options"}), false);
+  auto home =
+      build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Options", "More options"}), false);
   ASSERT_TRUE(home);
   ASSERT_EQ(home->items.size(), 2u);
   EXPECT_EQ(home->items[0].window.name, home->items[1].window.name);
@@ -195,7 +196,8 @@ TEST(HomeLayout, GroupsTakeNoSpaceWithoutTiles) {
 // The menu runtime places the items; on 16:9 and wider windows they cover the painted rows.
 TEST(HomeBuilder, HitRegionsFallOnThePaintedRows) {
   UiRecords ui = fixed_font_state();
-  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
+  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content,
+                                   base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
   ASSERT_TRUE(home);
   std::vector<std::uint32_t> tiles{3, 5, 10, 13};
   const HomeLayout layout = next_home_layout(tiles);
@@ -234,7 +236,9 @@ class HomePainter : public ::testing::Test {
  protected:
   void SetUp() override {
     ui = fixed_font_state();
-    auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Start New Server", "Create a Class", "Supply Drops", "Options"}), false);
+    auto home =
+        build_next_home_menu(ui.core, ui.stats, ui.content.content,
+                             base_menu({"Start New Server", "Create a Class", "Supply Drops", "Options"}), false);
     ASSERT_TRUE(home);
     menu = std::make_shared<const Menu>(std::move(*home));
     OpenMenu e;

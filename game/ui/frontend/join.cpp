@@ -75,9 +75,9 @@ std::string_view mode_key_name(std::string_view key) {
   return "?";
 }
 
-void draw_next_join(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, const FindMatchState& f,
-                    std::span<const dev::MapEntry> catalogue) {
+void draw_next_join(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    const FindMatchState& f, std::span<const dev::MapEntry> catalogue) {
   if (!entry.menu || entry.menu->window.name != "next_join") return;
   static constexpr std::string_view kModeFilters[] = {"All", "Team Deathmatch", "Free-for-all", "3rd Person TDM"};
   static constexpr std::string_view kPingFilters[] = {"Any", "80 ms", "150 ms", "250 ms"};

@@ -33,8 +33,8 @@ std::string_view mode_key_name(std::string_view key);
 Menu build_next_join_menu(const FindMatchState& snapshot);
 
 // The Find Match screen, from one copy of the state; paints only "next_join".
-void draw_next_join(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, const FindMatchState& snapshot,
-                    std::span<const dev::MapEntry> catalogue);
+void draw_next_join(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    const FindMatchState& snapshot, std::span<const dev::MapEntry> catalogue);
 
 }  // namespace ui::frontend

@@ -270,7 +270,8 @@ void next_draw_atlas_icon(NextCanvas& c, std::string_view atlas, std::uint32_t c
 
 // ---- text ----
 
-std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content, const NextTextStyle& style, float s) {
+std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content,
+                                      const NextTextStyle& style, float s) {
   const auto& fonts = ui_content->fonts;
   if (fonts.empty()) return std::nullopt;
   const float px = style.size * s;
@@ -422,8 +423,8 @@ void next_draw_button_prompt(NextCanvas& c, float right_x, float cy, std::span<c
     if (pad_in_use(c)) {
       const PromptRow& row = glyph_row(p.kind);
       b = glyph_width(c, p.kind);
-      next_draw_image(c, {x, cy - 17, b, 34}, std::string("next:buttons2/") + (c.core.pad_playstation ? row.ps : row.xbox),
-                      kWhite);
+      next_draw_image(c, {x, cy - 17, b, 34},
+                      std::string("next:buttons2/") + (c.core.pad_playstation ? row.ps : row.xbox), kWhite);
     } else {
       const char* key = key_row(p.kind).key;
       b = std::max(next_text_size(c, kKeyCap, key) + 20.400002f, 34.0f);

@@ -113,7 +113,8 @@ struct NextFont {
   std::uint64_t index = 0;
   float scale = 1, ascent = 0;
 };
-std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content, const NextTextStyle& style, float s);
+std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content,
+                                      const NextTextStyle& style, float s);
 
 float next_text_size(const NextCanvas& c, const NextTextStyle& style, std::string_view text);
 // `text` as it fits in `max_width` canvas units in `style`: whole, or cut

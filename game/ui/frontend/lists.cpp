@@ -129,7 +129,8 @@ std::string_view campaign_menu_label(std::uint32_t index) {
   return index < kCampaignLabels.size() ? kCampaignLabels[index] : "";
 }
 
-Menu build_next_campaign_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& source) {
+Menu build_next_campaign_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                              const Menu& source) {
   struct Matched {
     const Item* item;
     std::uint32_t index;

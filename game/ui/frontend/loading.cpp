@@ -128,8 +128,10 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info) {
   return out;
 }
 
-std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LoadingCardInfo& info, float w,
-                                                         float h, LoadingCardState& card) {
+std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats,
+                                                        const assets::ContentHandle& content,
+                                                        const LoadingCardInfo& info, float w, float h,
+                                                        LoadingCardState& card) {
   std::vector<draw::DrawCommand> list;
   NextCanvas c = next_canvas(core, stats, content, list, w, h);
   const double now = static_cast<double>(next_now_ms(core)) / 1000.0;

@@ -75,7 +75,9 @@ std::string loading_progress_text(float shown);
 std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
 
 // The card's draw entries for a window of w x h logical pixels; advances `card`.
-std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LoadingCardInfo& info, float w,
-                                                         float h, LoadingCardState& card);
+std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats,
+                                                        const assets::ContentHandle& content,
+                                                        const LoadingCardInfo& info, float w, float h,
+                                                        LoadingCardState& card);
 
 }  // namespace ui::frontend

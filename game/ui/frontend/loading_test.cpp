@@ -170,7 +170,9 @@ TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
   LoadingCardState card;
   auto texts = [&](const LoadingCardInfo& i) {
     std::string all;
-    for (const auto& t : entries_of<draw::Text>(draw_next_loading_screen(ui.core, ui.stats, ui.content.content, i, 1920, 1080, card))) all += t.text + "|";
+    for (const auto& t :
+         entries_of<draw::Text>(draw_next_loading_screen(ui.core, ui.stats, ui.content.content, i, 1920, 1080, card)))
+      all += t.text + "|";
     return all;
   };
   const std::string with = texts(known), without = texts(unknown);
@@ -189,7 +191,8 @@ TEST(LoadingCard, AMissionShowsItsBriefingAndNoLimits) {
   mission.briefing = "Reach the outpost.";
   std::string all;
   LoadingCardState card;
-  for (const auto& t : entries_of<draw::Text>(draw_next_loading_screen(ui.core, ui.stats, ui.content.content, mission, 1920, 1080, card)))
+  for (const auto& t : entries_of<draw::Text>(
+           draw_next_loading_screen(ui.core, ui.stats, ui.content.content, mission, 1920, 1080, card)))
     all += t.text + "|";
   EXPECT_NE(all.find("B|R|I|E|F|I|N|G"), std::string::npos) << all;
   EXPECT_NE(all.find("Reach"), std::string::npos) << all;
@@ -204,7 +207,8 @@ TEST(LoadingCard, TheBackgroundPictureIsCroppedToTheWindowShape) {
   } cases[] = {{1440, 1080, 0}, {1920, 1080, 0.125f}, {2520, 1080, 0.5f - 0.5f * (4.0f / 3.0f) / (2520.0f / 1080.0f)}};
   LoadingCardState card;
   for (const Case& k : cases) {
-    const auto list = draw_next_loading_screen(ui.core, ui.stats, ui.content.content, info_for("mp_drillyard", false), k.w, k.h, card);
+    const auto list = draw_next_loading_screen(ui.core, ui.stats, ui.content.content, info_for("mp_drillyard", false),
+                                               k.w, k.h, card);
     const auto pictures = quads_of(list, "loadscreen_mp_drillyard");
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_NEAR(pictures[0].t0, k.v0, 1e-5) << k.w;

@@ -69,7 +69,8 @@ struct Page {
   const Item* visible(std::string_view name) const {
     const auto& items = entry.menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
-      if (items[i].window.name == name && menu_item_visible(c.core, c.stats, c.content, browser, entry, i)) return &items[i];
+      if (items[i].window.name == name && menu_item_visible(c.core, c.stats, c.content, browser, entry, i))
+        return &items[i];
     return nullptr;
   }
   std::string shown(const Item& item) const { return menu_item_text_expr_untrimmed(c.core, c.stats, c.content, item); }
@@ -77,7 +78,9 @@ struct Page {
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::string>> lobby_row_parts(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& row, bool hardcore) {
+std::optional<std::pair<std::string, std::string>> lobby_row_parts(const MenuCore& core, const StatsStore& stats,
+                                                                   const assets::ContentHandle& content,
+                                                                   const Item& row, bool hardcore) {
   const std::string text = menu_item_text_expr_untrimmed(core, stats, content, row);
   const std::size_t split = text.find(": ");
   if (split == std::string::npos) return std::nullopt;
@@ -86,7 +89,8 @@ std::optional<std::pair<std::string, std::string>> lobby_row_parts(const MenuCor
   return parts;
 }
 
-bool lobby_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby, const Item& row, float window_x) {
+bool lobby_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                const LobbyState& lobby, const Item& row, float window_x) {
   if (!row.window.name.starts_with("lobby_set_")) return false;
   const auto parts = lobby_row_parts(core, stats, content, row, lobby.hardcore);
   if (!parts) return false;
@@ -109,7 +113,8 @@ void draw_left_column(Page& p) {
     if (!row) break;
     const NextRect r{96, 226 + 48.0f * static_cast<float>(n), 560, 44};
     const bool on = p.is(row->window.name);
-    if (const auto parts = lobby_row_parts(p.c.core, p.c.stats, p.c.content, *row, p.view.hardcore)) next_draw_tick_row(c, r, parts->first, parts->second, on);
+    if (const auto parts = lobby_row_parts(p.c.core, p.c.stats, p.c.content, *row, p.view.hardcore))
+      next_draw_tick_row(c, r, parts->first, parts->second, on);
     else next_draw_list_row(c, r, p.shown(*row), on, std::nullopt);
   }
   const float fn = static_cast<float>(n);
@@ -178,9 +183,9 @@ void draw_local_row(Page& p, std::uint8_t team, std::uint32_t slot, const lobby:
   const bool keyboard = base::to_ascii_lower(local.device).find("keyboard") != std::string::npos;
   region_icon(c, keyboard ? TexRect{0.291f, 0.8018f, 0.4775f, 0.8984f} : TexRect{0.0557f, 0.792f, 0.2422f, 0.9092f},
               x + 27, y + 20, 37.7f, 24, kText);
-  const std::string name = primary          ? combat_record::player_identity(p.c.stats)
+  const std::string name = primary         ? combat_record::player_identity(p.c.stats)
                            : local.profile ? *local.profile
-                                            : "Player " + std::to_string(local.index + 1) + " (Guest)";
+                                           : "Player " + std::to_string(local.index + 1) + " (Guest)";
   const float nw = next_draw_text(c, x + 54, y + 9, kNameStyle, name, kText, Align::Left);
   next_draw_text(c, x + 64 + nw, y + 11, {18, 0.02f, 0, false}, local.device, kMuted, Align::Left);
   if (!primary) {
@@ -317,8 +322,9 @@ float next_page_fade(std::int64_t now_ms, std::int64_t opened_ms) {
   return static_cast<float>(1 - e * e * e);
 }
 
-std::vector<std::string> lobby_settings_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::uint32_t first,
-                                                std::uint32_t last) {
+std::vector<std::string> lobby_settings_summary(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, const BrowserView& browser,
+                                                const OpenMenu& entry, std::uint32_t first, std::uint32_t last) {
   std::vector<std::string> out;
   const auto& items = entry.menu->items;
   for (std::uint32_t k = first; k <= last; ++k) {
@@ -386,7 +392,9 @@ void draw_next_lobby_from(ConstMenuRecords ui, const OpenMenu& entry, float widt
 void draw_next_lobby(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
-  draw_next_lobby_from(ui, entry, width, height, list, lobby::lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local), next_now_ms(ui.core));
+  draw_next_lobby_from(ui, entry, width, height, list,
+                       lobby::lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local),
+                       next_now_ms(ui.core));
 }
 
 }  // namespace ui::frontend

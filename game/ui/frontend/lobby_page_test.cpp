@@ -84,7 +84,8 @@ TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
   };
   std::vector<draw::DrawCommand> none;
   UiRecords probe = fixed_font_state();
-  const float back = next_tick_row_back_arrow(next_canvas(probe.core, probe.stats, probe.content.content, none, 1920, 1080), row, "10 Minutes");
+  const float back = next_tick_row_back_arrow(
+      next_canvas(probe.core, probe.stats, probe.content.content, none, 1920, 1080), row, "10 Minutes");
   const Case cases[] = {
       {"the left arrow", back, 0},       {"just right of it", back + 14, 0}, {"the right arrow", row.x + row.w - 24, 2},
       {"the label", row.x + 40, 2},     {"the Left key", std::nullopt, 0},
@@ -165,7 +166,8 @@ TEST(LobbyPage, SummaryLineAndHardcore) {
   for (const Case& c : cases) {
     Page p;
     for (int k = 1; k <= 3; ++k) p.entry.item_visible[p.index("lobby_set_" + std::to_string(k))] = c.shown[k - 1];
-    EXPECT_EQ(lobby_settings_summary(p.ui.core, p.ui.stats, p.ui.content.content, p.ui.browser, p.entry, 1, 3), c.parts);
+    EXPECT_EQ(lobby_settings_summary(p.ui.core, p.ui.stats, p.ui.content.content, p.ui.browser, p.entry, 1, 3),
+              c.parts);
   }
   Page p;
   p.view.hardcore = true;

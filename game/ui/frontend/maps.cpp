@@ -124,9 +124,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> tile_numbers(std::string_
 }
 }  // namespace
 
-void draw_next_maps(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, std::span<const dev::MapEntry> catalogue,
-                    std::string_view selected_map) {
+void draw_next_maps(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    std::span<const dev::MapEntry> catalogue, std::string_view selected_map) {
   if (!entry.menu) return;
   const std::string_view name = entry.menu->window.name;
   if (!name.starts_with("next_maps|")) return;

@@ -31,8 +31,8 @@ std::optional<Menu> build_next_maps_menu(const MenuCore& core, const Menu& tmpl,
 
 // The maps screen: paints only menus named "next_maps|" and a tab number.
 // `selected_map`: the lobby's map key.
-void draw_next_maps(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, std::span<const dev::MapEntry> catalogue,
-                    std::string_view selected_map);
+void draw_next_maps(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    std::span<const dev::MapEntry> catalogue, std::string_view selected_map);
 
 }  // namespace ui::frontend

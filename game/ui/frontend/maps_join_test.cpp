@@ -180,7 +180,8 @@ TEST(FindMatchMenu, ControlsRowsAndBack) {
   EXPECT_EQ(none.items.size(), 6u);
   EXPECT_EQ(none.items.back().action, none.on_esc);
   EXPECT_TRUE(none.on_esc.starts_with("\"play\" \"mouse_click\" ; \"uiScript\" \"mmCancel\" ;"));
-  for (int i = 0; i < 15; ++i) ui.find_match.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
+  for (int i = 0; i < 15; ++i)
+    ui.find_match.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
   const Menu full = build_next_join_menu(ui.find_match.find_match);
   ASSERT_EQ(full.items.size(), 5u + 12 + 1);
   const auto& row = full.items[5 + 11];

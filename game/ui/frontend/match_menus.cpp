@@ -73,7 +73,9 @@ std::optional<std::uint8_t> match_menu_kind(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& tmpl, std::string_view name) {
+std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Menu& tmpl,
+                                          std::string_view name) {
   const std::optional<std::uint8_t> kind = match_menu_kind(name);
   if (!kind) return std::nullopt;
   Menu menu = tmpl;
@@ -198,9 +200,12 @@ void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float widt
   next_draw_ramp(c, {v.x, v.y, v.w, 200}, kShade, 0.7f, 0, true);
   next_draw_ramp(c, {v.x, v.y + v.h - 220, v.w, 220}, kShade, 0, 0.8f, true);
 
-  std::optional<std::string> game_type = next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_gametype");
-  const std::optional<std::string> map = next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_map");
-  const std::optional<std::string> faction = next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_faction");
+  std::optional<std::string> game_type =
+      next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_gametype");
+  const std::optional<std::string> map =
+      next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_map");
+  const std::optional<std::string> faction =
+      next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_faction");
   if (campaign.running) game_type = campaign.mission_title.value_or("Campaign");
   else if (hq) game_type = "Headquarters";
 
@@ -239,13 +244,16 @@ void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float widt
   std::optional<std::string> focused_response, first_response, focused_text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    if (item.item_type != kButton || item.window.name == "cac_back" || !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i)) continue;
+    if (item.item_type != kButton || item.window.name == "cac_back" ||
+        !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+      continue;
     const NextRect r = next_canvas_rect(item.window.rect);
     const bool on = focused == i;
     const std::string text = menu_item_text_expr(ui.core, ui.stats, ui.content.content, item);
     const std::optional<std::string> response = row_response_word(item.action);
     std::optional<camos::ClassLoadout> summary;
-    if (*kind == MatchMenuKind::ClassMenu && response) summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, *response);
+    if (*kind == MatchMenuKind::ClassMenu && response)
+      summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, *response);
     std::string label = text;
     if (*kind == MatchMenuKind::ClassMenu && response && response->starts_with("custom") && summary)
       label = summary->name;
@@ -274,11 +282,13 @@ void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float widt
       break;
     case MatchMenuKind::TeamMenu:
       if (focused_text && team_emblem_for_name(ui.core, ui.stats, ui.content.content, items, *focused_text))
-        next_draw_team_panel(c, ui.core, ui.stats, ui.content.content, entry, *focused_text, faction && base::iequals(*focused_text, *faction));
+        next_draw_team_panel(c, ui.core, ui.stats, ui.content.content, entry, *focused_text,
+                             faction && base::iequals(*focused_text, *faction));
       else if (faction) next_draw_team_panel(c, ui.core, ui.stats, ui.content.content, entry, *faction, true);
-      else next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, entry, game_type.value_or(""), map,
-                                 campaign.running ? std::nullopt : std::optional<std::string_view>(faction),
-                                 campaign.running);
+      else
+        next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, entry, game_type.value_or(""), map,
+                              campaign.running ? std::nullopt : std::optional<std::string_view>(faction),
+                              campaign.running);
       break;
     case MatchMenuKind::ClassMenu: {
       std::optional<std::string> shown;

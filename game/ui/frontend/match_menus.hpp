@@ -23,7 +23,9 @@ std::optional<std::uint8_t> match_menu_kind(std::string_view name);
 
 // The restyled copy of a match menu template, named "next_match|" + name;
 // none for another name, or when the template has no showing left-hand button.
-std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& tmpl, std::string_view name);
+std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Menu& tmpl,
+                                          std::string_view name);
 
 enum class MatchMenuKind : std::uint8_t { PauseMenu = 0, TeamMenu = 1, ClassMenu = 2 };
 // The kind of the word after "next_match|", compared exactly; none for any other word.

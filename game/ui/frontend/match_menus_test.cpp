@@ -75,7 +75,8 @@ TEST(MatchMenuBuild, OnlyTheSixMenusAreRebuilt) {
     EXPECT_EQ(built->window.name, std::string("next_match|") + n);
     EXPECT_EQ(built->on_open, m.on_open);
   }
-  for (const char* n : {"main_text", "changeclass_axis", "", "Class"}) EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n)) << n;
+  for (const char* n : {"main_text", "changeclass_axis", "", "Class"})
+    EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n)) << n;
   EXPECT_EQ(match_menu_kind("team_marinesopfor"), 1);
   EXPECT_EQ(match_menu_kind("changeclass_opfor"), 2);
 }
@@ -149,7 +150,8 @@ TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
   EXPECT_EQ(built->items[2].visible_exp, hidden_by_exp.visible_exp);
   EXPECT_NEAR(canvas_y(built->items[3]), 260, 1e-3);
   // No showing left-hand button, or none at all: no menu.
-  EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("a", "A", 50, "a", false), right_hand}), "class"));
+  EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content,
+                                     tmpl({button("a", "A", 50, "a", false), right_hand}), "class"));
   EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({}), "class"));
 }
 
@@ -175,10 +177,11 @@ TEST(MatchMenuBuild, DataItemsAndBack) {
   const Item description = data("", {ExprOp{16}, ExprOp{70}, ExprOp{1}, ExprOp{1}});
   const Item map = data("", {ExprOp{16}, ExprOp{56}, ExprString{"mp/mapsTable.csv"}, ExprOp{1}});
   const Item other_table = data("", {ExprOp{16}, ExprOp{56}, ExprString{"mp/mapstable.csv"}, ExprOp{1}});
-  const auto built = build_next_match_menu(
-      ui.core, ui.stats, ui.content.content, tmpl({faction, blank_faction, narrow, button("", "ASSAULT", 50, "assault_mp,0"), game_type, description, map,
-                other_table}),
-      "class");
+  const auto built =
+      build_next_match_menu(ui.core, ui.stats, ui.content.content,
+                            tmpl({faction, blank_faction, narrow, button("", "ASSAULT", 50, "assault_mp,0"), game_type,
+                                  description, map, other_table}),
+                            "class");
   ASSERT_TRUE(built);
   EXPECT_EQ(names(*built), (std::vector<std::string>{"msec_0", "m_faction", "mrow", "m_gametype", "m_gamedesc", "m_map",
                                                      "cac_back"}));
@@ -277,7 +280,8 @@ TEST(MatchMenuPaint, HeaderTexts) {
       {"changeclass", {}, {}, {"MATCH", "CHOOSECLASS", "DEFAULTCLASSES"}, {}},
   };
   for (const Case& k : cases) {
-    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), k.word);
+    const auto built =
+        build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), k.word);
     ASSERT_TRUE(built) << k.word;
     Menu m = *built;
     m.items.insert(m.items.end(), k.data.begin(), k.data.end());
@@ -286,7 +290,8 @@ TEST(MatchMenuPaint, HeaderTexts) {
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.word << ": " << t;
   }
   // Another word after the bar draws nothing.
-  Menu m = *build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), "class");
+  Menu m =
+      *build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), "class");
   m.window.name = "next_match|changeclass_axis";
   std::vector<draw::DrawCommand> list;
   ScreenMemory memory;
@@ -297,7 +302,8 @@ TEST(MatchMenuPaint, HeaderTexts) {
 TEST(MatchMenuPaint, HiddenSectionHeadersAreDrawnHiddenRowsAreNot) {
   const UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui.core, ui.stats, ui.content.content, tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
+      ui.core, ui.stats, ui.content.content,
+      tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
       "changeclass");
   ASSERT_TRUE(built);
   OpenMenu e = entry_of(*built, "changeclass");

@@ -65,7 +65,9 @@ std::string_view weapon_name_of(std::string_view spec) { return spec.substr(0, s
 
 }  // namespace
 
-std::optional<std::string> next_item_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::string_view name) {
+std::optional<std::string> next_item_text(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const BrowserView& browser,
+                                          const OpenMenu& entry, std::string_view name) {
   if (!entry.menu) return std::nullopt;
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -77,7 +79,8 @@ std::optional<std::string> next_item_text(const MenuCore& core, const StatsStore
   return std::nullopt;
 }
 
-std::optional<std::string> team_emblem_for_name(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const std::vector<Item>& items,
+std::optional<std::string> team_emblem_for_name(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, const std::vector<Item>& items,
                                                 std::string_view team) {
   const Item* faction = nullptr;
   for (const Item& item : items)
@@ -100,7 +103,9 @@ std::optional<std::string> team_emblem_for_name(const MenuCore& core, const Stat
   return image;
 }
 
-std::optional<camos::ClassLoadout> class_summary_for_response(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view response) {
+std::optional<camos::ClassLoadout> class_summary_for_response(const MenuCore& core, const StatsStore& stats,
+                                                              const assets::ContentHandle& content,
+                                                              std::string_view response) {
   return camos::class_loadout_by_name(core, stats, content, response);
 }
 
@@ -152,7 +157,9 @@ float next_draw_attachment_chips(NextCanvas& c, float x0, float y0, float right,
   return o + 32;
 }
 
-void next_draw_team_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, std::string_view team, bool own) {
+void next_draw_team_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                          const assets::ContentHandle& content, const OpenMenu& entry, std::string_view team,
+                          bool own) {
   next_draw_frame_panel(c, kTeamPanel, 84, 1);
   next_draw_text(c, 870, 228, kCaption, own ? "Your team" : "Join", kAccent, Align::Left);
   next_draw_text(c, 870, 252, kPanelTitle, team, kText, Align::Left);
@@ -161,9 +168,10 @@ void next_draw_team_panel(NextCanvas& c, const MenuCore& core, const StatsStore&
       next_draw_image(c, {1115, 382, 420, 420}, *emblem, kWhite);
 }
 
-void next_draw_match_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::string_view title,
-                           std::optional<std::string_view> map_text, std::optional<std::string_view> team_text,
-                           bool campaign_running, bool show_map) {
+void next_draw_match_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                           const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry,
+                           std::string_view title, std::optional<std::string_view> map_text,
+                           std::optional<std::string_view> team_text, bool campaign_running, bool show_map) {
   next_draw_frame_panel(c, kTeamPanel, 84, 1);
   next_draw_text(c, 870, 228, kCaption, campaign_running ? "Mission" : "Game type", kAccent, Align::Left);
   // A long title ("Search and Destroy") is set smaller rather than run into the map box.
@@ -174,7 +182,9 @@ void next_draw_match_panel(NextCanvas& c, const MenuCore& core, const StatsStore
     if (width > kRoom) title_style.size *= kRoom / width;
   }
   next_draw_text(c, 870, 252, title_style, title, kText, Align::Left);
-  const std::string description = campaign_running ? std::string() : next_item_text(core, stats, content, browser, entry, "m_gamedesc").value_or("");
+  const std::string description = campaign_running
+                                      ? std::string()
+                                      : next_item_text(core, stats, content, browser, entry, "m_gamedesc").value_or("");
   next_draw_wrapped_text(c, 870, 328, 490, kDescription, description, kMuted, 1.3f);
   if (show_map) {
     std::string map = dvar_get(core, "mapname");
@@ -216,7 +226,8 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
     const camos::ClassWeapon& primary = summary->weapons[0];
     next_draw_text(c, x, t, kCaption, "Primary", kMuted, Align::Left);
     next_draw_text(c, x, t + 22, kPrimaryName, primary.display_name, kText, Align::Left);
-    const float d = next_draw_attachment_chips(c, x, t + 72, x + 0.46f * cw, next_weapon_attachment_chips(c.content, primary));
+    const float d =
+        next_draw_attachment_chips(c, x, t + 72, x + 0.46f * cw, next_weapon_attachment_chips(c.content, primary));
     next_draw_weapon_bars(c, x, t + 84 + d, 0.42f * cw, primary.spec, std::nullopt);
     next_draw_preview(c, {x + 0.46f * cw, t + 10, 0.54f * cw, 0.27f * cw}, id_base + 1, primary.spec, primary.camo,
                       next_item_display_info(c.content, weapon_name_of(primary.spec)).image);

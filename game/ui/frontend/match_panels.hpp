@@ -20,15 +20,20 @@ using drelk::zone::generic::Item;
 
 // The display text of the first shown item of that name; none when there is
 // none, or when its text is empty (later items are not tried).
-std::optional<std::string> next_item_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::string_view name);
+std::optional<std::string> next_item_text(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const BrowserView& browser,
+                                          const OpenMenu& entry, std::string_view name);
 
 // The emblem of a team named by an "m_faction" item (ASCII case ignored):
 // the built-in emblem of the four known teams, else the item's image.
-std::optional<std::string> team_emblem_for_name(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const std::vector<Item>& items,
+std::optional<std::string> team_emblem_for_name(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, const std::vector<Item>& items,
                                                 std::string_view team);
 
 // The class a response word stands for ("custom1" .. "custom5", "assault_mp" ..); none for any other text.
-std::optional<camos::ClassLoadout> class_summary_for_response(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view response);
+std::optional<camos::ClassLoadout> class_summary_for_response(const MenuCore& core, const StatsStore& stats,
+                                                              const assets::ContentHandle& content,
+                                                              std::string_view response);
 
 struct Chip {
   std::string label;
@@ -42,12 +47,14 @@ std::vector<Chip> next_weapon_attachment_chips(const assets::ContentHandle& cont
 // Draws chips in rows from (x, y) up to the right limit; the height used.
 float next_draw_attachment_chips(NextCanvas& c, float x, float y, float right, const std::vector<Chip>& chips);
 
-void next_draw_team_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, std::string_view team, bool own);
+void next_draw_team_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                          const assets::ContentHandle& content, const OpenMenu& entry, std::string_view team, bool own);
 // The match's panel: its game type and description, the map's box (unless
 // `show_map` is off: the hub shows no match map) and the player's team.
-void next_draw_match_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, std::string_view title,
-                           std::optional<std::string_view> map_text, std::optional<std::string_view> team_text,
-                           bool campaign_running, bool show_map = true);
+void next_draw_match_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                           const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry,
+                           std::string_view title, std::optional<std::string_view> map_text,
+                           std::optional<std::string_view> team_text, bool campaign_running, bool show_map = true);
 // The class of the response word in the rectangle: its name, weapons and perk tiles; the frame only
 // when the word names no class.
 void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view response, std::string_view caption,

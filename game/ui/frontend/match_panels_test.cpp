@@ -59,10 +59,13 @@ TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
       {{text_item("M_gamedesc", "Case")}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const Case& k : cases) EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of(k.items), "m_gamedesc"), k.text);
+  for (const Case& k : cases)
+    EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of(k.items), "m_gamedesc"),
+              k.text);
   Item expr = text_item("m_gametype", "literal");
   expr.text_exp = {ExprOp{16}, ExprString{"Evaluated"}, ExprOp{1}};
-  EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of({expr}), "m_gametype"), "Evaluated");
+  EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of({expr}), "m_gametype"),
+            "Evaluated");
 }
 
 TEST(MatchPanels, TeamEmblems) {
@@ -86,7 +89,8 @@ TEST(MatchPanels, TeamEmblems) {
       {"Nobody", std::nullopt},
       {"Opfor", std::nullopt},  // no "m_faction" item of that name
   };
-  for (const Case& k : cases) EXPECT_EQ(team_emblem_for_name(ui.core, ui.stats, ui.content.content, items, k.team), k.emblem) << k.team;
+  for (const Case& k : cases)
+    EXPECT_EQ(team_emblem_for_name(ui.core, ui.stats, ui.content.content, items, k.team), k.emblem) << k.team;
 }
 
 TEST(MatchPanels, WeaponChips) {
@@ -141,7 +145,8 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
   for (const Case& k : cases) {
     std::vector<draw::DrawCommand> list;
     NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
-    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, "Team Deathmatch", "Drill Yard", k.team, k.campaign);
+    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, "Team Deathmatch", "Drill Yard",
+                          k.team, k.campaign);
     const std::string letters = joined_letters(list);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << t;
@@ -158,7 +163,8 @@ TEST(MatchPanels, ALongModeNameStaysLeftOfTheMapBox) {
   for (const char* mode : {"Team Deathmatch", "Search and Destroy", "Headquarters", "Free-for-all"}) {
     std::vector<draw::DrawCommand> list;
     NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
-    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, mode, "Drill Yard", std::nullopt, false);
+    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, mode, "Drill Yard", std::nullopt,
+                          false);
     const std::string upper = base::to_ascii_upper(mode);
     bool seen = false;
     for (const auto& d : list)

@@ -13,8 +13,8 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/popup.hpp"
 #include "game/ui/items.hpp"
-#include "game/ui/state_context.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -22,7 +22,8 @@ namespace {
 namespace gen = drelk::zone::generic;
 
 // The text a button shows: its text expression's value, else its text.
-std::string display_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const gen::Item& item) {
+std::string display_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const gen::Item& item) {
   if (item.text_exp.empty()) return item.text;
   StateContext ctx(core, stats, content);
   return expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
@@ -39,7 +40,8 @@ std::string token_text(const gen::ExprEntry& e) {
 
 }  // namespace
 
-std::vector<std::string> dump_popup_lines(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
+std::vector<std::string> dump_popup_lines(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content) {
   std::vector<std::string> out;
   if (!content) return out;
   std::vector<std::string> names;
@@ -73,7 +75,8 @@ std::string dump_top_key(const MenuCore& core) {
   return fmt::format("{}#{}", core.open.back().name, core.open.back().menu->items.size());
 }
 
-std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser) {
+std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const BrowserView& browser) {
   std::vector<std::string> out;
   if (core.open.empty() || !core.open.back().menu) return out;
   const OpenMenu& top = core.open.back();
@@ -84,10 +87,11 @@ std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore&
     const gen::Item& item = menu.items[i];
     const auto& r = item.window.rect;
     const std::string shown = localize_text(*content, display_text(core, stats, content, item));
-    out.push_back(fmt::format("UIDUMP {:>3} ty {:>2} {} [{:.0f},{:.0f} {:.0f}x{:.0f} a{}/{}] text {} shown {} action {} focus {}",
-                              i, item.item_type, base::debug_quote(item.window.name), r.x, r.y, r.w, r.h, r.horz_align,
-                              r.vert_align, base::debug_quote(shown), menu_item_visible(core, stats, content, browser, top, i) ? "true" : "false",
-                              base::debug_quote(item.action), base::debug_quote(item.on_focus)));
+    out.push_back(fmt::format(
+        "UIDUMP {:>3} ty {:>2} {} [{:.0f},{:.0f} {:.0f}x{:.0f} a{}/{}] text {} shown {} action {} focus {}", i,
+        item.item_type, base::debug_quote(item.window.name), r.x, r.y, r.w, r.h, r.horz_align, r.vert_align,
+        base::debug_quote(shown), menu_item_visible(core, stats, content, browser, top, i) ? "true" : "false",
+        base::debug_quote(item.action), base::debug_quote(item.on_focus)));
     if (!item.visible_exp.empty()) {
       std::vector<std::string> tokens;
       for (const auto& e : item.visible_exp) tokens.push_back(token_text(e));

@@ -14,11 +14,13 @@ class World;
 namespace ui::frontend {
 
 // The popup lines for the loaded menus, in ascending order of name.
-std::vector<std::string> dump_popup_lines(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content);
+std::vector<std::string> dump_popup_lines(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content);
 // The key of the top menu ("{opened name}#{items}"); empty with nothing open.
 std::string dump_top_key(const MenuCore& core);
 // The lines describing the top menu and its items.
-std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser);
+std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const BrowserView& browser);
 
 // Per frame while TARNWICK_UIDUMP was set when the UI plugin was built.
 void ui_dump_menus(eng::World& world);

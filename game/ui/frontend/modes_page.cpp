@@ -22,7 +22,8 @@ void draw_mode_icon(NextCanvas& c, const ModeDescription& info, float cx, float 
 
 }  // namespace
 
-void draw_next_modes(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state, const OpenMenu& entry, float width, float height,
+void draw_next_modes(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const LobbyState& lobby_state, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_modes") return;
   NextCanvas c = next_canvas(core, stats, content, list, width, height);

@@ -9,7 +9,8 @@
 
 namespace ui::frontend {
 
-void draw_next_modes(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state, const OpenMenu& entry, float width, float height,
+void draw_next_modes(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const LobbyState& lobby_state, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

@@ -61,7 +61,8 @@ std::optional<std::string> word_after(std::string_view script, std::string_view 
 
 }  // namespace
 
-bool is_picker_choice(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item) {
+bool is_picker_choice(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Item& item) {
   if (item.item_type != kButton && item.item_type != kMultiChoice) return false;
   if (base::iequals(item.window.name, "back")) return false;
   if (!(item.window.rect.w < 500) || !(item.window.rect.h < 100)) return false;
@@ -134,7 +135,9 @@ std::string picker_title_from_name(std::string_view name, bool secondary_context
   return title;
 }
 
-std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, FrontEndView& front_end, const Menu& source, std::string_view name) {
+std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, FrontEndView& front_end,
+                                           const Menu& source, std::string_view name) {
   // Row positions in reading order.
   std::vector<GridPos> grid;
   for (const Item& item : source.items)

@@ -24,7 +24,8 @@ using drelk::zone::generic::Expression;
 using drelk::zone::generic::Item;
 
 // A button or multiple choice named other than "back", under 500 x 100 menu units, with a shown text.
-bool is_picker_choice(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& item);
+bool is_picker_choice(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Item& item);
 
 // The weapon row (201 to 249) of "mp/statstable.csv" an image expression
 // looks up; 0 when it reads "ui_primary_highlighted" instead; none otherwise.
@@ -40,7 +41,9 @@ bool picker_menu_wanted(const MenuCore& core, std::string_view name);
 std::string picker_title_from_name(std::string_view name, bool secondary_context);
 // The picker for a source popup; none when the popup has no choice. Its
 // side panel goes to the UI state's picker panels under the picker's name.
-std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, FrontEndView& front_end, const Menu& source, std::string_view name);
+std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, FrontEndView& front_end,
+                                           const Menu& source, std::string_view name);
 
 // True when a "next_pick|" menu is on the stack and every menu above the
 // topmost one is hidden by its visibility expression.

@@ -51,13 +51,17 @@ std::optional<std::size_t> row_number(std::string_view name, std::string_view pr
   return static_cast<std::size_t>(*n);
 }
 
-std::optional<std::size_t> first_visible(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry, const std::string& name) {
+std::optional<std::size_t> first_visible(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const BrowserView& browser,
+                                         const OpenMenu& entry, const std::string& name) {
   for (std::size_t i = 0; i < entry.menu->items.size(); ++i)
-    if (entry.menu->items[i].window.name == name && menu_item_visible(core, stats, content, browser, entry, i)) return i;
+    if (entry.menu->items[i].window.name == name && menu_item_visible(core, stats, content, browser, entry, i))
+      return i;
   return std::nullopt;
 }
 
-std::optional<std::int32_t> statstable_int(const assets::ContentHandle& content, std::string_view key, std::int32_t column) {
+std::optional<std::int32_t> statstable_int(const assets::ContentHandle& content, std::string_view key,
+                                           std::int32_t column) {
   return base::parse_i32(base::trim_ascii(ui_table_lookup(*content, "mp/statstable.csv", 4, key, column)));
 }
 
@@ -87,8 +91,8 @@ std::optional<std::int32_t> class_slot(const MenuCore& core) {
   return std::nullopt;
 }
 
-void draw_label_row(NextCanvas& c, const assets::ContentHandle& content, const OpenMenu& entry, const gen::Item& label, std::size_t r,
-                    float y, float b) {
+void draw_label_row(NextCanvas& c, const assets::ContentHandle& content, const OpenMenu& entry, const gen::Item& label,
+                    std::size_t r, float y, float b) {
   const float cy = y + b / 2;
   next_draw_line(c, 120, y + b, 656, y + b, 1, kRule);
   next_draw_text(c, 120, cy - 14, {28, 0.01f, 1, false}, label.text, kDim, Align::Left);
@@ -111,8 +115,8 @@ void draw_label_row(NextCanvas& c, const assets::ContentHandle& content, const O
   }
 }
 
-void draw_choice_row(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, const Screen& screen, std::size_t index,
-                     float y, float b, bool focused) {
+void draw_choice_row(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, const Screen& screen, std::size_t index, float y, float b, bool focused) {
   const gen::Item& item = entry.menu->items[index];
   const float cy = y + b / 2;
   if (const auto* multi = std::get_if<gen::Multi>(&item.type_data)) {
@@ -175,7 +179,8 @@ void draw_choice_row(NextCanvas& c, const MenuCore& core, const StatsStore& stat
     const std::string model = ui_table_lookup(*content, "mp/statstable.csv", 4, *weapon, 6);
     if (!model.empty()) next_draw_model_preview(c, {xr - 112, cy - 22, 112, 44}, model);
     // An unlock the player has not seen yet.
-    if (const auto stat = statstable_int(content, *weapon, 1); stat && *stat > 0 && (stat_get(stats, *stat) & 0x10000) != 0) {
+    if (const auto stat = statstable_int(content, *weapon, 1);
+        stat && *stat > 0 && (stat_get(stats, *stat) & 0x10000) != 0) {
       const float w = next_text_size(c, {28, 0.01f, 1, false}, item.text);
       next_draw_image(c, {120 + w + 12, cy - 13, 74, 26}, "next:badge_new", kWhite);
     }
@@ -201,10 +206,12 @@ struct Texts {
   std::vector<std::string> shown;
 };
 
-std::string table_text(const assets::ContentHandle& content, const char* table, std::string_view key, std::int32_t column) {
+std::string table_text(const assets::ContentHandle& content, const char* table, std::string_view key,
+                       std::int32_t column) {
   return ui_table_lookup(*content, table, 4, key, column);
 }
-std::string localized_column(const assets::ContentHandle& content, const char* table, std::string_view key, std::int32_t column) {
+std::string localized_column(const assets::ContentHandle& content, const char* table, std::string_view key,
+                             std::int32_t column) {
   const std::string v = table_text(content, table, key, column);
   return v.empty() ? std::string() : localize_text(*content, "@" + v);
 }
@@ -219,7 +226,8 @@ void framed_swatch(NextCanvas& c, std::string_view image) {
   next_draw_solid(c, {933, 597, 1, 62}, kFrameWhite);
 }
 
-void draw_weapon_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Screen& screen, std::optional<std::int32_t> number,
+void draw_weapon_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                       const assets::ContentHandle& content, const Screen& screen, std::optional<std::int32_t> number,
                        std::optional<std::int32_t> k, Texts& texts) {
   const auto slot = cac_popup_ownerdraw(core, stats, content, *screen.slot_stat);
   if (!slot) return;
@@ -236,7 +244,8 @@ void draw_weapon_panel(NextCanvas& c, const MenuCore& core, const StatsStore& st
   std::optional<std::string> compare;
   if (number != std::optional<std::int32_t>(0)) {
     if (screen.attachment)
-      compare = base + ":" + attachments_of_mask(base, cac::weapon_unlock_stat_lookup(stats, content, *screen.slot_stat));
+      compare =
+          base + ":" + attachments_of_mask(base, cac::weapon_unlock_stat_lookup(stats, content, *screen.slot_stat));
   } else if (k) {
     const std::int32_t own = 201 + 10 * *k + (top_menu_is_secondary_weapon(core.open) ? 2 : 0);
     if (const auto other = cac_popup_ownerdraw(core, stats, content, own)) compare = other->first;
@@ -276,7 +285,8 @@ std::uint32_t byte_setting(const MenuCore& core, std::string_view name) {
   return v && *v <= 255 ? static_cast<std::uint32_t>(*v) : 0;
 }
 
-void draw_reticle_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, float h) {
+void draw_reticle_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                        const assets::ContentHandle& content, float h) {
   const std::int32_t stat = base::parse_i32(base::trim_ascii(dvar_get(core, "ccamo_ret_stat"))).value_or(201);
   const ReticleChoice r{byte_setting(core, "ccamo_ret_shape"), byte_setting(core, "ccamo_ret_colour"),
                         byte_setting(core, "ccamo_ret_size")};
@@ -290,7 +300,8 @@ void draw_reticle_panel(NextCanvas& c, const MenuCore& core, const StatsStore& s
                  kMuted, Align::Left);
 }
 
-void draw_custom_camo_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
+void draw_custom_camo_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                            const assets::ContentHandle& content) {
   const std::int32_t stat = camos::ccamo_stage(core);
   const auto slot_spec = cac_popup_ownerdraw(core, stats, content, stat);
   const std::string spec = slot_spec ? slot_spec->first : std::string("ak47:");
@@ -317,14 +328,16 @@ void draw_custom_camo_panel(NextCanvas& c, const MenuCore& core, const StatsStor
 }
 
 // Whether a visibility expression holds: not 0, not empty, not a text reading as 0.
-bool expression_holds(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const gen::Expression& e) {
+bool expression_holds(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const gen::Expression& e) {
   if (e.empty()) return true;
   StateContext ctx(core, stats, content);
   const std::string v = expr::menu_value_to_string(expr::evaluate(e, ctx));
   return !v.empty() && base::parse_f64(base::trim_ascii(v)) != std::optional<double>(0.0);
 }
 
-void draw_perk_box(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const PickerPanel& panel) {
+void draw_perk_box(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const PickerPanel& panel) {
   StateContext ctx(core, stats, content);
   for (const gen::Item& item : panel.side_values) {
     if (!expression_holds(core, stats, content, item.visible_exp) || item.material_exp.empty()) continue;
@@ -336,7 +349,8 @@ void draw_perk_box(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
   }
 }
 
-void draw_descriptions(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const PickerPanel& panel, bool perk, float h, Texts& t) {
+void draw_descriptions(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                       const assets::ContentHandle& content, const PickerPanel& panel, bool perk, float h, Texts& t) {
   bool heading = perk;
   for (const gen::Item& item : panel.side_texts) {
     if (!expression_holds(core, stats, content, item.visible_exp)) continue;
@@ -431,10 +445,13 @@ void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float widt
   if (k && offset) screen.perk_stat = 200 + 10 * *k + *offset;
 
   PickerPanel panel;
-  if (auto it = ui.front_end.picker_panels.find(name); it != ui.front_end.picker_panels.end() && it->second) panel = *it->second;
+  if (auto it = ui.front_end.picker_panels.find(name); it != ui.front_end.picker_panels.end() && it->second)
+    panel = *it->second;
   std::string class_name = "Create a Class";
   if (k)
-    if (auto loadout = camos::class_loadout_by_name(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*k + 1)); loadout && !loadout->name.empty())
+    if (auto loadout =
+            camos::class_loadout_by_name(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*k + 1));
+        loadout && !loadout->name.empty())
       class_name = loadout->name;
 
   NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
@@ -463,9 +480,11 @@ void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float widt
     const float p = std::min(734.0f / static_cast<float>(rows), 54.0f), b = std::min(p - 4, 50.0f);
     for (std::size_t r = 0; r < rows; ++r) {
       const float y = 226 + static_cast<float>(r) * p;
-      if (const auto i = first_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, "pick_" + std::to_string(r)))
+      if (const auto i =
+              first_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, "pick_" + std::to_string(r)))
         draw_choice_row(c, ui.core, ui.stats, ui.content.content, entry, screen, *i, y, b, focused == i);
-      else if (const auto l = first_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, "pick_label_" + std::to_string(r)))
+      else if (const auto l = first_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry,
+                                            "pick_label_" + std::to_string(r)))
         draw_label_row(c, ui.content.content, entry, entry.menu->items[*l], r, y, b);
     }
   }
@@ -478,7 +497,8 @@ void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float widt
   Texts texts;
   if (reticle) draw_reticle_panel(c, ui.core, ui.stats, ui.content.content, h);
   else if (entry.name == "tarnwick_camo_picker") draw_custom_camo_panel(c, ui.core, ui.stats, ui.content.content);
-  else if (!screen.perk && screen.slot_stat) draw_weapon_panel(c, ui.core, ui.stats, ui.content.content, screen, number, k, texts);
+  else if (!screen.perk && screen.slot_stat)
+    draw_weapon_panel(c, ui.core, ui.stats, ui.content.content, screen, number, k, texts);
   if (screen.perk) {
     draw_perk_box(c, ui.core, ui.stats, ui.content.content, panel);
     texts.x = 870;

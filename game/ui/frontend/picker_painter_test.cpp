@@ -44,7 +44,8 @@ Screen picker_screen() {
   Menu popup;
   popup.window.name = "menu_popup_cac_perk1";
   popup.items = {button("Quick", 100), button("Juggernaut", 124)};
-  auto built = ui::frontend::build_next_picker_menu(s.ui.core, s.ui.stats, s.ui.content.content, s.ui.front_end, popup, "menu_popup_cac_perk1");
+  auto built = ui::frontend::build_next_picker_menu(s.ui.core, s.ui.stats, s.ui.content.content, s.ui.front_end, popup,
+                                                    "menu_popup_cac_perk1");
   EXPECT_TRUE(built);
   s.entry.name = "menu_popup_cac_perk1";
   s.entry.menu = std::make_shared<const Menu>(*built);

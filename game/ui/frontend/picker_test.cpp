@@ -60,7 +60,8 @@ TEST(PickerMenu, TwoColumnsBecomeOneListInReadingOrder) {
   for (int r = 0; r < 5; ++r)
     for (int col = 1; col >= 0; --col)  // right column first in item order
       items.push_back(item(1, "b", "W" + std::to_string(r) + std::to_string(col), 20 + 200.0f * col, 100 + 24.0f * r));
-  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end, popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
+  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                        popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_pick|-|menu_popup_cac_primary");
   const std::vector<std::string> expected = {"pick_1=W01", "pick_0=W00", "pick_3=W11", "pick_2=W10", "pick_5=W21",
@@ -84,7 +85,8 @@ TEST(PickerMenu, RowPitchByRowCount) {
     UiRecords ui = editor_state();
     std::vector<gen::Item> items;
     for (int r = 0; r < c.rows; ++r) items.push_back(item(1, "b", "W" + std::to_string(r), 20, 20 + 20.0f * r));
-    const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end, popup("x_popup_cac_perk1", items), "x_popup_cac_perk1");
+    const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                          popup("x_popup_cac_perk1", items), "x_popup_cac_perk1");
     ASSERT_TRUE(m);
     const gen::Item& last = m->items[static_cast<std::size_t>(c.rows - 1)];
     EXPECT_NEAR(last.window.rect.y / 0.44444445f, c.last_y, 0.01) << c.rows;
@@ -108,7 +110,8 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   gen::Item picture = item(0, "pic", "", 300, 160);
   picture.material_exp = {gen::ExprString{"weapon_m16a4"}};
   items.push_back(picture);
-  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end, popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
+  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                        popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
   ASSERT_TRUE(m);
   const std::vector<std::string> expected = {"pick_label_0=Assault", "pick_0=M16A4", "pick_1=AK-47", "cac_back=Back"};
   EXPECT_EQ(texts_of(*m), expected);
@@ -120,13 +123,15 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   EXPECT_EQ(panel.side_values[0].window.name, "pic");
 
   // A perk popup takes its title from its name, whatever its heading.
-  const auto perk = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end, popup("menu_popup_cac_perk2", items), "menu_popup_cac_perk2");
+  const auto perk = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                           popup("menu_popup_cac_perk2", items), "menu_popup_cac_perk2");
   ASSERT_TRUE(perk);
   EXPECT_EQ(ui.front_end.picker_panels.at(perk->window.name)->title, "Perk 2");
 
   // Only "Back" buttons: no picker.
   const auto none = build_next_picker_menu(
-      ui.core, ui.stats, ui.content.content, ui.front_end, popup("menu_popup_cac_camo", {item(1, "Back", "Back", 20, 100), item(1, "BACK", "Back", 20, 124)}),
+      ui.core, ui.stats, ui.content.content, ui.front_end,
+      popup("menu_popup_cac_camo", {item(1, "Back", "Back", 20, 100), item(1, "BACK", "Back", 20, 124)}),
       "menu_popup_cac_camo");
   EXPECT_FALSE(none);
 }
@@ -136,7 +141,8 @@ TEST(PickerMenu, WeaponRowNamesTheMenu) {
   gen::Item b = item(1, "b", "Red Tiger", 20, 100);
   b.material_exp = {gen::ExprString{"tablelookup"}, gen::ExprString{"mp/statsTable.csv"}, gen::ExprInt{0},
                     gen::ExprInt{203}, gen::ExprInt{6}};
-  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end, popup("menu_popup_cac_camo2", {b}), "menu_popup_cac_camo2");
+  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                        popup("menu_popup_cac_camo2", {b}), "menu_popup_cac_camo2");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_pick|203|menu_popup_cac_camo2");
 

@@ -97,7 +97,8 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t m)
   return static_cast<float>(buttons + fields) * 58 + head + 30;
 }
 
-Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& popup) {
+Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Menu& popup) {
   using drelk::zone::generic::Item;
   std::string message;
   if (base::iequals(popup.window.name, "popup_leavegame")) {
@@ -158,8 +159,8 @@ Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const asset
   return out;
 }
 
-void draw_next_popup(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                     std::vector<draw::DrawCommand>& list) {
+void draw_next_popup(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || !entry.menu->window.name.starts_with("next_popup|")) return;
   const auto& items = entry.menu->items;
   std::string message;

@@ -97,8 +97,8 @@ void next_draw_model_preview(NextCanvas& c, const NextRect& r, std::string_view 
 void draw_combat_page_indicator(NextCanvas& c, std::uint64_t count, std::uint64_t per_page) {
   const std::uint64_t pages = std::max<std::uint64_t>(1, (count + per_page - 1) / per_page);
   next_draw_text(c, 1824, 162, {13, 0.16f, 1, true},
-                 fmt::format("Page {} / {}  \u00b7  {} entries", combat_record::combat_record_page(c.core, count, per_page) + 1,
-                             pages, count),
+                 fmt::format("Page {} / {}  \u00b7  {} entries",
+                             combat_record::combat_record_page(c.core, count, per_page) + 1, pages, count),
                  kMuted, Align::Right);
 }
 
@@ -133,7 +133,8 @@ void draw_player_card(NextCanvas& c, const NextRect& r) {
   next_draw_text(c, cx + bw, r.y + r.h - 56, {13, 0.16f, 1, true}, line, kMuted, Align::Right);
 }
 
-void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
+void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || (entry.name != "combat_record" && entry.name != "combat_emblem")) return;
   const std::string& name = entry.menu->window.name;

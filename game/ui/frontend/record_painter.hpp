@@ -22,7 +22,8 @@ void draw_combat_page_indicator(NextCanvas& c, std::uint64_t count, std::uint64_
 // The three-dimensional preview of a name over a canvas rectangle.
 void next_draw_model_preview(NextCanvas& c, const NextRect& r, std::string_view name);
 // Paints a frame of "combat_record" / "combat_emblem" when its menu is the restyled one.
-void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
+void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list);
 
 // Internal pieces shared by the painter's files.

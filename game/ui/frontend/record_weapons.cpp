@@ -47,8 +47,8 @@ void draw_weapons_page(NextCanvas& c, const OpenMenu& entry) {
     }
     if (const std::string preview = preview_name(c.content, weapon); !preview.empty())
       next_draw_model_preview(c, {r.x + 20, r.y + 8, 2 * (r.h - 16), r.h - 16}, preview);
-    next_draw_text(c, r.x + 228, r.y + r.h / 2 - 13, {26, 0, 1, false}, combat_record::weapon_display_name(c.content, weapon),
-                   kText, Align::Left);
+    next_draw_text(c, r.x + 228, r.y + r.h / 2 - 13, {26, 0, 1, false},
+                   combat_record::weapon_display_name(c.content, weapon), kText, Align::Left);
     const std::uint64_t held = mastery::weapon_record_get(c.stats, weapon, "seconds") / 60;
     const std::pair<const char*, std::string> columns[] = {
         {"Kills", std::to_string(mastery::weapon_record_get(c.stats, weapon, "kills"))},
@@ -74,8 +74,8 @@ void draw_preferred_weapons(NextCanvas& c) {
     next_draw_frame_panel(c, {96, y, 560, 92}, 26, 0.6f);
     if (const std::string preview = preview_name(c.content, preferred[i]); !preview.empty())
       next_draw_model_preview(c, {488, y + 10, 144, 72}, preview);
-    next_draw_text(c, 116, y + 16, {26, 0, 1, false}, combat_record::weapon_display_name(c.content, preferred[i]), kText,
-                   Align::Left);
+    next_draw_text(c, 116, y + 16, {26, 0, 1, false}, combat_record::weapon_display_name(c.content, preferred[i]),
+                   kText, Align::Left);
     next_draw_text(c, 116, y + 54, {13, 0.16f, 1, true},
                    fmt::format("{} kills", mastery::weapon_record_get(c.stats, preferred[i], "kills")), kMuted,
                    Align::Left);

@@ -21,8 +21,8 @@
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
-#include "game/settings/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/assets/ui_content.hpp"
@@ -34,8 +34,8 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/lobby/lobby.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
@@ -66,7 +66,8 @@ std::uint64_t index_of(const OpenMenu& entry, std::string_view name) {
 }
 
 // The class menu's copy, focused on the row `focused` of the app's own UI state.
-void open_class_menu(MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view focused) {
+void open_class_menu(MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     std::string_view focused) {
   Menu tmpl;
   tmpl.window.name = "changeclass";
   tmpl.items = {button("assault", "Assault", 50, "assault_mp,0"), button("sniper", "Sniper", 80, "sniper_mp,0")};

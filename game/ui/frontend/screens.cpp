@@ -26,8 +26,8 @@
 
 namespace ui::frontend {
 
-void draw_next_screens(ConstMenuRecords ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
-                       std::vector<draw::DrawCommand>& list) {
+void draw_next_screens(ConstMenuRecords ui, const ScreenRecords& records, const OpenMenu& entry, float width,
+                       float height, std::vector<draw::DrawCommand>& list) {
   ScreenMemory& memory = records.memory;
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
@@ -52,13 +52,15 @@ void draw_next_screens(ConstMenuRecords ui, const ScreenRecords& records, const 
   draw_next_camo_editor(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
-    const std::string_view selected = ui.lobby.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.lobby.map].key)
-                                                                          : std::string_view();
+    const std::string_view selected =
+        ui.lobby.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.lobby.map].key) : std::string_view();
     draw_next_maps(ui.core, ui.stats, ui.content.content, entry, width, height, list, maps, selected);
   }
   draw_next_combat_record(ui.core, ui.stats, ui.content.content, ui.class_editor, entry, width, height, list);
   draw_next_match_menus(ui, entry, width, height, list, memory);
-  if (name == "next_join") draw_next_join(ui.core, ui.stats, ui.content.content, entry, width, height, list, ui.find_match.find_match, dev::multiplayer_maps());
+  if (name == "next_join")
+    draw_next_join(ui.core, ui.stats, ui.content.content, entry, width, height, list, ui.find_match.find_match,
+                   dev::multiplayer_maps());
 }
 
 }  // namespace ui::frontend

@@ -16,9 +16,9 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/record_set.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -199,7 +199,8 @@ void settings_page_switch(eng::World& world) {
   menu_run_script(ui, script, top.name);
 }
 
-bool settings_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view menu_name, const Item& row, float window_x) {
+bool settings_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                   std::string_view menu_name, const Item& row, float window_x) {
   if (!menu_name.starts_with(kMenuPrefix) || !row.window.name.starts_with("set_")) return false;
   const SettingEntry* entry = ::settings::setting_name_table_find(row.dvar);
   if (!entry || (entry->kind != ::settings::EntryKind::Toggle && entry->kind != ::settings::EntryKind::Choice))

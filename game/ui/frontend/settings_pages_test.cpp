@@ -194,7 +194,8 @@ TEST(SettingsPages, HelpIconsAndAcceptLabel) {
   EXPECT_EQ(settings_accept_label(nullptr), "Select");
 }
 
-std::string painted(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, const Menu& menu, std::optional<std::string_view> focus) {
+std::string painted(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, const Menu& menu,
+                    std::optional<std::string_view> focus) {
   OpenMenu entry;
   entry.name = "options_move";
   entry.menu = std::make_shared<const Menu>(menu);

@@ -126,8 +126,8 @@ void draw_value(NextCanvas& c, const MenuCore& core, const Item& item, const Set
 
 }  // namespace
 
-void draw_next_settings(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list) {
+void draw_next_settings(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
   if (name.size() < 14 || !name.starts_with(kMenuPrefix)) return;

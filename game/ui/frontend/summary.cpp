@@ -208,8 +208,9 @@ void summary_register(eng::App& app) {
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 
-void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const MatchSummaryRecord& record, const OpenMenu& entry, float width,
-                             float height, std::vector<draw::DrawCommand>& list) {
+void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
+                             std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_summary") return;
   if (!record.summary) return;
   const MatchSummary& s = *record.summary;

@@ -103,7 +103,8 @@ void match_summary_system(eng::World& world);
 void summary_register(eng::App& app);
 
 // Paints while "next_summary" is the menu of the entry.
-void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
+void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

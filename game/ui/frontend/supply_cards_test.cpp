@@ -54,7 +54,8 @@ TEST(SupplyCards, WeaponCardsPrintCamoAndModifiersOnlyWhenThereAreSome) {
   full.camo = 12;
   full.modifiers = {{"+10 DAMAGE", true}, {"-5 MOBILITY", false}};
   std::vector<DrawCommand> a, b;
-  NextCanvas ca = next_canvas(ui.core, ui.stats, ui.content.content, a, 1920, 1080), cb = next_canvas(ui.core, ui.stats, ui.content.content, b, 1920, 1080);
+  NextCanvas ca = next_canvas(ui.core, ui.stats, ui.content.content, a, 1920, 1080),
+             cb = next_canvas(ui.core, ui.stats, ui.content.content, b, 1920, 1080);
   next_draw_supply_card(ca, {100, 100, 400, 800}, false, plain, false, 5, 1000);
   next_draw_supply_card(cb, {100, 100, 400, 800}, false, full, true, 5, 1000);
   const std::string pa = texts_of(a), pb = texts_of(b);

@@ -47,8 +47,9 @@ std::string reveal_summary(std::span<const RevealCard> cards) {
   return std::to_string(fresh) + " new for your collection  \u00b7  best: " + tier;
 }
 
-void draw_next_supply_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, float w, float h, std::vector<DrawCommand>& list,
-                            std::span<const RevealCard> cards, float fade_seconds) {
+void draw_next_supply_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            float w, float h, std::vector<DrawCommand>& list, std::span<const RevealCard> cards,
+                            float fade_seconds) {
   // The dimming and the bars over the whole window (the 640 x 480 screen stretched).
   const float b = std::clamp(2.0f * fade_seconds, 0.0f, 1.0f);
   const float ky = h / 480.0f;

@@ -66,7 +66,8 @@ TEST(SupplyReveal, RiseAndFlash) {
 }
 
 // The card's own entries at age `ms`, drawn unsqueezed in the first slot of a 1920 x 1080 window.
-std::vector<DrawCommand> plain_card(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const RevealCard& c, std::int64_t ms) {
+std::vector<DrawCommand> plain_card(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                    const RevealCard& c, std::int64_t ms) {
   std::vector<DrawCommand> list;
   NextCanvas cv = next_canvas(core, stats, content, list, 1920, 1080);
   next_draw_supply_card(cv, {264, 200, 440, 700}, false, c.reward, c.is_new, 0, ms);
@@ -82,7 +83,8 @@ TEST(SupplyReveal, TheFlipSqueezesTheCardTowardItsCentreLine) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.t);
     const RevealCard one[] = {card(2, false, k.t)};
-    const auto ref = plain_card(ui.core, ui.stats, ui.content.content, one[0], static_cast<std::int64_t>((k.t - 0.7f) * 1000.0f));
+    const auto ref =
+        plain_card(ui.core, ui.stats, ui.content.content, one[0], static_cast<std::int64_t>((k.t - 0.7f) * 1000.0f));
     std::vector<DrawCommand> list;
     draw_next_supply_drops(ui.core, ui.stats, ui.content.content, 1920, 1080, list, one, 1);
     // The card's entries come last but for the one summary line.

@@ -22,9 +22,12 @@ struct ItemDisplay {
 };
 ItemDisplay next_item_display_info(const assets::ContentHandle& content, std::string_view reference);
 // The item reference the stat (base + offset) holds; none for no row, "none" or "specialty_null".
-std::optional<std::string> stat_item_name(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t base, std::int32_t offset);
+std::optional<std::string> stat_item_name(const StatsStore& stats, const assets::ContentHandle& content,
+                                          std::int32_t base, std::int32_t offset);
 // "Perk 1", "Perk 2", "Perk 3" and "Special grenade" of class slot k.
-std::array<std::optional<std::string>, 4> next_class_perk_refs(const StatsStore& stats, const assets::ContentHandle& content, std::uint32_t slot);
+std::array<std::optional<std::string>, 4> next_class_perk_refs(const StatsStore& stats,
+                                                               const assets::ContentHandle& content,
+                                                               std::uint32_t slot);
 
 struct RankRecord {
   std::int32_t level = 1;

@@ -68,8 +68,9 @@ std::optional<Menu> build_next_variants_menu(const Menu& tmpl) {
 
 std::string_view variants_title(std::int32_t slot) { return slot % 10 == 1 ? "Primary Variant" : "Secondary Variant"; }
 
-void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list, const VariantsView& view) {
+void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                             const VariantsView& view) {
   if (!entry.menu || entry.menu->window.name != "next_variants") return;
   const std::optional<std::int32_t> slot = supply::supply_setting_int(core, "ui_supply_slot");
   if (!slot) return;
@@ -121,7 +122,8 @@ void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, cons
                      Align::Left);
     if (v->camo != 0)
       next_draw_text(c, 870, 752 + 32 * static_cast<float>(lines.size()) + 8, kSource,
-                     fmt::format("Signature camo: {}", supply::supply_camo_name(content, v->camo)), kAmber, Align::Left);
+                     fmt::format("Signature camo: {}", supply::supply_camo_name(content, v->camo)), kAmber,
+                     Align::Left);
   } else {
     next_draw_wrapped_text(c, 870, 712, 910, kLine, fmt::format("The {} as issued.", weapon_name), kMuted, 1.3f);
     if (view.owned == 0)
@@ -135,8 +137,8 @@ void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, cons
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_variants(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list) {
+void draw_next_variants(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_variants") return;
   const std::optional<std::int32_t> slot = supply::supply_setting_int(core, "ui_supply_slot");
   if (!slot) return;

@@ -27,10 +27,11 @@ struct VariantsView {
 };
 // "Primary Variant" for a slot ending in 1, else "Secondary Variant".
 std::string_view variants_title(std::int32_t slot);
-void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list, const VariantsView& view);
+void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                             const VariantsView& view);
 // The same with the view read from the supply record under its lock.
-void draw_next_variants(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list);
+void draw_next_variants(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

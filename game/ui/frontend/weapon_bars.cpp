@@ -40,23 +40,26 @@ std::optional<std::string_view> choice_screen_kind(const MenuCore& core, std::in
   return std::string_view(top).substr(prefix.size());
 }
 
-std::optional<float> table_percent(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const std::string& key, std::int32_t column) {
-  const auto v = base::parse_f64(base::trim_ascii(supply::attribute_bar_value(core, stats, content, key, column, loadout::weapon_catalog())));
+std::optional<float> table_percent(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                   const std::string& key, std::int32_t column) {
+  const auto v = base::parse_f64(
+      base::trim_ascii(supply::attribute_bar_value(core, stats, content, key, column, loadout::weapon_catalog())));
   if (!v) return std::nullopt;
   return static_cast<float>(*v / 100.0);
 }
 
 }  // namespace
 
-float weapon_attribute(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view weapon, std::optional<std::string_view> attachment,
-                       std::int32_t column) {
+float weapon_attribute(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       std::string_view weapon, std::optional<std::string_view> attachment, std::int32_t column) {
   const float base = table_percent(core, stats, content, std::string(weapon), column).value_or(0.0f);
   if (!attachment) return base;
   const auto with = table_percent(core, stats, content, std::string(weapon) + "_" + std::string(*attachment), column);
   return with && *with > 0 ? *with : base;
 }
 
-std::array<float, 5> weapon_bar_stats(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view spec) {
+std::array<float, 5> weapon_bar_stats(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content, std::string_view spec) {
   const std::string_view weapon = spec_weapon(spec);
   const auto attachments = spec_attachments(spec);
   std::array<float, 5> out{};
@@ -92,7 +95,9 @@ std::string attachments_of_mask(std::string_view weapon, std::int32_t mask) {
   return cac::mask_attachment_names(weapon, mask);
 }
 
-std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::int32_t stat) {
+std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const MenuCore& core, const StatsStore& stats,
+                                                                         const assets::ContentHandle& content,
+                                                                         std::int32_t stat) {
   // Row 0: the weapon under the pointer of a weapon list.
   if (stat == 0) {
     const auto highlighted = cac::cac_slot_gun_preview(core, stats, content, 0);
@@ -108,8 +113,7 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const M
   if (const auto kind = choice_screen_kind(core, stat)) {
     if (kind->find("camo") != std::string_view::npos) {
       const std::string key = dvar_get(core, "ui_camo_highlighted");
-      const auto n =
-          base::parse_i32(base::trim_ascii(ui_table_lookup(*content, "mp/attachmenttable.csv", 4, key, 11)));
+      const auto n = base::parse_i32(base::trim_ascii(ui_table_lookup(*content, "mp/attachmenttable.csv", 4, key, 11)));
       if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
     } else if (kind->find("attachment") != std::string_view::npos) {
       // The gun as a click on the row would leave it.
@@ -126,7 +130,8 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const M
 void next_draw_class_weapon_preview(NextCanvas& c, const NextRect& r, std::int32_t stat, std::string_view spec,
                                     std::uint64_t camo) {
   const std::string icon = next_item_display_info(c.content, spec_weapon(spec)).image;
-  if (const auto shown = choice_screen_kind(c.core, stat) ? cac_popup_ownerdraw(c.core, c.stats, c.content, stat) : std::nullopt)
+  if (const auto shown =
+          choice_screen_kind(c.core, stat) ? cac_popup_ownerdraw(c.core, c.stats, c.content, stat) : std::nullopt)
     return next_draw_preview(c, r, static_cast<std::uint32_t>(stat), shown->first, shown->second, icon);
   next_draw_preview(c, r, static_cast<std::uint32_t>(stat), spec, camo, icon);
 }

@@ -68,7 +68,8 @@ TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
   };
   for (const Award& a : {Award{"ak47", "ak47:acog", 2}, Award{"m16", "m16:silencer", 2},
                          Award{"beretta", "beretta:silencer", 2}}) {
-    const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.gun), with = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.spec);
+    const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.gun),
+               with = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.spec);
     EXPECT_NE(with[a.changed], plain[a.changed]) << a.spec;
     EXPECT_EQ(with[1], plain[1]) << a.spec << ": the damage is the gun's";
   }
@@ -116,7 +117,8 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
 
 // The fills drawn by the new style's bars: the part in the text colour (no
 // comparison), each bar's from the left of its track.
-std::vector<float> drawn_fills(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view spec) {
+std::vector<float> drawn_fills(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                               std::string_view spec) {
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(core, stats, content, list, 1920, 1080);
   next_draw_weapon_bars(c, 100, 100, 530, spec, std::nullopt);
@@ -143,7 +145,8 @@ TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
 }
 
 // The widths of the open classic menu's bar items (those sized by an expression).
-std::vector<float> classic_bar_widths(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
+std::vector<float> classic_bar_widths(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content) {
   std::vector<float> out;
   const OpenMenu& top = core.open.back();
   for (const Item& it : top.menu->items)
@@ -170,7 +173,8 @@ TEST(SampleWeaponBars, ClassicClassEditorAndWeaponListFillTheirBars) {
   ASSERT_EQ(widths.size(), 5u);
   for (float w : widths) EXPECT_GT(w, 10.0f);
   dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "m16");
-  EXPECT_NE(classic_bar_widths(ui.core, ui.stats, ui.content.content), widths) << "the list's bars do not follow the gun under the pointer";
+  EXPECT_NE(classic_bar_widths(ui.core, ui.stats, ui.content.content), widths)
+      << "the list's bars do not follow the gun under the pointer";
   EXPECT_NE(m16, std::vector<float>(5, 0.0f));
 }
 

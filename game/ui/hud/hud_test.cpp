@@ -68,7 +68,9 @@ struct Painted {
                       font("fonts/consoleFont", 12), font("fonts/bigFont", 24)};
     state.content.content = content;
   }
-  HudPainter painter(float w = 640, float h = 480) { return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)}; }
+  HudPainter painter(float w = 640, float h = 480) {
+    return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)};
+  }
   std::vector<std::string> images() const {
     std::vector<std::string> out;
     for (const auto& c : items)

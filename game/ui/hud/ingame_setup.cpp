@@ -17,10 +17,10 @@
 #include "game/gamepad/glyphs.hpp"
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/content.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/assets/handle.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::hud {

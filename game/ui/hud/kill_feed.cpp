@@ -64,8 +64,7 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
           base::replace_numbered_args(panel_localized(painter.content, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
-      width =
-          paint_text(painter, named_notice_text(painter.content, *named), {1, 1, 1}, at, y, size, alpha, label);
+      width = paint_text(painter, named_notice_text(painter.content, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }

@@ -51,8 +51,7 @@ void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
     hud_draw_label(painter, caption.caption, 0, 70, 2, 1, title, 2, text, 0.5f, true);
     hud_draw_fill(painter, {-16, 70 + 0.62f * title, 32, 1.5f, 2, 1}, rgb255(115, 217, 89));
     hud_draw_label(painter, line, 0, -116, 2, 3, size, 1, text, 0.5f, true);
-    std::string prompt =
-        panel_localized(painter.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
+    std::string prompt = panel_localized(painter.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
     base::replace_all(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
     hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
     return;

@@ -78,7 +78,8 @@ TEST(KillcamOverlay, TheKillLineNamesTheWeaponByItsDisplayName) {
       {"Frag Grenade", &ak, "Frag Grenade"}, {"RPG-7", &ak, "RPG-7"},
       {"m16", &unnamed, "m16"},              {"m16_mp", nullptr, "m16_mp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(kill_weapon_display_name(f.state.content.content, c.label, c.held), c.want) << c.label;
+  for (const Case& c : cases)
+    EXPECT_EQ(kill_weapon_display_name(f.state.content.content, c.label, c.held), c.want) << c.label;
 }
 
 TEST(EndScreen, OutcomeWordPerViewer) {

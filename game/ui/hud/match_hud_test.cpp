@@ -22,8 +22,8 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/input.hpp"
-#include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/sample_content_test_support.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/ui.hpp"
 

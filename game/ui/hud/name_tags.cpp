@@ -164,8 +164,8 @@ void hud_name_tags(eng::World& world) {
           badge = {static_cast<std::uint32_t>(std::max(rank, 0)), static_cast<std::uint32_t>(std::max(prestige, 0))};
         }
         if (pv.bot && labels) {
-          tags.push_back({pv.name + " - " + bots::record::persona_style_label(*pv.bot), sc.slot, badge, pv.anchor,
-                          colour, 1});
+          tags.push_back(
+              {pv.name + " - " + bots::record::persona_style_label(*pv.bot), sc.slot, badge, pv.anchor, colour, 1});
           continue;
         }
         bool visible = false;

@@ -53,8 +53,7 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activa
   const std::string labels[] = {label};
   base::replace_all(t, "[{+activate}]", label);
   t = base::replace_numbered_args(t, labels);
-  const std::string name = p.content ? localize_text(*p.content, "@" + std::string(candidate))
-                                           : std::string(candidate);
+  const std::string name = p.content ? localize_text(*p.content, "@" + std::string(candidate)) : std::string(candidate);
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);
 }
 

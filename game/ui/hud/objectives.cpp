@@ -185,8 +185,8 @@ void hud_objective_text(HudPainter& painter, const match::Objectives& o, eng::En
     return;
   }
   if (o.overtime)
-    hud_draw_text(painter, panel_localized(painter.content, "MP_SUDDEN_DEATH", "Sudden Death"), 0, 46, 2, 1,
-                  21.6f, 0, kWhite, 0.5f, true);
+    hud_draw_text(painter, panel_localized(painter.content, "MP_SUDDEN_DEATH", "Sudden Death"), 0, 46, 2, 1, 21.6f, 0,
+                  kWhite, 0.5f, true);
   if (o.hq_state != 2 && (o.hq_state & 1))
     hud_draw_text(painter,
                   objective_countdown_text(panel_localized(painter.content, "MP_HQ_EXPIRES_IN", "HQ offline in"),
@@ -194,8 +194,8 @@ void hud_objective_text(HudPainter& painter, const match::Objectives& o, eng::En
                   0, 46, 2, 1, 16.8f, 0, kWhite, 0.5f, true);
   if (!alive) return;
   if (auto progress = objective_progress(o, pawn, team, position)) {
-    hud_draw_text(painter, panel_localized(painter.content, progress->key, progress->fallback), 0, 60, 2, 2,
-                  19.2f, 0, kWhite, 0.5f, true);
+    hud_draw_text(painter, panel_localized(painter.content, progress->key, progress->fallback), 0, 60, 2, 2, 19.2f, 0,
+                  kWhite, 0.5f, true);
     hud_draw_image(painter, "white", {-61, 63, 122, 10, 2, 2}, {0, 0, 0, 0.6f}, std::nullopt, 0, true);
     hud_draw_image(painter, "white", {-60, 64, std::clamp(progress->progress, 0.0f, 1.0f) * 120, 8, 2, 2}, kWhite,
                    std::nullopt, 0, true);

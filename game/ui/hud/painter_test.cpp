@@ -40,7 +40,9 @@ struct Fixture {
     content->fonts = std::move(fonts);
     state.content.content = content;
   }
-  HudPainter painter(float w, float h) { return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)}; }
+  HudPainter painter(float w, float h) {
+    return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)};
+  }
   std::vector<HudImage> images() const {
     std::vector<HudImage> out;
     for (const auto& c : items)
@@ -346,7 +348,8 @@ TEST(HudPainter, PlayerStatByName) {
   f.state.content.content = content;
   f.state.stats.stats = {{2350, 17}, {0, 99}};
   EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "rank"), 17);
-  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "RANK"), 17);   // names compare without letter case
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "RANK"),
+            17);  // names compare without letter case
   EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "plevel"), 0);  // no such stat stored
   EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "broken"), 0);
   EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "blank"), 0);  // no index: not stat 0

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/env.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/bots/bot.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
@@ -16,32 +18,30 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/campaign/hud.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/movement/mover.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/movement/mover.hpp"
-#include "base/env.hpp"
-#include "game/match/practice_targets.hpp"
+#include "game/tune/store.hpp"
 #include "game/ui/browser_records.hpp"
-#include "game/ui/records/shown_names.hpp"
 #include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/compass.hpp"
+#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
-#include "game/ui/hud/compass.hpp"
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/modern/panels.hpp"
 #include "game/ui/hud/modern/sprites.hpp"
 #include "game/ui/hud/name_tags.hpp"
-#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
-#include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/records/shown_names.hpp"
 
 namespace ui::hud {
 
@@ -269,7 +269,8 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
     s.local_side = in.player->team;
     // The first player's pawn is "You" to the feed; the board lists it under the profile's name, as the lobby does.
     if (in.slot == 0)
-      if (const auto* names = world.try_resource<ShownNames>(); names && names->slots[0]) s.local_name = names->slots[0];
+      if (const auto* names = world.try_resource<ShownNames>(); names && names->slots[0])
+        s.local_name = names->slots[0];
   }
   if (const auto* f = world.try_resource<content::TeamFactions>())
     s.factions = std::array<std::string, 2>{std::string(f->allies_key), std::string(f->axis_key)};

@@ -5,8 +5,8 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/score_panel.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {

@@ -188,9 +188,9 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
   if (in.end_screen_up) Y += tune::get(tunable::kEndscreenPush);
   for (const ScoreboardBlock& b : blocks) {
     const Rgb& C = b.kind == BlockKind::Own ? friendly : b.kind == BlockKind::Other ? enemy : ffa;
-    const std::string title =
-        (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL") : base::utf8_upper(side_title(painter.content, in, b))) +
-        fmt::format("  [{}/{}]", b.alive, b.rows.size());
+    const std::string title = (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL")
+                                                               : base::utf8_upper(side_title(painter.content, in, b))) +
+                              fmt::format("  [{}/{}]", b.alive, b.rows.size());
     hud_draw_label(painter, title, L, Y + 0.8f * S, 2, 1, Q, 1, rgba(C, a), 0, true);
     hud_draw_label(painter, std::to_string(b.score), R, Y + 0.55f * S, 2, 1, S, 2, rgba(C, a), 1, true);
     Y += 1.15f * S;
@@ -279,14 +279,16 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
     if (b.kind != BlockKind::FreeForAll) {
       hud_draw_image(painter, "faction_128_" + std::string(look.emblem), {-200, t, 35, 35, 2, 1}, kWhite,
                      std::nullopt, 0, true);
-      const float w = hud_draw_text(painter, side_title(painter.content, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
+      const float w =
+          hud_draw_text(painter, side_title(painter.content, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
       hud_draw_text(painter, std::to_string(b.score), -161 + w + 10, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
     } else {
       hud_draw_text(painter, panel_localized(painter.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
                     19.2f, 0, kWhite, 0, true);
     }
     for (int c = 0; c < 5; ++c)
-      classic_text(painter, panel_localized(painter.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1, 1);
+      classic_text(painter, panel_localized(painter.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1,
+                   1);
     float y = t + 35;
     std::size_t counter = 0;
     for (const ScoreboardPlayer* p : b.rows) {
@@ -325,7 +327,9 @@ void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
   for (const OpenMenu& entry : painter.core.open) {
     if (entry.name == "scoreboard") {
       scoreboard_open = true;
-      if (!panel && shows) draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, entry, placement, painter.items);
+      if (!panel && shows)
+        draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, entry, placement,
+                                  painter.items);
     } else if (in.classic_style) {
       draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, entry, placement, painter.items);
     }
@@ -334,7 +338,8 @@ void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
     for (const std::string& name : in.hud_menus)
       if (name == "scoreboard")
         if (const auto entry = open_menu_entry(*painter.content, name))
-          draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, *entry, placement, painter.items);
+          draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, *entry, placement,
+                                    painter.items);
   if (!shows) return;
   const auto blocks = scoreboard_blocks(in.players, in.mode, in.local ? in.local_side : 0, in.view);
   if (panel)

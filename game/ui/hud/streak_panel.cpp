@@ -192,8 +192,8 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
-std::optional<EarnedNotice> streak_earned_notice(const assets::ContentHandle& content, std::uint8_t kind, std::int32_t kills,
-                                                 std::string_view key_label_text, float age) {
+std::optional<EarnedNotice> streak_earned_notice(const assets::ContentHandle& content, std::uint8_t kind,
+                                                 std::int32_t kills, std::string_view key_label_text, float age) {
   if (kind >= kKinds.size() || !(age >= 0 && age < 5)) return std::nullopt;
   const std::string count[] = {std::to_string(kills)};
   const std::string line1 =
@@ -212,7 +212,8 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
   const float s = tune::get(tunable::kNoticeScale);
   if (notices.earned_kind) {
     const std::uint8_t k = *notices.earned_kind;
-    if (auto n = streak_earned_notice(painter.content, k, notices.earned_kills, key_label(notices.keys, k), now - notices.earned_time)) {
+    if (auto n = streak_earned_notice(painter.content, k, notices.earned_kills, key_label(notices.keys, k),
+                                      now - notices.earned_time)) {
       hud_draw_label(painter, n->line1, 0, 60 - 0.38f * 30 * s, 2, 1, 30 * s, 2, {242 * k255, 201 * k255, 76 * k255, n->alpha},
                      0.5f, true);
       hud_draw_label(painter, n->line2, 0, 81 - 0.38f * 21 * s, 2, 1, 21 * s, 1, {236 * k255, 234 * k255, 226 * k255, n->alpha},

@@ -46,8 +46,8 @@ void hud_supply_reveal(eng::World& world) {
   const std::vector<frontend::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
   const frontend::LentFonts lent(core, world.try_resource_mut<frontend::FontAtlases>());
-  frontend::draw_next_supply_drops(core, world.resource<StatsStore>(), world.resource<assets::ContentRecord>().content, w,
-                                   h, hud->draw_entries, cards, shown.time);
+  frontend::draw_next_supply_drops(core, world.resource<StatsStore>(), world.resource<assets::ContentRecord>().content,
+                                   w, h, hud->draw_entries, cards, shown.time);
 }
 
 }  // namespace ui::hud

@@ -73,10 +73,10 @@
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/records/shown_names.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
@@ -440,14 +440,13 @@ void hud_register(eng::App& app) {
                          .in_set(ui::hud::HudOrder::CrosshairTargetUpdate));
   // The events' radar contacts read each pawn's perks; every view's events
   // are taken here, views 2-4's after the first view's.
-  declare_hud_intake(
-      app.add_systems(eng::Update, hud_collect_events)
-          .in_set(state::Step::Events)
-          .reads<FrameViewers, ui::ShownNames, movement::LocalPlayer>()
-          .reads<combat::LoadoutFacts, eng::Transform>()
-          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<killstreaks::StreakNotice>,
-                 eng::Messages<netplay::MixedContentNotice>, eng::Messages<weapons::HitConfirmed>,
-                 eng::Messages<weapons::ShotFired>>());
+  declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
+                         .in_set(state::Step::Events)
+                         .reads<FrameViewers, ui::ShownNames, movement::LocalPlayer>()
+                         .reads<combat::LoadoutFacts, eng::Transform>()
+                         .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
+                                eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,
+                                eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>());
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs. They
   // read the places and visibility the pad prompts and the water's copies

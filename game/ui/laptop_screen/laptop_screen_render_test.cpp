@@ -15,9 +15,9 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 #include "game/weapons/stats.hpp"
 

@@ -286,7 +286,8 @@ void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState&
 
 void lobby_refresh_menu(MenuRecords state) {
   lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
-  auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
+  auto it = std::find_if(state.core.open.begin(), state.core.open.end(),
+                         [](const OpenMenu& m) { return m.name == "private_match"; });
   if (it == state.core.open.end()) return;
   const bool was_top = std::next(it) == state.core.open.end();
   std::optional<std::string> focused_name;
@@ -296,7 +297,8 @@ void lobby_refresh_menu(MenuRecords state) {
   menu_close(state, "private_match");
   menu_open(state, "private_match");
   state.lobby.lobby_refreshing = false;
-  auto again = std::find_if(state.core.open.begin(), state.core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
+  auto again = std::find_if(state.core.open.begin(), state.core.open.end(),
+                            [](const OpenMenu& m) { return m.name == "private_match"; });
   if (again == state.core.open.end()) return;
   if (focused_name && again->menu)
     for (std::size_t i = 0; i < again->menu->items.size(); ++i)
@@ -333,7 +335,9 @@ std::string game_short_names(std::uint8_t bits) {
 }
 }  // namespace
 
-void lobby_request_start(MenuCore& core, LobbyState& lobby, double now) { lobby_request_start(core, lobby, now, dev::multiplayer_maps()); }
+void lobby_request_start(MenuCore& core, LobbyState& lobby, double now) {
+  lobby_request_start(core, lobby, now, dev::multiplayer_maps());
+}
 
 void lobby_request_start(MenuCore& core, LobbyState& lobby_state, double now, std::span<const dev::MapEntry> maps) {
   LobbyState& lobby = lobby_state;

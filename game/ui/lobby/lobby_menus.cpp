@@ -195,9 +195,10 @@ Menu build_private_match_menu(const LobbyState& lobby_state, const LocalMenus& l
       if (lobby.teams[s] != team) continue;
       if (lobby.local_count >= 2) {
         const std::string slot = std::to_string(s);
-        m.items.push_back(lobby_button_item(x + 6, row_y(), s == 0 ? 166 : 142,
-                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(local.connected_devices, lobby.devices[s]),
-                                            lobby_click("lobbyDevice " + slot), kLobbyGold));
+        m.items.push_back(lobby_button_item(
+            x + 6, row_y(), s == 0 ? 166 : 142,
+            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(local.connected_devices, lobby.devices[s]),
+            lobby_click("lobbyDevice " + slot), kLobbyGold));
         if (s != 0)
           m.items.push_back(lobby_button_item(x + 148, row_y(), 22, "P", lobby_click("lobbyProfile " + slot), kLobbyGold));
         m.items.push_back(lobby_button_item(x + 172, row_y(), 22, team == 0 ? ">>" : "<<",
@@ -239,7 +240,8 @@ Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby,
   return build_choose_map_menu(core, stats, lobby, std::move(t), dev::multiplayer_maps());
 }
 
-Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t, std::span<const dev::MapEntry> maps) {
+Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t,
+                           std::span<const dev::MapEntry> maps) {
   dvar_set(core, stats, "ui_pm_hover", std::to_string(lobby.map));
   const auto [h, scale] = choose_map_rows(maps.size());
   for (std::size_t r = 0; r < maps.size(); ++r) {

@@ -136,8 +136,8 @@ TEST(LobbyRules, BotsNamesAndTeamLimits) {
   UiRecords s = fresh();
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "0"});
-  EXPECT_EQ(s.lobby.lobby.bots[0],
-            (std::vector<std::string>{match::bot_default_name(s.core.bot_lobby, 0), match::bot_default_name(s.core.bot_lobby, 1)}));
+  EXPECT_EQ(s.lobby.lobby.bots[0], (std::vector<std::string>{match::bot_default_name(s.core.bot_lobby, 0),
+                                                             match::bot_default_name(s.core.bot_lobby, 1)}));
   run(s, {"lobbyRemove", "0", "0"});
   run(s, {"lobbyAdd", "3"});  // any nonzero team is team 1
   EXPECT_EQ(s.lobby.lobby.bots[1], (std::vector<std::string>{match::bot_default_name(s.core.bot_lobby, 0)}));
@@ -168,8 +168,10 @@ TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
     s.lobby.lobby.local_count = c.locals;
     s.lobby.lobby.bots[1].assign(c.bots_on_target, "b");
     run(s, {"lobbyTeam"});
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.lobby.lobby.teams[i], c.moves ? 1 : 0) << int(c.locals) << "+" << c.bots_on_target;
-    EXPECT_EQ(dvar_get(s.core, "ui_pm_team"), std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(s.lobby.lobby.teams[i], c.moves ? 1 : 0) << int(c.locals) << "+" << c.bots_on_target;
+    EXPECT_EQ(dvar_get(s.core, "ui_pm_team"),
+              std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
   }
 }
 
@@ -246,7 +248,6 @@ TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
   EXPECT_EQ(dvar_get(s.core, "ui_mapname"), maps.back().key);
   run(s, {"lobbyMap", "1"});
   EXPECT_EQ(dvar_get(s.core, "ui_pm_map"), "Map: " + maps[1].title);
-
 
   // Online: a map some other member lacks is refused and the choice stays.
   s.lobby.lobby.in_lobby = true;

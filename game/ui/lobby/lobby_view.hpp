@@ -66,8 +66,11 @@ struct LobbyView {
 
 // A member's name with the short tags of its outside games: "X  [Grenmark Sorrel]".
 std::string member_display_name(const LobbyMember& member);
-std::vector<RosterRow> lobby_team_roster(const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state, const LocalMenus& local_menus, std::uint8_t team);
-LobbyView lobby_view_build(const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state, const LocalMenus& local);
+std::vector<RosterRow> lobby_team_roster(const StatsStore& stats, const assets::ContentHandle& content,
+                                         const LobbyState& lobby_state, const LocalMenus& local_menus,
+                                         std::uint8_t team);
+LobbyView lobby_view_build(const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state,
+                           const LocalMenus& local);
 
 // The source item under a new name over a canvas rectangle, drawing nothing itself.
 Item next_lobby_item(const Item& source, const frontend::NextRect& rect, std::string_view name);

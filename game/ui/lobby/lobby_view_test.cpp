@@ -76,7 +76,9 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   expect_rect(m, "lobby_start", {96, 528, 560, 60});
   // The page paints the start button's shown text: the classic row's label stays on it.
   const UiRecords with_texts = ui_records_new(std::make_shared<const UiContent>(), {}, {});
-  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts.core, with_texts.stats, with_texts.content.content, *find(m, "lobby_start")), "Start Match");
+  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts.core, with_texts.stats, with_texts.content.content,
+                                          *find(m, "lobby_start")),
+            "Start Match");
   expect_rect(m, "lobby_join_team", {1594, 416, 160, 36});
   const float mm = 226 + 48 * 6 + 14 + 60 + 40;
   expect_rect(m, "lobby_invite", {96, mm + 34, 560, 48});
@@ -153,7 +155,8 @@ TEST(LobbyView, FreeForAllByTheSelectedMode) {
   ui.lobby.lobby = lobby_initial();
   for (const std::uint8_t mode : {0, 1, 2, 3}) {
     ui.lobby.lobby.mode = mode;
-    EXPECT_EQ(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).free_for_all, mode == 1) << int(mode);
+    EXPECT_EQ(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).free_for_all, mode == 1)
+        << int(mode);
   }
 }
 

@@ -10,10 +10,13 @@ namespace ui::lobby_online {
 
 namespace mp = multiplayer::protocol;
 
-mp::Profile lobby_local_profile(const ui::MenuCore& core, const ui::StatsStore& stats, const ui::assets::ContentHandle& content) {
-  const auto weapons = ui::camos::custom_class_weapon_names(core, stats, content, ui::camos::installed_optional_gun_names());
-  return netplay::lobby_profile_from(ui::dvar_get(core, "tarnwick_player_name"), ui::player_stat_value(stats, content, "rank"),
-                            ui::player_stat_value(stats, content, "plevel"), netplay::installed_games_mask(), weapons);
+mp::Profile lobby_local_profile(const ui::MenuCore& core, const ui::StatsStore& stats,
+                                const ui::assets::ContentHandle& content) {
+  const auto weapons =
+      ui::camos::custom_class_weapon_names(core, stats, content, ui::camos::installed_optional_gun_names());
+  return netplay::lobby_profile_from(
+      ui::dvar_get(core, "tarnwick_player_name"), ui::player_stat_value(stats, content, "rank"),
+      ui::player_stat_value(stats, content, "plevel"), netplay::installed_games_mask(), weapons);
 }
 
 }  // namespace ui::lobby_online

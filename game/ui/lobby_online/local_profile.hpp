@@ -1,8 +1,8 @@
 #pragma once
 // The local player as the other members of an online lobby see it, from the
 // menus' settings and stats (the record's rules: netplay/lobby_profile.hpp).
-#include "multiplayer/protocol/lobby.hpp"
 #include "game/ui/assets/handle.hpp"
+#include "multiplayer/protocol/lobby.hpp"
 
 namespace ui {
 struct MenuCore;
@@ -12,6 +12,7 @@ struct StatsStore;
 namespace ui::lobby_online {
 
 // The local player's profile from the menu state's settings and stats.
-multiplayer::protocol::Profile lobby_local_profile(const ui::MenuCore& core, const ui::StatsStore& stats, const ui::assets::ContentHandle& content);
+multiplayer::protocol::Profile lobby_local_profile(const ui::MenuCore& core, const ui::StatsStore& stats,
+                                                   const ui::assets::ContentHandle& content);
 
 }  // namespace ui::lobby_online

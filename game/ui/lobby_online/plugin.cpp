@@ -279,7 +279,8 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     // heard of a joiner the old one took in: every guest asks the new host
     // again (a member's Join is ignored) and waits for a Lobby listing it.
     if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
-      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content)});
+      send(f.session, 0,
+           mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content)});
       f.session.joins.asked_at = f.in.now;
     }
     if (hosting(lobby)) f.session.joins.asked_at.reset();
@@ -313,7 +314,8 @@ void host_broadcast(Frame& f) {
   LobbyState& lobby = f.lobby;
   // Nothing goes out while the relay chooses the host (see host_message).
   if (lobby.election_requested_at) return;
-  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content), lobby.teams[0]});
+  const LobbyMember own_entry =
+      member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content), lobby.teams[0]});
   if (LobbyMember* own = find_member(lobby, 0))
     *own = own_entry;
   else  // made the host by an election before any Lobby had listed this game

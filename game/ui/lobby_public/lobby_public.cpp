@@ -81,8 +81,8 @@ void publish(LobbyState& lobby, online::OnlineState& session, const LobbyListing
   online::online_publish_listing(session, listing_to_wire(listing));
 }
 
-void host_step(MenuCore& core, StatsStore& stats, LobbyState& lobby_state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-               const lobby_online::FrameInput& in, bool& changed) {
+void host_step(MenuCore& core, StatsStore& stats, LobbyState& lobby_state, online::OnlineState& session,
+               matchmaking::Matchmaker& mm, const lobby_online::FrameInput& in, bool& changed) {
   LobbyState& lobby = lobby_state;
   const double remaining = lobby.countdown_deadline - in.now;
   const std::uint32_t n = whole_seconds(remaining);
@@ -270,8 +270,7 @@ bool public_lobby_update(MenuRecords state, online::OnlineState& session, matchm
   // 6. The host; 7. anybody else.
   if (lobby.in_lobby && lobby.own_peer == 0)
     host_step(state.core, state.stats, state.lobby.lobby, session, mm, in, changed);
-  else
-    guest_texts(state.core, state.stats, state.lobby.lobby, mm);
+  else guest_texts(state.core, state.stats, state.lobby.lobby, mm);
   return changed;
 }
 

@@ -55,7 +55,9 @@ struct PadNavState {
   std::set<std::string> fresh_menus;
 };
 
-std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const draw::ScreenPlacement& placement);
+std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, const BrowserView& browser,
+                                           const draw::ScreenPlacement& placement);
 std::optional<Candidate> menu_pad_focus_search(std::span<const Candidate> candidates, const Candidate& current,
                                                float dx, float dy);
 std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidates);
@@ -64,8 +66,7 @@ void menu_pad_text_entry(MenuRecords state, int h, int v);
 // One frame of navigation; returns where the mouse cursor is to be moved
 // (window logical pixels), if anywhere.
 std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavState& nav,
-                                                     const pads::device::PadFrame& frame,
-                                                     bool pad_active, bool loading,
+                                                     const pads::device::PadFrame& frame, bool pad_active, bool loading,
                                                      const draw::ScreenPlacement& placement, float dt);
 
 // Each pad prompt's parts as child nodes, made again when the pad family
@@ -73,7 +74,8 @@ std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavSt
 void pad_prompt_parts(eng::World& world);
 
 // The pad footer's visibility rule: classic menus cover the screen.
-bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, bool loading);
+bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         bool loading);
 
 struct PadPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -28,9 +28,9 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::pad {

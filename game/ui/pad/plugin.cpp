@@ -64,7 +64,9 @@ std::string pad_label(const Item& item) {
 
 }  // namespace
 
-std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const draw::ScreenPlacement& placement) {
+std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, const BrowserView& browser,
+                                           const draw::ScreenPlacement& placement) {
   std::vector<Candidate> out;
   if (core.open.empty()) return out;
   const OpenMenu& top = core.open.back();
@@ -179,7 +181,8 @@ std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavSt
   }
   if (!pad_active || loading) return std::nullopt;
 
-  const std::vector<Candidate> candidates = menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, placement);
+  const std::vector<Candidate> candidates =
+      menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<Candidate> {
     for (const Candidate& c : candidates)
       if (c.index == i) return c;
@@ -193,7 +196,8 @@ std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavSt
   if (auto it = nav.remembered_focus.find(top); it != nav.remembered_focus.end()) remembered = by_index(it->second);
 
   const auto& items = state.core.open.back().menu->items;
-  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state.core, items[state.core.focus_item])) {
+  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 &&
+      setting_item(state.core, items[state.core.focus_item])) {
     if (menu_item_step(state, items[state.core.focus_item], frame.dx > 0 ? 1 : -1))
       menu_run_script(state, "\"play\" \"mouse_click\"", "");
     return std::nullopt;
@@ -237,7 +241,8 @@ std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavSt
     menu_focus_item(state, std::pair{top, next->index});
   }
   // The right stick turns the figure chosen for pad rotation.
-  if ((frame.right_x != 0 || frame.right_y != 0) && !state.front_end.figures.entries.empty() && state.front_end.figures.pad_rotated)
+  if ((frame.right_x != 0 || frame.right_y != 0) && !state.front_end.figures.entries.empty() &&
+      state.front_end.figures.pad_rotated)
     for (FigureEntry& f : state.front_end.figures.entries)
       if (f.shown && f.id == *state.front_end.figures.pad_rotated) {
         f.yaw += frame.right_x * 320 * dt * 0.01f;
@@ -247,7 +252,8 @@ std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavSt
   return move;
 }
 
-bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, bool loading) {
+bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         bool loading) {
   if (core.open.empty() || core.in_match || loading) return false;
   auto topmost_visible = [&](std::string_view name) {
     for (std::size_t i = 0; i < core.open.size(); ++i) {
@@ -442,12 +448,11 @@ void set_visibility(eng::World& world, eng::Entity e, bool shown) {
 void pad_footer_visibility(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
-  const FooterGroups g =
-      ui_records_present(world)
-          ? pad_footer_groups(&world.resource<MenuCore>(), world.resource<StatsStore>(),
-                              world.resource<assets::ContentRecord>().content, world.resource<FrontEndView>(), loading,
-                              gamepad::pad_in_use(world))
-          : FooterGroups{};
+  const FooterGroups g = ui_records_present(world)
+                             ? pad_footer_groups(&world.resource<MenuCore>(), world.resource<StatsStore>(),
+                                                 world.resource<assets::ContentRecord>().content,
+                                                 world.resource<FrontEndView>(), loading, gamepad::pad_in_use(world))
+                             : FooterGroups{};
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<MenuFooter>{})) changes.emplace_back(e, g.footer);
   for (auto [e] : world.query<>(eng::With<RotatePrompt>{})) changes.emplace_back(e, g.rotate);
@@ -466,8 +471,8 @@ FooterGroups pad_footer_groups(const MenuCore* core, const StatsStore& stats, co
   g.footer = !core->in_match && !loading && classic_menus_cover(*core, stats, content, loading) && pad_active;
   for (const FigureEntry& f : front_end.figures.entries)
     if (f.shown) g.rotate = true;
-  g.change = !core->open.empty() && core->open.back().menu &&
-             core->open.back().menu->window.name == "tarnwick_camo_editor";
+  g.change =
+      !core->open.empty() && core->open.back().menu && core->open.back().menu->window.name == "tarnwick_camo_editor";
   return g;
 }
 

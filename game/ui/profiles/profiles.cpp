@@ -143,7 +143,8 @@ void delete_profile(MenuRecords state) {
     if (active) {
       state.stats.changed = false;
       const auto list = list_profiles();
-      switch_profile(state.core, state.stats, state.content.content, list.empty() ? std::string() : list.front().folder);
+      switch_profile(state.core, state.stats, state.content.content,
+                     list.empty() ? std::string() : list.front().folder);
     }
   }
   refresh_profile_menu(state);

@@ -165,7 +165,8 @@ TEST(Profiles, CreateSwitchesAndCarriesTheSettings) {
   EXPECT_EQ(dir.read("profile.txt"), "bigal991");
 
   run(state, {"addplayerprofiles"});
-  EXPECT_EQ(dvar_get(state.core, "ui_playerProfileCount"), "3") << "the default profile, saved at the switch, and two named";
+  EXPECT_EQ(dvar_get(state.core, "ui_playerProfileCount"), "3")
+      << "the default profile, saved at the switch, and two named";
 }
 
 TEST(Profiles, SwitchLeavesNoSettingOfTheOldProfile) {
@@ -209,7 +210,8 @@ TEST(Profiles, BadOrMissingProfileFiles) {
 TEST(Profiles, NoSwitchWhenTheStoreIsNeverSaved) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
-  UiRecords state = ui_records_new(nullptr, default_setting_pages(), stats_store_load(nullptr, std::nullopt, std::nullopt, false));
+  UiRecords state =
+      ui_records_new(nullptr, default_setting_pages(), stats_store_load(nullptr, std::nullopt, std::nullopt, false));
   run(state, {"loadprofile", "b"});
   EXPECT_EQ(dir.read("profile.txt"), "<missing>");
   dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "Cee");

@@ -485,7 +485,8 @@ void progression_register(eng::App& app) {
              match::MatchState>()
       // The experience goes into the stats; a split-screen player's part of
       // the menus is made (from the lobby's profiles) and swapped back.
-      .writes<ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::frontend::MatchSummaryRecord,
+              ui::progression::Progress>()
       .reads<ui::LobbyView, ui::assets::ContentRecord>()
       .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<state::Award>>();

@@ -153,8 +153,10 @@ TEST(UnlockCatalogue, LockedRowsAreHiddenInTheClassPopup) {
   for (const Step& s : steps) {
     ui.stats.stats[2350] = s.rank;
     challenges::apply_unlocks(ui.stats, *c);
-    EXPECT_EQ(menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, ui.core.open[0], 0), s.m16) << "rank " << s.rank;
-    EXPECT_EQ(menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, ui.core.open[0], 1), s.ak47) << "rank " << s.rank;
+    EXPECT_EQ(menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, ui.core.open[0], 0), s.m16)
+        << "rank " << s.rank;
+    EXPECT_EQ(menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, ui.core.open[0], 1), s.ak47)
+        << "rank " << s.rank;
   }
 }
 

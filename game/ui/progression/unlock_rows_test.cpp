@@ -50,7 +50,8 @@ TEST(UnlockRows, RowsOfBothGames) {
   EXPECT_EQ(ostvald_attachment_rows(state.stats, state.content.content, gun, 203, acog_only, catalogue),
             (std::vector<AttachmentRow>{{"@ULKOR_ACOG", acog, "acog"}}));
   // Grenmark rows carry the closing commands.
-  const auto row = grenmark_attachment_row(state.stats, state.content.content, gun, 201, "none", "@MPUI_NONE", "\"open\" \"x\" ; ");
+  const auto row =
+      grenmark_attachment_row(state.stats, state.content.content, gun, 201, "none", "@MPUI_NONE", "\"open\" \"x\" ; ");
   EXPECT_EQ(row.label, "@MPUI_NONE");
   EXPECT_TRUE(row.action.ends_with("\"close\" \"self\" ; \"open\" \"x\" ; "));
 }

@@ -168,7 +168,9 @@ void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::
   const Menu& menu = *entry.menu;
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     const Item& item = menu.items[i];
-    if (item.action.find("\"supplyEquip\"") == std::string::npos || !menu_item_visible(c.core, c.stats, c.content, c.browser, entry, i)) continue;
+    if (item.action.find("\"supplyEquip\"") == std::string::npos ||
+        !menu_item_visible(c.core, c.stats, c.content, c.browser, entry, i))
+      continue;
     const auto variant = script_supply_equip_args(item.action);
     if (!variant) continue;
     const bool on = base::iequals(*variant, equipped_id);
@@ -453,7 +455,8 @@ void supply_menu_draw(ConstMenuRecords state, const OpenMenu& entry, const draw:
   const bool characters = entry.name == "supply_character" && own != "next_character";
   const bool popup = entry.name.starts_with("menu_cac_") && own != "next_cac_edit";
   if (!drops && !variants && !characters && !popup) return;
-  SupplyDrawContext c{state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands};
+  SupplyDrawContext c{state.core, state.stats, state.content.content, state.browser, state.front_end,
+                      placement,  commands};
   // The record is locked for the whole overlay.
   state.core.supply.with([&](::supply::SupplyState& s) {
     if (drops) draw_drops(c, s, now);

@@ -49,15 +49,17 @@ void supply_label_update(MenuCore& core, StatsStore& stats) {
   dvar_set(core, stats, "ui_supply_can_open", drops > 0 ? "1" : "0");
 }
 
-std::string attribute_bar_value(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view key, std::int32_t value_column,
+std::string attribute_bar_value(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                std::string_view key, std::int32_t value_column,
                                 std::span<const loadout::WeaponVariant> catalogue) {
   std::string plain = ui_table_lookup(*content, "mp/attributestable.csv", 1, key, value_column);
   if (auto raised = attribute_bar_bonus(core, stats, content, key, value_column, plain, catalogue)) return *raised;
   return plain;
 }
 
-std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view key, std::int32_t column,
-                                               std::string_view plain,
+std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::string_view key,
+                                               std::int32_t column, std::string_view plain,
                                                std::span<const loadout::WeaponVariant> catalogue) {
   static constexpr std::uint8_t kKinds[] = {1, 4, 2, 3, 5};  // columns 2..6
   if (plain.empty() || column < 2 || column > 6 || core.open.empty()) return std::nullopt;
@@ -73,8 +75,7 @@ std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const Stats
   std::optional<std::int32_t> slot;
   for (std::int32_t k : {1, 3}) {
     const std::int32_t w = static_cast<std::int32_t>(*s) + k;
-    const std::string weapon =
-        ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(stat_get(stats, w)), 4);
+    const std::string weapon = ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(stat_get(stats, w)), 4);
     if (base::iequals(weapon, key)) {
       slot = w;
       break;
@@ -114,7 +115,8 @@ bool supply_command(MenuRecords state, std::span<const std::string> t) {
     dvar_set(state.core, state.stats, "ui_variant_highlighted", "");
     menu_open(state, "supply_variants");
   } else if (word == "supplycharpage") {
-    const std::size_t count = state.core.supply.with([](::supply::SupplyState& s) { return ::supply::character_roster(s).size(); });
+    const std::size_t count =
+        state.core.supply.with([](::supply::SupplyState& s) { return ::supply::character_roster(s).size(); });
     const std::size_t pages = std::max<std::size_t>(1, (count + 12) / 13);
     // Pages count from 0, as the character menu's item numbers do.
     const std::string page_text = dvar_get(state.core, "ui_character_page");
@@ -135,8 +137,9 @@ bool supply_command(MenuRecords state, std::span<const std::string> t) {
       save(s);
     });
   } else if (word == "supplyopen") {
-    const bool opened = state.core.supply.with(
-        [&](::supply::SupplyState& s) { return !::supply::open_supply_drop(s, ::supply::generator_draws(state.core.menu_random)).empty(); });
+    const bool opened = state.core.supply.with([&](::supply::SupplyState& s) {
+      return !::supply::open_supply_drop(s, ::supply::generator_draws(state.core.menu_random)).empty();
+    });
     if (opened) {
       state.core.supply.with([](::supply::SupplyState& s) { save(s); });
       dvar_set(state.core, state.stats, "ui_supply_opened", std::to_string(menu_clock(state.core)));

@@ -24,14 +24,16 @@ namespace ui::supply {
 // of a weapon's column 2..6 raised by the modifiers of the variant its class
 // slot shows (8 per point), clamped to 0..100; none when no bonus applies.
 // The variant is looked up in `catalogue` (the game's is loadout::weapon_catalog()).
-std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view key, std::int32_t value_column,
-                                               std::string_view plain,
+std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::string_view key,
+                                               std::int32_t value_column, std::string_view plain,
                                                std::span<const loadout::WeaponVariant> catalogue);
 
 // A weapon's "mp/attributestable.csv" cell of `value_column` (keyed by column
 // 1) as the create-a-class bars show it: raised by attribute_bar_bonus where
 // a bonus applies, else the plain cell.
-std::string attribute_bar_value(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view key, std::int32_t value_column,
+std::string attribute_bar_value(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                std::string_view key, std::int32_t value_column,
                                 std::span<const loadout::WeaponVariant> catalogue);
 
 // Milliseconds since the menus' state was made, wrapped to 32 bits (the supply screens' clock).

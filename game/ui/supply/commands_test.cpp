@@ -102,9 +102,8 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
     dvar_set(state.core, state.stats, "ui_supply_label", "stale");
     run(state, {"supplyopen"});
     EXPECT_EQ(dvar_get(state.core, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
-    const auto [left, rewards, changed] = state.core.supply.with([](::supply::SupplyState& s) {
-      return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
-    });
+    const auto [left, rewards, changed] = state.core.supply.with(
+        [](::supply::SupplyState& s) { return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed); });
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(rewards, drops == 1 ? 3u : 0u);
     EXPECT_FALSE(changed);  // saved
@@ -223,7 +222,8 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   auto bar_with = [&](std::int32_t column, const loadout::WeaponVariant& v) {
     const std::string plain = bar(column);
     const loadout::WeaponVariant catalogue[] = {v};
-    return attribute_bar_bonus(state.core, state.stats, state.content.content, "m16", column, plain, catalogue).value_or(plain);
+    return attribute_bar_bonus(state.core, state.stats, state.content.content, "m16", column, plain, catalogue)
+        .value_or(plain);
   };
   EXPECT_EQ(bar_with(2, gold), "60");  // equipped but not owned: not worn
   state.core.supply.with([](::supply::SupplyState& s) { s.owned_variants["m16_gold"] = 1; });
@@ -238,9 +238,11 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
     EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 1, "m16", 2), "60");
     EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "m16", 2, catalogue), "76");
     EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "m16", 5, catalogue), "10");
-    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "ak47", 2, catalogue), "");  // no such row
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "ak47", 2, catalogue),
+              "");  // no such row
   }
-  EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
+  EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 0, "1", 2),
+            "60");  // keyed by another column
   state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 

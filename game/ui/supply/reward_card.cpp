@@ -62,7 +62,8 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
   const auto& fonts = c.content->fonts;
   if (!fonts.empty()) {
     const float size = 20.16f * c.placement.scale;
-    const draw::Font& font = fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.content, 0, size), fonts.size() - 1)];
+    const draw::Font& font =
+        fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.content, 0, size), fonts.size() - 1)];
     const float measure = font.pixel_height > 0 ? size / static_cast<float>(font.pixel_height) : 0.0f;
     for (const std::string& line : draw::ui_wrap_words(font, ch.display_name, 126 * c.placement.scale, measure))
       supply_draw_text(c, x + 68, 272 + 20.16f * static_cast<float>(lines++), 1, 0.42f, line, tier_colour(tier, 1));

@@ -5,8 +5,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
-#include "game/ui/state_ops.hpp"
 #include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/ui_render_test_support.hpp"

@@ -87,7 +87,8 @@ Menu supply_character_menu(const MenuCore& core, CacFrame frame) {
   return std::move(frame.menu);
 }
 
-std::optional<Menu> supply_variants_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
+std::optional<Menu> supply_variants_menu(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content) {
   const std::optional<std::int32_t> slot = supply_setting_int(core, "ui_supply_slot");
   if (!slot) return std::nullopt;
   const std::string weapon = supply_slot_weapon(stats, content, *slot);
@@ -241,7 +242,8 @@ CharacterPaging character_paging(std::size_t entries, std::string_view text) {
   return p;
 }
 
-std::shared_ptr<const Menu> supply_menus_build(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view lower, std::shared_ptr<const Menu> menu) {
+std::shared_ptr<const Menu> supply_menus_build(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                                               std::string_view lower, std::shared_ptr<const Menu> menu) {
   std::optional<Menu> built;
   if (lower == "supply_drops") {
     supply_label_update(core, stats);

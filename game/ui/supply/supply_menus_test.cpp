@@ -177,7 +177,9 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   table.values = {"25", "", "", "", weapon};
   content->string_tables["mp/statstable.csv"] = table;
   UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
-  state.core.supply.with([&](::supply::SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
+  state.core.supply.with([&](::supply::SupplyState& s) {
+    s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}};
+  });
 
   struct Case {
     const char* slot;
@@ -226,7 +228,8 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   open.menu = cac;
   state.core.open.push_back(open);
   dvar_set(state.core, state.stats, "ui_supply_slot", "2011");
-  EXPECT_EQ(supply_menus_build(state.core, state.stats, state.content.content, "supply_variants", nullptr)->focus_color, cac->focus_color);
+  EXPECT_EQ(supply_menus_build(state.core, state.stats, state.content.content, "supply_variants", nullptr)->focus_color,
+            cac->focus_color);
 }
 
 TEST(SupplyScreens, NewStyleCopyHasTheOpenAndBackButtons) {
@@ -320,7 +323,8 @@ TEST(SupplyRewardCards, CardContentsByKind) {
   for (const Case& c : std::vector<Case>{{"peskar_x", "GRENMARK"}, {"ulkor_x", "OSTVALD"}, {"ab", "HARNAK"}}) {
     v.weapon = c.weapon;
     std::vector<draw::DrawCommand> commands;
-    SupplyDrawContext ctx{state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
+    SupplyDrawContext ctx{
+        state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -446, v, true, 0, 400, 0);
     const Drawn d = drawn(commands);
     EXPECT_NE(std::find(d.texts.begin(), d.texts.end(), c.origin), d.texts.end()) << c.weapon;
@@ -344,7 +348,8 @@ TEST(SupplyRewardCards, CardContentsByKind) {
     state.front_end.figures.entries.clear();
     if (ready) state.front_end.figures.entries.push_back({0, 0, 1, 1, true, 1002, 0, 0});
     std::vector<draw::DrawCommand> commands;
-    SupplyDrawContext ctx{state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
+    SupplyDrawContext ctx{
+        state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -158, ch, false, 2, 0, 0);
     const Drawn d = drawn(commands);
     EXPECT_EQ(std::count(d.texts.begin(), d.texts.end(), "Loading..."), ready ? 0 : 1);
