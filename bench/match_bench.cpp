@@ -28,7 +28,7 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/menu_core.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace {

@@ -33,7 +33,8 @@
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace harness {
 namespace {

@@ -3,7 +3,6 @@
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 #include <algorithm>

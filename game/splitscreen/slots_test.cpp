@@ -14,7 +14,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/lobby_records.hpp"
 #include "game/ui/splitscreen_link.hpp"
 
 namespace splitscreen {

@@ -95,7 +95,6 @@
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/shot.hpp"

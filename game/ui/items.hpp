@@ -7,7 +7,11 @@
 #include <string>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/browser_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui {
 

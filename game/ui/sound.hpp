@@ -11,7 +11,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "game/audio/bank.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/menu_core.hpp"
 
 namespace ui::sound {
 

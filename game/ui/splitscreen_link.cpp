@@ -8,7 +8,9 @@
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/lobby_records.hpp"
+#include "game/ui/menu_core.hpp"
 
 namespace ui {
 

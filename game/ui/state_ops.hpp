@@ -11,9 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace ui {
+
+struct MenuCore;
+struct LobbyState;
+struct LocalMenus;
+struct UiRecords;
+struct MenuRecords;
 
 // The default settings written before the settings pages and the stats file's.
 std::span<const std::pair<const char*, const char*>> default_settings();

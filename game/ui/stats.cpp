@@ -17,7 +17,6 @@
 #include "game/dev/program_env.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
-#include "game/ui/record_set.hpp"
 #include "game/ui/script.hpp"
 
 namespace ui {

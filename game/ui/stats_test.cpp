@@ -10,7 +10,6 @@
 
 #include "base/fs.hpp"
 #include "engine/core/log.hpp"
-#include "game/ui/record_set.hpp"
 
 namespace ui {
 namespace {

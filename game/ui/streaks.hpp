@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/record_set.hpp"
+#include "game/ui/find_match_view.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui {
 

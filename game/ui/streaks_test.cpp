@@ -1,6 +1,7 @@
 // Kill-streak choice in the stats and the Find Match request queue.
 #include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 

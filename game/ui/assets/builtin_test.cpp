@@ -12,6 +12,7 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 namespace {

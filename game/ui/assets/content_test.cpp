@@ -17,6 +17,7 @@
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "testing/scoped_env.hpp"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/ui/record_set.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace ostvald {
 struct OstvaldCatalog;

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/record_set.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::cac_popups {
 

@@ -16,6 +16,7 @@
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/unlock_rows.hpp"
+#include "game/ui/record_set.hpp"
 #include "tosvik/guns/tables.hpp"
 
 namespace ui::cac_popups {

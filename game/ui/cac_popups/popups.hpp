@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "game/ui/cac_popups/contents.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace ui::cac_popups {

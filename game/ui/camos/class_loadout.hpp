@@ -14,7 +14,9 @@
 #include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/netplay/class_rules.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/supply/commands.hpp"
 
 namespace ui::camos {

@@ -17,6 +17,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace ui::camos {

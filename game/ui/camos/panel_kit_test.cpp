@@ -13,6 +13,7 @@
 #include "game/ui/camos/screens_test_support.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 namespace {

@@ -37,7 +37,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"

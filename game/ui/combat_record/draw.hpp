@@ -8,7 +8,11 @@
 
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::combat_record {
 

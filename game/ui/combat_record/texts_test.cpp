@@ -4,6 +4,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/texts.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 

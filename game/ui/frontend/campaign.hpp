@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 

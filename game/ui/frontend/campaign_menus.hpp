@@ -7,7 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 

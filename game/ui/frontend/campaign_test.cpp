@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -16,7 +16,8 @@
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 

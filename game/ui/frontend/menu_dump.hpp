@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/browser_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace eng {
 class World;

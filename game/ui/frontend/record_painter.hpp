@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 

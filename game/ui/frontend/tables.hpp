@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace ui::frontend {

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 

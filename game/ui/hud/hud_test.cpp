@@ -42,6 +42,7 @@
 #include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {

@@ -13,7 +13,9 @@
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {

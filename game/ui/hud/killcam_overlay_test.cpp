@@ -6,6 +6,7 @@
 
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/weapons/stats.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {

@@ -14,7 +14,9 @@
 #include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::hud {
 

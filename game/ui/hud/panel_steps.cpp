@@ -42,6 +42,7 @@
 #include "game/ui/hud/streak_panel.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/records/shown_names.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 

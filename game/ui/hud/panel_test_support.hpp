@@ -11,6 +11,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/painter.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud::testing_support {
 

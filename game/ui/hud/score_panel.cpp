@@ -10,7 +10,7 @@
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/menu_core.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {

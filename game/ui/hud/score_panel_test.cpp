@@ -7,6 +7,7 @@
 
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {

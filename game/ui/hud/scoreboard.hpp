@@ -18,6 +18,7 @@
 #include "game/ui/hud/score_panel.hpp"
 
 #include "game/ui/hud/painter.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 

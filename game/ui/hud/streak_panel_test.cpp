@@ -8,6 +8,7 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {

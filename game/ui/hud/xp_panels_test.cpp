@@ -8,6 +8,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/ui/hud/panels.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {

@@ -13,7 +13,10 @@
 
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/lobby_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::lobby {
 

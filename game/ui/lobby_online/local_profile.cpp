@@ -3,7 +3,9 @@
 #include "game/netplay/lobby_profile.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/ui/camos/custom_class.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::lobby_online {

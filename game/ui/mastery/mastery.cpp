@@ -23,7 +23,8 @@
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/world/load_data.hpp"
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ui/stats.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace eng {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "game/ui/stats.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace ui::progression {

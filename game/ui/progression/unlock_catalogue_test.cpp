@@ -15,6 +15,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::progression {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "game/ui/cac_popups/contents.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::progression {
 

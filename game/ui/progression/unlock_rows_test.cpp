@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 namespace {

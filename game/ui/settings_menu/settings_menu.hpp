@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "game/settings/settings.hpp"
-#include "game/ui/record_set.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::settings_menu {
 
