@@ -28,8 +28,7 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/menu_core.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace {
@@ -98,8 +97,8 @@ void run_match(benchmark::State& state, bool spectate, bool paced, const char* b
     ++pawns;
   }
   bool class_menu = false;
-  if (const auto ui_state = ui::try_ui_state(app->world()))
-    for (const auto& m : ui_state->open) class_menu = class_menu || m.name == ui::ingame::kClassMenu;
+  if (const auto* core = app->world().try_resource<ui::MenuCore>())
+    for (const auto& m : core->open) class_menu = class_menu || m.name == ui::ingame::kClassMenu;
   const double n = double(std::max<std::int64_t>(frames, 1));
   state.counters["update_ms"] = wall_ms / n;
   state.counters["main_cpu_ms"] = cpu_ms / n;

@@ -42,8 +42,8 @@ inline std::shared_ptr<const CustomCamo> custom_camo_at(const CamoTable& table, 
 
 // The app's custom camos, a resource the gun model plugin inserts (and the UI
 // plugin, which fills it, when it runs without the gun models). The UI's
-// start gives it the table its menu state holds (ui::UiState::custom_camos):
-// the menus' commands change it with only the menu state at hand. The gun
+// start gives it the table the menus' core holds (ui::MenuCore::custom_camos):
+// the menus' commands change it with only the menus' records at hand. The gun
 // models read it while they build, in systems the schedule may run beside
 // the menus', so one reader-writer lock guards it; a poisoned lock reads as
 // empty.

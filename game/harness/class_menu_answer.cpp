@@ -9,8 +9,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/ui/hud/hint.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace harness {
 
@@ -23,15 +22,16 @@ bool answer_class_menu(eng::World& world, std::string_view class_name) {
   }
   if (locals != 1 || !world.has<player::AwaitingClass>(*me)) return false;
   if (splitscreen::local_player_count(world) >= 2) return false;
-  auto ui = ::ui::try_ui_state_mut(world);
+  auto ui = ::ui::try_menu_records_mut(world);
   if (!ui) return false;
-  const bool open = std::any_of(ui->open.begin(), ui->open.end(),
+  const bool open = std::any_of(ui->core.open.begin(), ui->core.open.end(),
                                 [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; });
   if (!open) return false;
   const std::pair<std::string, std::string> answer{std::string(::ui::ingame::kClassMenu),
                                                    std::string(class_name) + ",0"};
-  if (std::find(ui->menu_responses.begin(), ui->menu_responses.end(), answer) == ui->menu_responses.end())
-    ui->menu_responses.push_back(answer);
+  if (std::find(ui->core.menu_responses.begin(), ui->core.menu_responses.end(), answer) ==
+      ui->core.menu_responses.end())
+    ui->core.menu_responses.push_back(answer);
   return true;
 }
 

@@ -33,8 +33,8 @@
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace harness {
 namespace {
@@ -177,9 +177,9 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
       return Reached{std::nullopt, "", fmt::format("the player's side holds flag {}, where it stands", static_cast<char>(held->label))};
     }
     if (what == "class") {
-      const auto ui = ::ui::try_ui_state(world);
-      if (!ui || std::none_of(ui->open.begin(), ui->open.end(),
-                              [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
+      const auto* core = world.try_resource<::ui::MenuCore>();
+      if (!core || std::none_of(core->open.begin(), core->open.end(),
+                                [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;
       return Reached{std::nullopt, "", "the class menu is open"};
     }

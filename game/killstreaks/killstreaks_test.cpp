@@ -29,10 +29,10 @@
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/state.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/streaks.hpp"
 #include "game/state/award.hpp"
+#include "game/state/state.hpp"
+#include "game/ui/record_set.hpp"
+#include "game/ui/streaks.hpp"
 
 namespace killstreaks {
 namespace {
@@ -71,8 +71,8 @@ TEST(StreakChoice, EnvironmentListsAndGrants) {
 }
 
 TEST(StreakChoice, ProfileStatsAndDefault) {
-  ui::UiState state;
-  auto from = [&] { return StatsStreakChoice{ui::streak_choices_from_stats(state)}; };
+  ui::UiRecords state;
+  auto from = [&] { return StatsStreakChoice{ui::streak_choices_from_stats(state.stats)}; };
   EXPECT_EQ(configured_streaks(std::nullopt, nullptr), default_streaks());
   StatsStreakChoice choice = from();
   EXPECT_EQ(configured_streaks(std::nullopt, &choice), default_streaks());

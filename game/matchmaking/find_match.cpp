@@ -9,7 +9,7 @@
 #include "engine/core/time.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/streaks.hpp"
 
 namespace matchmaking {
@@ -30,8 +30,8 @@ std::string relay_lines(const std::vector<RelayStatus>& relays) {
   return out;
 }
 
-bool next_join_open(const ui::UiState& ui) {
-  return std::any_of(ui.open.begin(), ui.open.end(),
+bool next_join_open(const ui::MenuCore& core) {
+  return std::any_of(core.open.begin(), core.open.end(),
                      [](const ui::OpenMenu& e) { return e.menu && e.menu->window.name == "next_join"; });
 }
 
@@ -109,15 +109,15 @@ void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::fr
   mm.status = "Joining...";
 }
 
-void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& online, float now,
+void join_browser_update(ui::MenuRecords ui, Matchmaker& mm, online::OnlineState& online, float now,
                          std::size_t& rows_built, bool mock) {
   namespace next = ui::frontend;
   mm.now = now;
-  mm.browser_open = next_join_open(ui);
-  const next::FindMatchState previous = ui.find_match;
+  mm.browser_open = next_join_open(ui.core);
+  const next::FindMatchState previous = ui.find_match.find_match;
   next::FindMatchState snap = previous;
 
-  const std::vector<ui::MatchmakingRequest> requests = std::exchange(ui.matchmaking.requests, {});
+  const std::vector<ui::MatchmakingRequest> requests = std::exchange(ui.find_match.matchmaking.requests, {});
   using K = ui::MatchmakingRequest::Kind;
   for (const ui::MatchmakingRequest& r : requests) {
     const bool idle = online_session_idle(online);
@@ -179,11 +179,11 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
   snap.status = mm.status;
   snap.relays = relay_lines(mm.relays);
 
-  ui.find_match = snap;
-  ui.matchmaking.searching = phase == 1;
+  ui.find_match.find_match = snap;
+  ui.find_match.matchmaking.searching = phase == 1;
 
   const std::size_t rows = std::min<std::size_t>(snap.lobbies.size(), 12);
-  if (!ui.open.empty() && ui.open.back().menu && ui.open.back().menu->window.name == "next_join" &&
+  if (!ui.core.open.empty() && ui.core.open.back().menu && ui.core.open.back().menu->window.name == "next_join" &&
       rows != rows_built) {
     ui::menu_close(ui, "next_join");
     ui::menu_open(ui, "next_join");
@@ -192,7 +192,7 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
 }
 
 void join_browser_system(eng::World& world) {
-  auto ui = ui::try_ui_state_mut(world);
+  auto ui = ui::try_menu_records_mut(world);
   auto* mm = world.try_resource_mut<Matchmaker>();
   auto* online = world.try_resource_mut<online::OnlineState>();
   if (!ui || !mm || !online) return;

@@ -11,7 +11,7 @@
 #include "engine/core/world.hpp"
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/ui/frontend/join.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace matchmaking {
 
@@ -35,7 +35,7 @@ void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::fr
 
 // One frame at the matchmaker's clock `now`; `rows_built` is how many rows
 // the open "next_join" was last built with; `mock`: the matchmaker's mock_lobbies.
-void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& online, float now,
+void join_browser_update(ui::MenuRecords ui, Matchmaker& mm, online::OnlineState& online, float now,
                          std::size_t& rows_built, bool mock);
 void join_browser_system(eng::World& world);
 

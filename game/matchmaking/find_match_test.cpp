@@ -9,8 +9,8 @@
 #include "game/matchmaking/find_match.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/streaks.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -31,7 +31,7 @@ FoundLobby found(std::uint64_t room, std::uint8_t members, std::uint8_t max, std
 }
 
 struct Rig {
-  ui::UiState ui = ui::ui_state_new(std::make_shared<ui::UiContent>(), {}, {});
+  ui::UiRecords ui = ui::ui_records_new(std::make_shared<ui::UiContent>(), {}, {});
   Matchmaker mm;
   online::OnlineState online;
   std::vector<online::SessionStart> started;
@@ -47,7 +47,7 @@ struct Rig {
   }
   // Posts the script words as the screen's buttons do, then runs one frame.
   void press(std::vector<std::string> words, bool mock = false) {
-    ui::matchmaking_ui_command(ui.matchmaking, words);
+    ui::matchmaking_ui_command(ui.find_match.matchmaking, words);
     frame(mock);
   }
   void frame(bool mock = false) { join_browser_update(ui, mm, online, now, rows_built, mock); }
@@ -57,12 +57,12 @@ TEST(FindMatch, FindTwiceSearchesThenCancels) {
   Rig rig;
   rig.press({"mmFind"});
   EXPECT_EQ(find_match_phase(rig.mm), 1);
-  next::FindMatchState s = rig.ui.find_match;
+  next::FindMatchState s = rig.ui.find_match.find_match;
   EXPECT_TRUE(s.searching);
   EXPECT_EQ(s.status, "Searching for a match...");
   rig.press({"mmFind"});  // posted as cancel while the search runs
   EXPECT_EQ(find_match_phase(rig.mm), 0);
-  s = rig.ui.find_match;
+  s = rig.ui.find_match.find_match;
   EXPECT_FALSE(s.searching);
   EXPECT_EQ(s.status, "");
 
@@ -91,15 +91,15 @@ TEST(FindMatch, FilterCyclesComeRoundAgain) {
   }
   rig.press({"mmFull"});
   EXPECT_TRUE(rig.mm.hide_full);
-  EXPECT_TRUE(rig.ui.find_match.hide_full);
+  EXPECT_TRUE(rig.ui.find_match.find_match.hide_full);
   rig.press({"mmFull"});
   EXPECT_FALSE(rig.mm.hide_full);
   // Several commands of one frame are handled in order.
-  ui::matchmaking_ui_command(rig.ui.matchmaking, std::vector<std::string>{"mmMode"});
-  ui::matchmaking_ui_command(rig.ui.matchmaking, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui.find_match.matchmaking, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui.find_match.matchmaking, std::vector<std::string>{"mmMode"});
   rig.frame();
   EXPECT_EQ(rig.mm.mode_filter, std::optional<std::string>("dm"));
-  EXPECT_EQ(rig.ui.find_match.mode_filter, 2);
+  EXPECT_EQ(rig.ui.find_match.find_match.mode_filter, 2);
 }
 
 TEST(FindMatch, JoinsOnlyAJoinableRowOnScreen) {
@@ -126,31 +126,31 @@ TEST(FindMatch, JoinsOnlyAJoinableRowOnScreen) {
     if (!c.joins) continue;
     EXPECT_EQ(std::get<online::start::JoinListed>(rig.started[0]).room, 41u);
     EXPECT_EQ(find_match_phase(rig.mm), 2);
-    EXPECT_EQ(rig.ui.find_match.status, "Joining...");
-    EXPECT_TRUE(rig.ui.find_match.searching);
+    EXPECT_EQ(rig.ui.find_match.find_match.status, "Joining...");
+    EXPECT_TRUE(rig.ui.find_match.find_match.searching);
   }
 }
 
 TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
   Rig rig;
-  ui::dvar_set(rig.ui, "ui_menustyle", "modern");
+  ui::dvar_set(rig.ui.core, rig.ui.stats, "ui_menustyle", "modern");
   ui::menu_open(rig.ui, "next_join");
-  ASSERT_EQ(rig.ui.open.size(), 1u);
+  ASSERT_EQ(rig.ui.core.open.size(), 1u);
   auto rows = [&] {
     std::size_t n = 0;
-    for (const auto& item : rig.ui.open.back().menu->items) n += item.window.name.starts_with("mm_row_");
+    for (const auto& item : rig.ui.core.open.back().menu->items) n += item.window.name.starts_with("mm_row_");
     return n;
   };
   EXPECT_EQ(rows(), 0u);
   rig.frame(true);
-  const next::FindMatchState s = rig.ui.find_match;
+  const next::FindMatchState s = rig.ui.find_match.find_match;
   ASSERT_EQ(s.lobbies.size(), 5u);
   EXPECT_TRUE(s.mock);
   EXPECT_EQ(rows(), 5u);
   EXPECT_EQ(rig.rows_built, 5u);
-  const auto built = rig.ui.open.back().menu;
+  const auto built = rig.ui.core.open.back().menu;
   rig.frame(true);
-  EXPECT_EQ(rig.ui.open.back().menu, built);  // same count: not built again
+  EXPECT_EQ(rig.ui.core.open.back().menu, built);  // same count: not built again
   // The made-up rows: ids are players x 7 + ping, the full one is closed and cannot be joined.
   const std::vector<std::uint64_t> ids = {77, 117, 145, 194, 79};
   for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(s.lobbies[i].lobby_id, ids[i]) << i;
@@ -160,7 +160,7 @@ TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
   // A real lobby replaces the made-up ones at once.
   rig.mm.lobbies = {found(7, 2, 8)};
   rig.frame(true);
-  EXPECT_FALSE(rig.ui.find_match.mock);
+  EXPECT_FALSE(rig.ui.find_match.find_match.mock);
   EXPECT_EQ(rows(), 1u);
 }
 
@@ -175,7 +175,7 @@ TEST(FindMatch, EachAppFollowsTheMadeUpLobbiesSwitchItWasBuiltWith) {
   const Case cases[] = {{"1", true}, {nullptr, false}, {"", true}};
   for (const Case& c : cases) {
     Rig rig;
-    ui::dvar_set(rig.ui, "ui_menustyle", "modern");
+    ui::dvar_set(rig.ui.core, rig.ui.stats, "ui_menustyle", "modern");
     eng::App app;
     app.world().insert_resource(std::move(rig.mm));  // the rig's, which starts no thread
     {
@@ -186,7 +186,7 @@ TEST(FindMatch, EachAppFollowsTheMadeUpLobbiesSwitchItWasBuiltWith) {
     ::ui::ui_records_insert(app.world(), std::move(rig.ui));
     app.world().insert_resource(std::move(rig.online));
     app.world().run_system(join_browser_system);
-    EXPECT_EQ(ui::ui_state(app.world()).find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
+    EXPECT_EQ(ui::menu_records(app.world()).find_match.find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
   }
 }
 
@@ -195,8 +195,8 @@ TEST(FindMatch, PingWindowWidensWithTheSearch) {
   rig.press({"mmFind"});
   rig.now += 12.5f;
   rig.frame();
-  EXPECT_FLOAT_EQ(rig.ui.find_match.search_seconds, 12.5f);
-  EXPECT_EQ(rig.ui.find_match.ping_limit, 115);
+  EXPECT_FLOAT_EQ(rig.ui.find_match.find_match.search_seconds, 12.5f);
+  EXPECT_EQ(rig.ui.find_match.find_match.ping_limit, 115);
 }
 
 }  // namespace

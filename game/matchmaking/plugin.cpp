@@ -14,7 +14,13 @@
 #include "engine/core/time.hpp"
 #include "game/matchmaking/order_set.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/browser_records.hpp"
+#include "game/ui/find_match_view.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/lobby_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 #include "multiplayer/relay/rooms.hpp"
 
 namespace matchmaking {

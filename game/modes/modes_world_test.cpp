@@ -35,8 +35,7 @@
 #include "game/state/state.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/world/records.hpp"
 
 namespace modes {
@@ -77,8 +76,8 @@ struct ModeMatch {
     }
     app.insert_resource(config);
     if (menus) {
-      ui::UiState ui;
-      ui.content = std::make_shared<const ui::UiContent>();
+      ui::UiRecords ui;
+      ui.content.content = std::make_shared<const ui::UiContent>();
       ::ui::ui_records_insert(app.world(), std::move(ui));
       // What the UI writes for the match once its menus are loaded.
       state::UiFocus focus;

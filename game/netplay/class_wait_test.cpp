@@ -1,10 +1,9 @@
-#include "game/netplay/netplay.hpp"
-#include "game/netplay/net_match_test_support.hpp"
 #include "game/netplay/guest_class.hpp"
-#include "testing/drelk/zone/string_table_csv.hpp"
-#include "game/ui/state.hpp"
+#include "game/netplay/net_match_test_support.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_class.hpp"
 #include "game/ui/lobby_online/local_profile.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace netplay {
@@ -26,14 +26,14 @@ ui::StringTable table(const char* name, std::size_t columns, std::vector<std::st
 
 // A profile with a stats table of three base weapons and the player stats
 // "rank" (stat 2350) and "plevel" (stat 2326).
-ui::UiState profile_state() {
+ui::UiRecords profile_state() {
   auto content = std::make_shared<ui::UiContent>();
   content->string_tables["mp/statstable.csv"] =
       table("mp/statstable.csv", 5, {"0", "", "", "", "none", "25", "", "", "", "m16", "31", "", "", "", "beretta"});
   content->string_tables["mp/playerstatstable.csv"] =
       table("mp/playerStatsTable.csv", 3, {"2350", "rank", "", "2326", "plevel", ""});
   content->localized["CLASS_SLOT1"] = "Custom Slot 1";
-  return ui::ui_state_new(content, {}, {});
+  return ui::ui_records_new(content, {}, {});
 }
 
 // Optional-game identifiers this test's catalogues know.
@@ -45,7 +45,7 @@ std::optional<std::string> optional_gun(std::int32_t id) {
 }
 
 TEST(CustomClassBySpec, TheClassEditorsStatsReadBackAsWeaponNames) {
-  ui::UiState s = profile_state();
+  ui::UiRecords s = profile_state();
   s.stats.stats[201] = 25;   // custom1: m16 and a Grenmark gun
   s.stats.stats[203] = 405;
   s.stats.stats[213] = 31;   // custom2: only a secondary
@@ -66,14 +66,15 @@ TEST(CustomClassBySpec, TheClassEditorsStatsReadBackAsWeaponNames) {
       {"custom01", std::nullopt}, {"Custom1", std::nullopt}, {"assault_mp", std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto cls = ui::camos::custom_class_by_spec(s, c.spec, optional_gun);
+    const auto cls = ui::camos::custom_class_by_spec(s.core, s.stats, s.content.content, c.spec, optional_gun);
     ASSERT_EQ(cls.has_value(), c.weapons.has_value()) << c.spec;
     if (cls) {
       EXPECT_EQ(cls->weapons, *c.weapons) << c.spec;
     }
   }
-  EXPECT_EQ(ui::camos::custom_class_by_spec(s, "custom1", optional_gun)->name, "Custom Slot 1");
-  EXPECT_EQ(ui::camos::custom_class_weapon_names(s, optional_gun),
+  EXPECT_EQ(ui::camos::custom_class_by_spec(s.core, s.stats, s.content.content, "custom1", optional_gun)->name,
+            "Custom Slot 1");
+  EXPECT_EQ(ui::camos::custom_class_weapon_names(s.core, s.stats, s.content.content, optional_gun),
             (std::vector<std::string>{"m16", "peskar_ak47", "beretta", "tosvik_famas"}));
 }
 
@@ -102,18 +103,18 @@ TEST(LobbyProfile, RankPrestigeNameAndTheGamesUsedWithinThoseInstalled) {
 }
 
 TEST(LobbyProfile, TheLocalPlayersFromTheMenuState) {
-  ui::UiState s = profile_state();
+  ui::UiRecords s = profile_state();
   s.stats.stats[2350] = 60;
   s.stats.stats[2326] = -3;
-  const mp::Profile empty = ui::lobby_online::lobby_local_profile(s);
+  const mp::Profile empty = ui::lobby_online::lobby_local_profile(s.core, s.stats, s.content.content);
   EXPECT_EQ(empty, (mp::Profile{"Player", 54, 0, installed_games_mask(), 0})) << "no name set, no custom class";
-  ui::dvar_set(s, "tarnwick_player_name", "Ann");
+  ui::dvar_set(s.core, s.stats, "tarnwick_player_name", "Ann");
   s.stats.stats[201] = 25;
-  const mp::Profile ann = ui::lobby_online::lobby_local_profile(s);
+  const mp::Profile ann = ui::lobby_online::lobby_local_profile(s.core, s.stats, s.content.content);
   EXPECT_EQ(ann.name, "Ann");
   EXPECT_EQ(ann.uses, game_bit::kBase);
-  EXPECT_EQ(ui::player_stat_value(s, "rank"), 60);
-  EXPECT_EQ(ui::player_stat_value(s, "nosuchstat"), 0);
+  EXPECT_EQ(ui::player_stat_value(s.stats, s.content.content, "rank"), 60);
+  EXPECT_EQ(ui::player_stat_value(s.stats, s.content.content, "nosuchstat"), 0);
 }
 
 }  // namespace

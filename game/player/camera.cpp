@@ -14,15 +14,17 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/player/aim.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/netplay/records/net_role.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
-#include "game/player/aim.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/weapons/state.hpp"
 
 namespace player {
@@ -272,10 +274,16 @@ void follow_teammates(eng::World& world) {
     combat::Team team;
     std::string name;
   };
+  // A local teammate is named as the HUD names him: by the profile he plays as.
+  const auto* shown = world.try_resource<ui::ShownNames>();
   std::vector<Living> living;
-  for (auto [e, pawn, mover, view] : world.query<const combat::Pawn, const movement::Mover, const movement::ViewAngles>(
-           eng::Without<movement::Dead>{}, eng::With<eng::Transform>{}))
-    living.push_back({e, pawn.id, pawn.team, pawn.name});
+  for (auto [e, pawn, mover, view, slot] :
+       world
+           .query<const combat::Pawn, const movement::Mover, const movement::ViewAngles, const splitscreen::LocalSlot*>(
+               eng::Without<movement::Dead>{}, eng::With<eng::Transform>{}))
+    living.push_back(
+        {e, pawn.id, pawn.team,
+         ui::shown_name(shown, slot ? std::optional<std::uint64_t>(slot->slot) : std::nullopt, pawn.name)});
   std::stable_sort(living.begin(), living.end(), [](const Living& a, const Living& b) { return a.id < b.id; });
 
   std::vector<std::pair<eng::Entity, std::optional<Spectating>>> names;

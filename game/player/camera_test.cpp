@@ -18,11 +18,12 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/splitscreen/slot_camera.hpp"
-#include "game/weapons/state.hpp"
 #include "game/movement/step.hpp"
 #include "game/player/camera.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/ui/records/shown_names.hpp"
+#include "game/weapons/state.hpp"
 
 namespace player {
 namespace {
@@ -285,6 +286,24 @@ TEST(PlayerSpectate, TheNoticeNamesTheTeammateTheViewIsAtInTheSameFrame) {
   s.app.world().insert(p3, movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
   s.app.update();
   EXPECT_EQ(s.camera_at(), glm::vec3(7, eye, 0));
+  EXPECT_EQ(named(), "p7");
+}
+
+// A teammate who is a local player is named as the HUD names him, by the
+// profile he plays as; a teammate who is not keeps his pawn's name.
+TEST(PlayerSpectate, ALocalTeammateIsNamedByTheProfileHePlaysAs) {
+  SpectateScene s;
+  const eng::Entity second = s.pawn(3, combat::Team::Allies, {3, 0, 0});
+  s.app.world().insert(second, splitscreen::LocalSlot{1});
+  s.pawn(7, combat::Team::Allies, {7, 0, 0});
+  ui::ShownNames names;
+  names.slots[0] = "[TW] Corvin";
+  names.slots[1] = "Wrenna";
+  s.app.insert_resource(names);
+  const auto named = [&] { return s.app.world().resource<Named>().name.value_or("nobody"); };
+  s.app.update();
+  EXPECT_EQ(named(), "Wrenna");
+  s.click();
   EXPECT_EQ(named(), "p7");
 }
 

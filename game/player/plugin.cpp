@@ -16,16 +16,21 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/viewer.hpp"
+#include "game/movement/dead.hpp"
 #include "game/movement/movement.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/exposure.hpp"
 #include "game/player/fov_override.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/net_role.hpp"
 #include "game/player/order_set.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/player/scope_style.hpp"
@@ -35,13 +40,14 @@
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/input_context.hpp"
-#include "game/splitscreen/slots.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
@@ -334,6 +340,7 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, player::AwaitingClass,
              movement::Mover, movement::ViewAngles, netplay::NetRole, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, weapons::WeaponState>()
+      .reads<ui::ShownNames>()
       .writes<player::Spectating>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()

@@ -14,8 +14,8 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/lobby_records.hpp"
 #include "game/ui/splitscreen_link.hpp"
-#include "game/ui/state.hpp"
 
 namespace splitscreen {
 namespace {

@@ -50,10 +50,9 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/startup/netplay_test_support.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -367,9 +366,9 @@ void check_every_type_has_both_sides() {
       if (ready)
         for (const Start::Setting& set : start.settings)
           if (frame >= set.frame)
-            if (const auto ui = ui::try_ui_state(app.world()); ui && ui::dvar_get(*ui, set.key) != set.value) {
-              auto menus = ui::ui_state_mut(app.world());
-              ui::dvar_set(menus, set.key, set.value);
+            if (const auto ui = ui::try_menu_records(app.world()); ui && ui::dvar_get(ui->core, set.key) != set.value) {
+              auto menus = ui::menu_records_mut(app.world());
+              ui::dvar_set(menus.core, menus.stats, set.key, set.value);
             }
       // Background work (navigation, sight, images) lands in the frame
       // that asked for it, so the seeded match takes one course and the

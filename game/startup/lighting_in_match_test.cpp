@@ -22,10 +22,9 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/taa/taa.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/world/records.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -79,8 +78,8 @@ TEST(LightingInMatch, SunAndCamerasTakeTheShadowUpgradesBySetting) {
   for (const Case& c : cases) {
     // Through the menus' store, as the settings page writes it.
     if (c.r_shadows) {
-      auto menus = ui::ui_state_mut(world);
-      ui::dvar_set(menus, "r_shadows", c.r_shadows);
+      auto menus = ui::menu_records_mut(world);
+      ui::dvar_set(menus.core, menus.stats, "r_shadows", c.r_shadows);
     }
     for (int frame = 0; frame < 3; ++frame) app.update();
     const std::string label = c.r_shadows ? c.r_shadows : "default";

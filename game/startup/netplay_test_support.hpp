@@ -19,8 +19,7 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/assets/content.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup::testing_support {

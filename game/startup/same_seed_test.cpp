@@ -35,9 +35,8 @@
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/state/load_delay.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup {
@@ -344,7 +343,7 @@ TEST(SameSeed, ALocalPlayerSpawningBeforeLateMenusWaitsAtTheClassMenu) {
     app.update();
   }
   ASSERT_TRUE(ui::ui_records_present(app.world())) << "the menus came";
-  const auto& open = ui::ui_state(app.world()).open;
+  const auto& open = ui::menu_records(app.world()).core.open;
   EXPECT_TRUE(std::any_of(open.begin(), open.end(), [](const ui::OpenMenu& m) { return m.name == "changeclass"; }))
       << "the class menu greets the player";
   EXPECT_TRUE(held(*me)) << "the player waits for the class menu's answer";

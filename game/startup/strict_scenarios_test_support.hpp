@@ -32,8 +32,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/weapons/scope_aim.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -78,7 +77,7 @@ struct AppStart {
 inline void switch_settings_page(eng::App& app, int frame) {
   eng::World& world = app.world();
   auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
-  auto menus = ui::try_ui_state_mut(world);
+  auto menus = ui::try_menu_records_mut(world);
   if (!keys || !menus) return;
   if (keys->pressed(eng::KeyCode::KeyE)) {
     keys->release(eng::KeyCode::KeyE);

@@ -25,18 +25,18 @@ namespace {
 
 constexpr const char* kGameTypes[] = {"war", "dm", "dom", "sd", "koth", "sab"};
 
-void toggle_setting(UiState& state, const std::string& dvar) {
-  std::string value = dvar_get(state, dvar);
+void toggle_setting(MenuCore& core, StatsStore& stats, const std::string& dvar) {
+  std::string value = dvar_get(core, dvar);
   bool on = false;
   if (auto n = expr::text_number(value)) on = *n != 0.0f;
   else on = !value.empty();
-  dvar_set(state, dvar, on ? "0" : "1");
+  dvar_set(core, stats, dvar, on ? "0" : "1");
 }
 
-void step_multi(UiState& state, const Item& item) {
+void step_multi(MenuCore& core, StatsStore& stats, const Item& item) {
   const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data);
   if (!multi || multi->dvar_list.empty()) return;
-  std::string value = dvar_get(state, item.dvar);
+  std::string value = dvar_get(core, item.dvar);
   std::size_t index = 0;
   if (multi->str_def) {
     for (std::size_t k = 0; k < multi->dvar_str.size(); ++k)
@@ -54,31 +54,32 @@ void step_multi(UiState& state, const Item& item) {
   }
   std::size_t next = (index + 1) % multi->dvar_list.size();
   if (multi->str_def) {
-    if (next < multi->dvar_str.size()) dvar_set(state, item.dvar, multi->dvar_str[next]);
+    if (next < multi->dvar_str.size()) dvar_set(core, stats, item.dvar, multi->dvar_str[next]);
   } else if (next < multi->dvar_value.size()) {
-    dvar_set(state, item.dvar, multi_number_text(multi->dvar_value[next]));
+    dvar_set(core, stats, item.dvar, multi_number_text(multi->dvar_value[next]));
   }
 }
 
 // A click on the server list selects the row under the cursor; a second
 // click on the same row within 0.4 seconds asks to join that server.
-void server_list_pick(UiState& state, const Item& item) {
+void server_list_pick(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, BrowserView& browser,
+                      const Item& item) {
   const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data);
-  if (!state.cursor_inside || !box) return;
-  const auto placement = draw::screen_placement(state.window_width, state.window_height);
-  const Rect r = menu_item_rect(state, item);
+  if (!core.cursor_inside || !box) return;
+  const auto placement = draw::screen_placement(core.window_width, core.window_height);
+  const Rect r = menu_item_rect(core, stats, content, item);
   const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
   const float row_h = box->element_height * (r.vert_align == 5 ? 1.0f : placement.scale);
   if (!(row_h > 0)) return;
-  const auto row = static_cast<std::int64_t>(std::max(0.0f, std::floor((state.cursor_y - p.y) / row_h))) +
-                   state.browser.scroll;
-  if (row < 0 || static_cast<std::size_t>(row) >= state.browser.rows) return;
+  const auto row =
+      static_cast<std::int64_t>(std::max(0.0f, std::floor((core.cursor_y - p.y) / row_h))) + browser.scroll;
+  if (row < 0 || static_cast<std::size_t>(row) >= browser.rows) return;
   const auto now = std::chrono::steady_clock::now();
-  const bool twice = state.browser.last_click && state.browser.last_click->first == row &&
-                     now - state.browser.last_click->second < std::chrono::milliseconds(400);
-  state.browser.selected = row;
-  state.browser.last_click = std::pair{row, now};
-  if (twice) state.browser.join_requests.push_back(row);
+  const bool twice = browser.last_click && browser.last_click->first == row &&
+                     now - browser.last_click->second < std::chrono::milliseconds(400);
+  browser.selected = row;
+  browser.last_click = std::pair{row, now};
+  if (twice) browser.join_requests.push_back(row);
 }
 
 }  // namespace
@@ -96,9 +97,9 @@ std::string multi_number_text(float value) {
   return std::to_string(static_cast<std::int64_t>(value));
 }
 
-void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t index) {
+void menu_item_click(MenuRecords state, std::string_view menu_name, std::uint64_t index) {
   const OpenMenu* entry = nullptr;
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (e.name == menu_name) {
       entry = &e;
       break;
@@ -110,9 +111,10 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
 
   // A click on a lobby row's back arrow steps its setting back instead of
   // running the row (which steps it forward, or opens the mode chooser).
-  if (state.click_by_mouse && frontend::lobby_row_click_steps_back(state, item, state.click_x))
+  if (state.core.click_by_mouse && frontend::lobby_row_click_steps_back(state.core, state.stats, state.content.content,
+                                                                        state.lobby.lobby, item, state.core.click_x))
     if (const auto setting = lobby::lobby_row_setting(item)) {
-      state.click_by_mouse = false;
+      state.core.click_by_mouse = false;
       menu_run_script(state, "play mouse_click", name);
       lobby::lobby_row_step(state, *setting, -1);
       return;
@@ -124,16 +126,16 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
     const std::string key_copy = key;
     const std::int32_t w = stat_get(state.stats, v);
     if (w >= 400 && key_copy == "none") {
-      cac::cac_ownerdraw_dispatch(state, v, 0);
+      cac::cac_ownerdraw_dispatch(state.stats, state.content.content, v, 0);
     } else if (!(w < 400 && (key_copy == "gl" || key_copy == "none"))) {
       menu_run_script(state, "play mouse_click", name);
-      const std::int32_t bits = cac::weapon_unlock_stat_lookup(state, v);
-      cac::cac_ownerdraw_dispatch(state, v, cac::toggle_for_weapon(w, bits, key_copy));
+      const std::int32_t bits = cac::weapon_unlock_stat_lookup(state.stats, state.content.content, v);
+      cac::cac_ownerdraw_dispatch(state.stats, state.content.content, v, cac::toggle_for_weapon(w, bits, key_copy));
       return;
     }
   }
   if (item.item_type == 6 && item.special == 2.0f) {
-    server_list_pick(state, item);
+    server_list_pick(state.core, state.stats, state.content.content, state.browser, item);
     return;
   }
   if (item.item_type == 8) {
@@ -143,36 +145,42 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
                                                   ? std::nullopt
                                                   : std::optional<std::string>(kGameTypes[state.browser.filter - 1]));
     } else if (item.window.owner_draw == 220) {
-      browser::browser_net_source_set(state, static_cast<std::uint8_t>((state.browser.source + 1) % 3));
+      browser::browser_net_source_set(state.core, state.stats, state.browser,
+                                      static_cast<std::uint8_t>((state.browser.source + 1) % 3));
     }
   }
-  const bool by_mouse = state.click_by_mouse;
-  const float click_x = state.click_x;
-  state.click_by_mouse = false;
-  if (by_mouse && frontend::settings::settings_row_click_steps_back(state, menu->window.name, item, click_x) &&
+  const bool by_mouse = state.core.click_by_mouse;
+  const float click_x = state.core.click_x;
+  state.core.click_by_mouse = false;
+  if (by_mouse &&
+      frontend::settings::settings_row_click_steps_back(state.core, state.stats, state.content.content,
+                                                        menu->window.name, item, click_x) &&
       setting_item_step(state, item, -1)) {
     menu_run_script(state, item.action, name);
     return;
   }
-  if (const SettingDefault* entry = menu_item_setting_entry(state, item)) {
+  if (const SettingDefault* entry = menu_item_setting_entry(state.core, item)) {
     if (entry->kind == SettingKind::GameFolder) {
       settings_menu::folder_picker_spawn(entry->game);
       menu_run_script(state, item.action, name);
       return;
     }
     if (entry->kind == SettingKind::KeyBinding) {
-      state.capture_action = entry->binding;
-      state.capture_armed = false;
-      state.binding_notice.clear();
+      state.core.capture_action = entry->binding;
+      state.core.capture_armed = false;
+      state.core.binding_notice.clear();
       menu_run_script(state, item.action, name);
       return;
     }
     if (entry->kind == SettingKind::Slider) {
-      const auto placement = draw::screen_placement(state.window_width, state.window_height);
-      std::optional<float> f = by_mouse ? slider_fraction(state, placement, item, click_x) : std::nullopt;
+      const auto placement = draw::screen_placement(state.core.window_width, state.core.window_height);
+      std::optional<float> f =
+          by_mouse ? slider_fraction(state.core, state.stats, state.content.content, placement, item, click_x)
+                   : std::nullopt;
       if (f) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *f);
-        if (text != dvar_get(state, entry->key)) settings_menu::setting_set_synced(state, entry->key, text);
+        if (text != dvar_get(state.core, entry->key))
+          settings_menu::setting_set_synced(state.core, state.stats, entry->key, text);
       } else if (!by_mouse) {
         setting_item_step(state, item, 1);
       }
@@ -182,27 +190,30 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
   }
   if (!setting_item_step(state, item, 1)) {
     switch (item.item_type) {
-      case 4: case 9: menu_begin_edit_field(state, name, index); break;
-      case 11: toggle_setting(state, item.dvar); break;
-      case 12: step_multi(state, item); break;
+      case 4:
+      case 9: menu_begin_edit_field(state.core, state.stats, state.content.content, name, index); break;
+      case 11: toggle_setting(state.core, state.stats, item.dvar); break;
+      case 12: step_multi(state.core, state.stats, item); break;
       default: break;
     }
   }
   menu_run_script(state, item.action, name);
 }
 
-std::optional<std::pair<std::string, std::uint64_t>> menu_item_hit_test(const UiState& state,
-                                                                         const draw::ScreenPlacement& placement,
-                                                                         float x, float y) {
-  if (state.open.empty()) return std::nullopt;
-  const OpenMenu& top = state.open.back();
+std::optional<std::pair<std::string, std::uint64_t>> menu_item_hit_test(const MenuCore& core, const StatsStore& stats,
+                                                                        const assets::ContentHandle& content,
+                                                                        const BrowserView& browser,
+                                                                        const draw::ScreenPlacement& placement, float x,
+                                                                        float y) {
+  if (core.open.empty()) return std::nullopt;
+  const OpenMenu& top = core.open.back();
   const auto& items = top.menu->items;
   for (std::size_t i = items.size(); i-- > 0;) {
     const Item& item = items[i];
     if (item.window.static_flags & 0x100000u) continue;
     if (item.item_type == 0 && item.action.empty()) continue;
-    if (!menu_item_visible(state, top, i)) continue;
-    Rect r = menu_item_rect(state, item);
+    if (!menu_item_visible(core, stats, content, browser, top, i)) continue;
+    Rect r = menu_item_rect(core, stats, content, item);
     draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
     if (p.x <= x && x < p.x + p.w && p.y <= y && y < p.y + p.h) return std::pair{top.name, std::uint64_t(i)};
   }

@@ -114,12 +114,11 @@ std::string_view attachment_flag_name(std::int32_t mask) {
   return "none";
 }
 
-std::int32_t slot_attachment_mask(const UiState& state, std::int32_t s) {
+std::int32_t slot_attachment_mask(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t s) {
   if (s < 0 || s > std::numeric_limits<std::int32_t>::max() - 4000) return 0;
-  const std::int32_t m = stat_get(state.stats, s + 4000);
-  if (stat_get(state.stats, s) > 399) return m;
-  const std::string name =
-      ui_table_lookup(*state.content, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
+  const std::int32_t m = stat_get(stats, s + 4000);
+  if (stat_get(stats, s) > 399) return m;
+  const std::string name = ui_table_lookup(*content, kAttachmentTable, 9, std::to_string(stat_get(stats, s + 1)), 4);
   if (m != 0 && base::iequals(attachment_flag_name(m), name)) return m;
   return bit_of(name);
 }
@@ -239,34 +238,35 @@ std::int32_t toggle_for_weapon_name(std::string_view weapon, std::int32_t mask, 
   return attachment_toggle_harnak(mask, key);
 }
 
-void cac_attachment_store(UiState& state, std::int32_t slot, std::int32_t mask) {
+void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot,
+                          std::int32_t mask) {
   // The slot's companion stats reach 4000 above it.
   if (slot < 0 || slot > std::numeric_limits<std::int32_t>::max() - 4000) return;
-  const auto weapon = state.stats.stats.find(slot);
-  if (weapon != state.stats.stats.end() && weapon->second >= 400) {
-    set_stat(state.stats, slot + 1, 0);
-    set_stat(state.stats, slot + 4000, mask);
+  const auto weapon = stats_store.stats.find(slot);
+  if (weapon != stats_store.stats.end() && weapon->second >= 400) {
+    set_stat(stats_store, slot + 1, 0);
+    set_stat(stats_store, slot + 4000, mask);
     return;
   }
   const std::string_view first = attachment_flag_name(mask);
-  set_stat(state.stats, slot + 1, cell_number(ui_table_lookup(*state.content, kAttachmentTable, 4, first, 9)));
-  set_stat(state.stats, slot + 4000, mask);
+  set_stat(stats_store, slot + 1, cell_number(ui_table_lookup(*content, kAttachmentTable, 4, first, 9)));
+  set_stat(stats_store, slot + 4000, mask);
 
   const std::int32_t base = slot - slot % 10;
-  const std::int32_t primary = slot_attachment_mask(state, base + 1);
-  const std::int32_t secondary = slot_attachment_mask(state, base + 3);
-  const std::int32_t m = stat_get(state.stats, base + 5);
+  const std::int32_t primary = slot_attachment_mask(stats_store, content, base + 1);
+  const std::int32_t secondary = slot_attachment_mask(stats_store, content, base + 3);
+  const std::int32_t m = stat_get(stats_store, base + 5);
   std::int32_t perk = m;
   if (primary & kGl) perk = 191;
   else if (primary & kGrip) perk = 192;
   else if (secondary & (kGl | kGrip)) perk = 193;
   else if (m == 191 || m == 192 || m == 193) perk = 190;
-  set_stat(state.stats, base + 5, perk);
+  set_stat(stats_store, base + 5, perk);
 }
 
-std::string attachment_label(const UiState& state, std::string_view name) {
-  const std::string text = ui_table_lookup(*state.content, kAttachmentTable, 4, name, 3);
-  if (!text.empty()) return state.content ? localize_text(*state.content, "@" + text) : text;
+std::string attachment_label(const assets::ContentHandle& content, std::string_view name) {
+  const std::string text = ui_table_lookup(*content, kAttachmentTable, 4, name, 3);
+  if (!text.empty()) return content ? localize_text(*content, "@" + text) : text;
   static constexpr std::pair<std::string_view, std::string_view> kBuiltIn[] = {{"gl", "Grenade Launcher"},
                                                                                {"acog", "ACOG Scope"},
                                                                                {"grip", "Grip"},
@@ -277,7 +277,8 @@ std::string attachment_label(const UiState& state, std::string_view name) {
   return std::string(name);
 }
 
-std::vector<std::string> attachment_labels(const UiState& state, const std::vector<AttachmentEntry>* grenmark,
+std::vector<std::string> attachment_labels(const assets::ContentHandle& content,
+                                           const std::vector<AttachmentEntry>* grenmark,
                                            const std::vector<AttachmentEntry>* ostvald,
                                            const std::vector<AttachmentEntry>* sorrel,
                                            std::span<const std::string_view> names) {
@@ -290,19 +291,21 @@ std::vector<std::string> attachment_labels(const UiState& state, const std::vect
       out.push_back(e->label);
       continue;
     }
-    const std::string key = "@" + ui_table_lookup(*state.content, kAttachmentTable, 4, name, 3);
-    out.push_back(state.content ? localize_text(*state.content, key) : key);
+    const std::string key = "@" + ui_table_lookup(*content, kAttachmentTable, 4, name, 3);
+    out.push_back(content ? localize_text(*content, key) : key);
   }
   return out;
 }
 
-std::optional<std::string> cac_attachment_item_text(const UiState& state, const gen::Expression& text_exp) {
+std::optional<std::string> cac_attachment_item_text(const MenuCore& core, const StatsStore& stats,
+                                                    const assets::ContentHandle& content,
+                                                    const gen::Expression& text_exp) {
   auto c = custom_class_stat_in_expr(text_exp);
-  if (!c) c = highlighted_class_stat_in_expr(text_exp, [&](std::string_view n) { return dvar_get(state, n); });
+  if (!c) c = highlighted_class_stat_in_expr(text_exp, [&](std::string_view n) { return dvar_get(core, n); });
   if (!c) return std::nullopt;
-  const std::int32_t mask = slot_attachment_mask(state, *c);
-  const auto it = state.stats.stats.find(*c);
-  const bool optional_gun = it != state.stats.stats.end() && it->second > 399;
+  const std::int32_t mask = slot_attachment_mask(stats, content, *c);
+  const auto it = stats.stats.find(*c);
+  const bool optional_gun = it != stats.stats.end() && it->second > 399;
   const auto general = present_names(kDisplayOrder, mask);
   if (general.size() < 2 && !(general.size() == 1 && optional_gun)) return std::nullopt;
   const bool sorrel = optional_gun && it->second >= 800 && it->second <= 999 && sorrel_forbidden_pairs();
@@ -311,7 +314,7 @@ std::optional<std::string> cac_attachment_item_text(const UiState& state, const 
   const auto o = ostvald_attachment_entries();
   const auto s = sorrel_attachment_entries();
   std::string out;
-  for (const auto& label : attachment_labels(state, g ? &*g : nullptr, o ? &*o : nullptr, s ? &*s : nullptr, names)) {
+  for (const auto& label : attachment_labels(content, g ? &*g : nullptr, o ? &*o : nullptr, s ? &*s : nullptr, names)) {
     if (!out.empty()) out += " + ";
     out += label;
   }
@@ -349,7 +352,9 @@ std::optional<std::int32_t> highlighted_class_stat_in_expr(const gen::Expression
   return static_cast<std::int32_t>(stat);
 }
 
-std::int32_t weapon_unlock_stat_lookup(const UiState& state, std::int32_t v) { return slot_attachment_mask(state, v); }
+std::int32_t weapon_unlock_stat_lookup(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t v) {
+  return slot_attachment_mask(stats, content, v);
+}
 std::int32_t cac_custom_class_ownerdraw(std::int32_t bits, std::string_view key) {
   return attachment_toggle_harnak(bits, key);
 }
@@ -360,6 +365,9 @@ std::int32_t cac_attachment_label(std::int32_t bits, std::string_view key) {
   return attachment_toggle_grenmark(bits, key);
 }
 std::int32_t cac_camo_item_name(std::int32_t bits, std::string_view key) { return attachment_toggle_sorrel(bits, key); }
-void cac_ownerdraw_dispatch(UiState& state, std::int32_t v, std::int32_t bits) { cac_attachment_store(state, v, bits); }
+void cac_ownerdraw_dispatch(StatsStore& stats, const assets::ContentHandle& content, std::int32_t v,
+                            std::int32_t bits) {
+  cac_attachment_store(stats, content, v, bits);
+}
 
 }  // namespace ui::cac

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::cac {
 
@@ -35,7 +37,7 @@ std::string_view attachment_flag_name(std::int32_t mask);
 // The attachment mask of class slot s: stat s + 4000 for an optional game's
 // weapon (stat s above 399); for a base-game weapon the stored mask while its
 // first attachment is the one stat s + 1 names, else that attachment's bit.
-std::int32_t slot_attachment_mask(const UiState& state, std::int32_t s);
+std::int32_t slot_attachment_mask(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t s);
 
 // An attachment of an optional game as its content lists it.
 struct AttachmentEntry {
@@ -86,15 +88,17 @@ std::int32_t toggle_for_weapon_name(std::string_view weapon, std::int32_t mask, 
 // attachment number of its first attachment, and the class's first perk slot
 // re-derived (191 launcher, 192 grip on the primary, 193 either on the
 // secondary, a forced value falling back to 190 once neither is fitted).
-void cac_attachment_store(UiState& state, std::int32_t slot, std::int32_t mask);
+void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot,
+                          std::int32_t mask);
 
 // The display label of an attachment: the attachment table's string, a
 // built-in label for the base game's five attachments, else the name.
-std::string attachment_label(const UiState& state, std::string_view name);
+std::string attachment_label(const assets::ContentHandle& content, std::string_view name);
 // The labels of attachments for drawing: an optional game's own label when
 // one of its lists has the name (Grenmark, then Ostvald, then Sorrel), else
 // the attachment table's string localized.
-std::vector<std::string> attachment_labels(const UiState& state, const std::vector<AttachmentEntry>* grenmark,
+std::vector<std::string> attachment_labels(const assets::ContentHandle& content,
+                                           const std::vector<AttachmentEntry>* grenmark,
                                            const std::vector<AttachmentEntry>* ostvald,
                                            const std::vector<AttachmentEntry>* sorrel,
                                            std::span<const std::string_view> names);
@@ -112,16 +116,17 @@ std::optional<std::int32_t> highlighted_class_stat_in_expr(const drelk::zone::ge
 // recognisers above) when the slot holds more than the base game's single
 // attachment: the labels of all its attachments joined by " + "; none when
 // the item's own text serves.
-std::optional<std::string> cac_attachment_item_text(const UiState& state,
+std::optional<std::string> cac_attachment_item_text(const MenuCore& core, const StatsStore& stats,
+                                                    const assets::ContentHandle& content,
                                                     const drelk::zone::generic::Expression& text_exp);
 
 // The services the menu runtime calls by their older names: the mask, the
 // four rules (Harnak, Ostvald, Grenmark, Sorrel) and the store.
-std::int32_t weapon_unlock_stat_lookup(const UiState& state, std::int32_t v);
+std::int32_t weapon_unlock_stat_lookup(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t v);
 std::int32_t cac_custom_class_ownerdraw(std::int32_t bits, std::string_view key);
 std::int32_t cac_camo_popup_open(std::int32_t bits, std::string_view key);
 std::int32_t cac_attachment_label(std::int32_t bits, std::string_view key);
 std::int32_t cac_camo_item_name(std::int32_t bits, std::string_view key);
-void cac_ownerdraw_dispatch(UiState& state, std::int32_t v, std::int32_t bits);
+void cac_ownerdraw_dispatch(StatsStore& stats, const assets::ContentHandle& content, std::int32_t v, std::int32_t bits);
 
 }  // namespace ui::cac

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::cac {
 
@@ -22,7 +25,8 @@ struct GunPreview {
 
 // The gun of class slot `slot` (201..249), or of the weapon list's highlight
 // for slot 0; none when the slot holds no weapon.
-std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_t slot);
+std::optional<GunPreview> cac_slot_gun_preview(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::int32_t slot);
 
 // Whether the popup on top of the stack edits a secondary weapon slot.
 bool cac_popup_edits_secondary(std::span<const OpenMenu> open);
@@ -30,7 +34,7 @@ bool cac_popup_edits_secondary(std::span<const OpenMenu> open);
 // Queues the gun figure in place of the first item that shows a class
 // slot's primary gun picture (the secondary's while a secondary popup is on
 // top); at most one per menu.
-void menu_items_ownerdraw(const UiState& state, const Menu& menu, float width, float scale,
-                          std::vector<draw::DrawCommand>& out);
+void menu_items_ownerdraw(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                          const Menu& menu, float width, float scale, std::vector<draw::DrawCommand>& out);
 
 }  // namespace ui::cac

@@ -30,7 +30,7 @@ auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {
   return string_table_rows(columns, std::move(rows));
 }
 
-UiState preview_state() {
+UiRecords preview_state() {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] = table(5, {{"0", "", "", "", "none"},
                                                           {"31", "", "", "", "m16"},
@@ -45,50 +45,50 @@ UiState preview_state() {
                  {"", "", "", "", "camo_red", "", "", "", "", "", "", "7"},
                  {"", "", "", "", "camo_none", "", "", "", "", "", "", "999"},
                  {"", "", "", "", "camo_negative", "", "", "", "", "", "", "-2"}});
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   s.stats.stats[201] = 31;  // m16 with an acog
   s.stats.stats[202] = 1;
   s.stats.stats[209] = 3;  // its camo
   return s;
 }
 
-void open_top(UiState& s, std::string name) {
+void open_top(MenuCore& core, std::string name) {
   OpenMenu e;
   e.name = std::move(name);
   e.menu = std::make_shared<Menu>();
-  s.open.push_back(std::move(e));
+  core.open.push_back(std::move(e));
 }
 
 TEST(CacGunPreview, HighlightedWeapon) {
-  UiState s = preview_state();
-  EXPECT_FALSE(cac_slot_gun_preview(s, 0));
-  dvar_set(s, "ui_primary_highlighted", "0");
-  EXPECT_FALSE(cac_slot_gun_preview(s, 0));
-  dvar_set(s, "ui_primary_highlighted", "ak47");
-  EXPECT_EQ(cac_slot_gun_preview(s, 0), (GunPreview{"ak47:", 0}));
+  UiRecords s = preview_state();
+  EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 0));
+  dvar_set(s.core, s.stats, "ui_primary_highlighted", "0");
+  EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 0));
+  dvar_set(s.core, s.stats, "ui_primary_highlighted", "ak47");
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 0), (GunPreview{"ak47:", 0}));
 }
 
 TEST(CacGunPreview, SlotWithReticle) {
-  UiState s = preview_state();
-  EXPECT_EQ(cac_slot_gun_preview(s, 201), (GunPreview{"m16:acog", 3}));
-  EXPECT_FALSE(cac_slot_gun_preview(s, 211));  // an empty class
+  UiRecords s = preview_state();
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201), (GunPreview{"m16:acog", 3}));
+  EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 211));  // an empty class
   s.stats.stats[5101] = 0xFFFF;
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 3u | 6u << 16 | 7u << 20 | 2u << 24);
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 3u | 6u << 16 | 7u << 20 | 2u << 24);
   s.stats.stats[5101] = -1;
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 3u);
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 3u);
   s.stats.stats[5101] = 0x215;  // shape 5, colour 1, size code 2
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 3u | 5u << 16 | 1u << 20 | 2u << 24);
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 3u | 5u << 16 | 1u << 20 | 2u << 24);
   // The perk slot's launcher shows as "rpg", without attachments or reticle.
   s.stats.stats[205] = 186;
   s.stats.stats[5105] = 0xFFFF;
-  EXPECT_EQ(cac_slot_gun_preview(s, 205), (GunPreview{"rpg:", 0}));
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 205), (GunPreview{"rpg:", 0}));
   s.stats.stats[205] = 150;
-  EXPECT_FALSE(cac_slot_gun_preview(s, 205));
+  EXPECT_FALSE(cac_slot_gun_preview(s.core, s.stats, s.content.content, 205));
 }
 
 TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
-  UiState s = preview_state();
-  open_top(s, "assault_attachment_popup_assault");
+  UiRecords s = preview_state();
+  open_top(s.core, "assault_attachment_popup_assault");
   struct Case {
     const char* hovered;
     const char* spec;
@@ -102,32 +102,32 @@ TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
       {"none", "m16:"},  // no bit: nothing fitted
   };
   for (const auto& c : cases) {
-    dvar_set(s, "ui_attachment_highlighted", c.hovered);
-    EXPECT_EQ(cac_slot_gun_preview(s, 201)->spec, c.spec) << c.hovered;
+    dvar_set(s.core, s.stats, "ui_attachment_highlighted", c.hovered);
+    EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->spec, c.spec) << c.hovered;
   }
   // A secondary popup does not change the primary.
-  dvar_set(s, "ui_attachment_highlighted", "silencer");
-  s.open.back().name = "assault_attachment_popup_secondary";
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->spec, "m16:acog");
+  dvar_set(s.core, s.stats, "ui_attachment_highlighted", "silencer");
+  s.core.open.back().name = "assault_attachment_popup_secondary";
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->spec, "m16:acog");
   // An Ostvald gun takes one attachment at a time.
-  s.open.back().name = "ulkor|attachment_popup|assault|211|";
+  s.core.open.back().name = "ulkor|attachment_popup|assault|211|";
   s.stats.stats[211] = 650;
   s.stats.stats[4211] = 16777216;  // bayonet
-  dvar_set(s, "ui_attachment_highlighted", "bipod");
-  EXPECT_EQ(cac_slot_gun_preview(s, 211)->spec, "ulkor_dragunov:bipod");
+  dvar_set(s.core, s.stats, "ui_attachment_highlighted", "bipod");
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 211)->spec, "ulkor_dragunov:bipod");
 }
 
 TEST(CacGunPreview, HoveredCamo) {
-  UiState s = preview_state();
-  open_top(s, "assault_popup_cac_camo");
+  UiRecords s = preview_state();
+  open_top(s.core, "assault_popup_cac_camo");
   for (auto [hovered, camo] : {std::pair{"camo_red", 7u}, {"camo_none", 3u}, {"camo_missing", 3u}, {"", 3u}, {"camo_negative", 0u}}) {
-    dvar_set(s, "ui_camo_highlighted", hovered);
-    EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, camo) << hovered;
+    dvar_set(s.core, s.stats, "ui_camo_highlighted", hovered);
+    EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, camo) << hovered;
   }
   // The camo popup of another class leaves this slot alone.
-  s.open.back().name = "specops_popup_cac_camo";
-  dvar_set(s, "ui_camo_highlighted", "camo_red");
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 3u);
+  s.core.open.back().name = "specops_popup_cac_camo";
+  dvar_set(s.core, s.stats, "ui_camo_highlighted", "camo_red");
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 3u);
 }
 
 TEST(CacGunPreview, SupplyVariantCamo) {
@@ -140,26 +140,28 @@ TEST(CacGunPreview, SupplyVariantCamo) {
     if (v.weapon == "beretta") other = &v;
   ASSERT_TRUE(other);
 
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   s.stats.stats.erase(209);  // no camo of its own
-  auto with_supply = [&](auto f) { s.supply.with(f); };
+  auto with_supply = [&](auto f) { s.core.supply.with(f); };
   with_supply([&](::supply::SupplyState& st) {
     st.equip = {{201, m16[0]->id}};
     st.owned_variants = {{m16[0]->id, 1}};
   });
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, static_cast<std::uint32_t>(m16[0]->camo));
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo,
+            static_cast<std::uint32_t>(m16[0]->camo));
   with_supply([&](::supply::SupplyState& st) { st.owned_variants.clear(); });
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 0u);  // not owned
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 0u);  // not owned
   // The variants screen of this slot previews the hovered variant of the same weapon only.
-  open_top(s, "supply_variants");
-  dvar_set(s, "ui_supply_slot", "201");
-  dvar_set(s, "ui_variant_highlighted", m16[0]->id);
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, static_cast<std::uint32_t>(m16[0]->camo));
-  dvar_set(s, "ui_variant_highlighted", other->id);
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 0u);
+  open_top(s.core, "supply_variants");
+  dvar_set(s.core, s.stats, "ui_supply_slot", "201");
+  dvar_set(s.core, s.stats, "ui_variant_highlighted", m16[0]->id);
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo,
+            static_cast<std::uint32_t>(m16[0]->camo));
+  dvar_set(s.core, s.stats, "ui_variant_highlighted", other->id);
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 0u);
   s.stats.stats[209] = 2;
-  dvar_set(s, "ui_variant_highlighted", m16[0]->id);
-  EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 2u);  // the slot's own camo wins
+  dvar_set(s.core, s.stats, "ui_variant_highlighted", m16[0]->id);
+  EXPECT_EQ(cac_slot_gun_preview(s.core, s.stats, s.content.content, 201)->camo, 2u);  // the slot's own camo wins
   with_supply([](::supply::SupplyState& st) {
     st.equip.clear();
     st.owned_variants.clear();
@@ -183,15 +185,15 @@ TEST(CacGunPreview, PopupsThatEditASecondary) {
       {"assault_attachment_popup_assault", false},
   };
   for (const auto& c : cases) {
-    UiState s = preview_state();
-    open_top(s, c.name);
-    EXPECT_EQ(cac_popup_edits_secondary(s.open), c.secondary) << c.name;
+    UiRecords s = preview_state();
+    open_top(s.core, c.name);
+    EXPECT_EQ(cac_popup_edits_secondary(s.core.open), c.secondary) << c.name;
   }
   EXPECT_FALSE(cac_popup_edits_secondary({}));
 }
 
 TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   Menu menu;
   auto picture_item = [](std::int32_t stat) {
     gen::Item item;
@@ -206,7 +208,7 @@ TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
   const std::string character(wardrobe::find_character_def(std::nullopt, {}).key);
   auto previews = [&](float width, float scale) {
     std::vector<draw::DrawCommand> out;
-    menu_items_ownerdraw(s, menu, width, scale, out);
+    menu_items_ownerdraw(s.core, s.stats, s.content.content, menu, width, scale, out);
     std::vector<draw::Preview> got;
     for (const auto& c : out)
       if (const auto* p = std::get_if<draw::Preview>(&c)) got.push_back(*p);
@@ -222,18 +224,18 @@ TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
   EXPECT_EQ(got[0].camo, 3u);
   EXPECT_EQ(got[0].slot, 2000);
   // A secondary popup on top shows the secondary, when the class has one.
-  open_top(s, "popup_secondary");
+  open_top(s.core, "popup_secondary");
   EXPECT_EQ(previews(640, 1)[0].spec, "char:" + character + "|gun:m16:acog|camo:3");
   s.stats.stats[203] = 32;
   EXPECT_EQ(previews(640, 1)[0].spec, "char:" + character + "|gun:beretta:|camo:0");
   // An empty class slot shows nothing, and the items after it are not tried.
   s.stats.stats.erase(201);
-  s.open.clear();
+  s.core.open.clear();
   EXPECT_TRUE(previews(640, 1).empty());
 }
 
 TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
-  UiState s = preview_state();
+  UiRecords s = preview_state();
   auto menu = std::make_shared<Menu>();
   auto item_at = [](float w, float h) {
     gen::Item item;
@@ -253,7 +255,7 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   OpenMenu e;
   e.name = "menu_cac_assault";
   e.menu = menu;
-  s.open.push_back(e);
+  s.core.open.push_back(e);
   auto order = [&] {
     std::vector<draw::DrawCommand> out;
     frontend::ScreenMemory memory;
@@ -271,12 +273,13 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   auto two = std::make_shared<Menu>(*menu);
   two->items.pop_back();
   first_two.menu = two;
-  draw::menu_draw_open_menu(s, first_two, draw::screen_placement(640, 480), before);
+  draw::menu_draw_open_menu(s.core, s.stats, s.content.content, s.browser, first_two, draw::screen_placement(640, 480),
+                            before);
   EXPECT_EQ(with_backdrop.find('P'), before.size());
   // Without a backdrop the figure goes under the whole menu; other menus get none.
   menu->items.erase(menu->items.begin() + 1);
   EXPECT_EQ(order().find('P'), 0u);
-  s.open.back().name = "menu_class";
+  s.core.open.back().name = "menu_class";
   EXPECT_EQ(order().find('P'), std::string::npos);
 }
 

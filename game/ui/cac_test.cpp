@@ -23,7 +23,7 @@ using drelk::zone::generic::Item;
 
 struct CacFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   CacFixture() {
     StringTable table;
     table.name = "mp/attachmenttable.csv";
@@ -55,12 +55,13 @@ struct CacFixture {
       menu->items.push_back(i);
     }
     content->menus["cac"] = menu;
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "cac");
   }
   std::vector<std::string> boxes() {
     std::vector<draw::DrawCommand> out;
-    draw::menu_draw_open_menu(state, state.open.back(), draw::screen_placement(640, 480), out);
+    draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(),
+                              draw::screen_placement(640, 480), out);
     std::vector<std::string> names;
     for (const auto& c : out)
       if (const auto* im = std::get_if<draw::Image>(&c)) names.push_back(im->image);
@@ -72,7 +73,7 @@ struct CacFixture {
 TEST(AttachmentCheckItems, ABaseGameGunKeepsCombinationsButOneSight) {
   CacFixture f;
   f.state.stats.stats[201] = 5;  // a base-game gun
-  ASSERT_TRUE(f.state.open.back().item_slots[0]);
+  ASSERT_TRUE(f.state.core.open.back().item_slots[0]);
   using Boxes = std::vector<std::string>;
   const std::string clear = "hud_checkbox_clear", checked = "hud_checkbox_checked";
   EXPECT_EQ(f.boxes(), (Boxes{clear, clear, clear}));  // "none" has no box
@@ -115,13 +116,14 @@ TEST(AttachmentCheckItems, BaseGameMaskFollowsTheSingleAttachment) {
   for (const auto& c : cases) {
     f.state.stats.stats[202] = c.single;
     f.state.stats.stats[4201] = c.stored;
-    EXPECT_EQ(cac::slot_attachment_mask(f.state, 201), c.mask) << c.single << " " << c.stored;
+    EXPECT_EQ(cac::slot_attachment_mask(f.state.stats, f.state.content.content, 201), c.mask)
+        << c.single << " " << c.stored;
   }
   // An optional game's gun reads its mask as stored.
   f.state.stats.stats[201] = 450;
   f.state.stats.stats[202] = 1;
   f.state.stats.stats[4201] = 24;
-  EXPECT_EQ(cac::slot_attachment_mask(f.state, 201), 24);
+  EXPECT_EQ(cac::slot_attachment_mask(f.state.stats, f.state.content.content, 201), 24);
 }
 
 TEST(AttachmentCheckItems, StoringDerivesTheFirstPerkSlot) {
@@ -130,23 +132,23 @@ TEST(AttachmentCheckItems, StoringDerivesTheFirstPerkSlot) {
   stats[201] = 5;
   stats[203] = 7;
   stats[205] = 150;  // a perk of the player's choice
-  cac::cac_attachment_store(f.state, 201, 32 | 8);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 201, 32 | 8);
   EXPECT_EQ(f.stat(202), 6);  // the launcher comes first
   EXPECT_EQ(f.stat(205), 191);
-  cac::cac_attachment_store(f.state, 201, 16);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 201, 16);
   EXPECT_EQ(f.stat(205), 192);
-  cac::cac_attachment_store(f.state, 201, 2);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 201, 2);
   EXPECT_EQ(f.stat(205), 190);  // the forced value falls back
-  cac::cac_attachment_store(f.state, 203, 16);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 203, 16);
   EXPECT_EQ(f.stat(204), 5);
   EXPECT_EQ(f.stat(205), 193);
-  cac::cac_attachment_store(f.state, 201, 32);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 201, 32);
   EXPECT_EQ(f.stat(205), 191);  // the primary wins over the secondary
-  cac::cac_attachment_store(f.state, 203, 0);
-  cac::cac_attachment_store(f.state, 201, 0);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 203, 0);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 201, 0);
   EXPECT_EQ(f.stat(205), 190);
   stats[205] = 150;
-  cac::cac_attachment_store(f.state, 201, 8);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 201, 8);
   EXPECT_EQ(f.stat(205), 150);  // another perk stays
 
   // An optional game's gun: only the mask and a zero single stat; the perk slot stays.
@@ -154,16 +156,16 @@ TEST(AttachmentCheckItems, StoringDerivesTheFirstPerkSlot) {
   stats[212] = 4;
   stats[215] = 191;
   f.state.stats.changed = false;
-  cac::cac_attachment_store(f.state, 211, 32);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 211, 32);
   EXPECT_EQ(f.stat(212), 0);
   EXPECT_EQ(f.stat(4211), 32);
   EXPECT_EQ(f.stat(215), 191);
   EXPECT_TRUE(f.state.stats.changed);
   f.state.stats.changed = false;
-  cac::cac_attachment_store(f.state, 211, 32);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, 211, 32);
   EXPECT_FALSE(f.state.stats.changed);  // nothing differs
   // Slots whose companion stats would overflow are left alone.
-  cac::cac_attachment_store(f.state, std::numeric_limits<std::int32_t>::max() - 10, 8);
+  cac::cac_attachment_store(f.state.stats, f.state.content.content, std::numeric_limits<std::int32_t>::max() - 10, 8);
   EXPECT_FALSE(f.state.stats.changed);
 }
 
@@ -253,15 +255,15 @@ TEST(AttachmentRules, Labels) {
   StringTable& t = f.content->string_tables["mp/attachmenttable.csv"];
   t.values[3 * t.column_count + 3] = "MPUI_RED_DOT";  // reflex has a display string
   f.content->localized["MPUI_RED_DOT"] = "Holographic";
-  EXPECT_EQ(cac::attachment_label(f.state, "reflex"), "Holographic");
-  EXPECT_EQ(cac::attachment_label(f.state, "acog"), "ACOG Scope");  // no display string: built-in label
-  EXPECT_EQ(cac::attachment_label(f.state, "bipod"), "bipod");      // no built-in label either
-  EXPECT_EQ(cac::attachment_label(f.state, "ACOG"), "ACOG");        // built-in labels by exact name
+  EXPECT_EQ(cac::attachment_label(f.state.content.content, "reflex"), "Holographic");
+  EXPECT_EQ(cac::attachment_label(f.state.content.content, "acog"), "ACOG Scope");  // no display string: built-in label
+  EXPECT_EQ(cac::attachment_label(f.state.content.content, "bipod"), "bipod");      // no built-in label either
+  EXPECT_EQ(cac::attachment_label(f.state.content.content, "ACOG"), "ACOG");        // built-in labels by exact name
   const std::vector<cac::AttachmentEntry> grenmark = {{"acog", "Grenmark ACOG", std::nullopt}};
   const std::vector<cac::AttachmentEntry> sorrel = {{"acog", "Sorrel ACOG", std::nullopt},
                                                     {"fmj", "FMJ", std::nullopt}};
   const std::string_view names[] = {"acog", "FMJ", "reflex"};
-  EXPECT_EQ(cac::attachment_labels(f.state, &grenmark, nullptr, &sorrel, names),
+  EXPECT_EQ(cac::attachment_labels(f.state.content.content, &grenmark, nullptr, &sorrel, names),
             (std::vector<std::string>{"Grenmark ACOG", "FMJ", "Holographic"}));
 }
 
@@ -323,15 +325,17 @@ TEST(AttachmentRules, ItemTextShowsEveryAttachment) {
   stats[201] = 5;
   stats[202] = 1;
   stats[4201] = 2;
-  EXPECT_FALSE(cac::cac_attachment_item_text(f.state, text));  // one base-game attachment: the item's own text
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content,
+                                             text));  // one base-game attachment: the item's own text
   stats[4201] = 2 | 8;
-  EXPECT_EQ(cac::cac_attachment_item_text(f.state, text), "ACOG + Suppressor");
+  EXPECT_EQ(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text),
+            "ACOG + Suppressor");
   stats[201] = 450;  // an optional game's gun shows even a single one
   stats[4201] = 8;
-  EXPECT_EQ(cac::cac_attachment_item_text(f.state, text), "Suppressor");
+  EXPECT_EQ(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text), "Suppressor");
   stats[4201] = 0;
-  EXPECT_FALSE(cac::cac_attachment_item_text(f.state, text));
-  EXPECT_FALSE(cac::cac_attachment_item_text(f.state, {}));
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, text));
+  EXPECT_FALSE(cac::cac_attachment_item_text(f.state.core, f.state.stats, f.state.content.content, {}));
 }
 
 }  // namespace

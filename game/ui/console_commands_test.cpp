@@ -15,13 +15,13 @@
 #include "game/campaign/progress.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {
 
-UiState fresh_state() { return ui_state_new(std::make_shared<UiContent>(), {}, {}); }
+UiRecords fresh_state() { return ui_records_new(std::make_shared<UiContent>(), {}, {}); }
 
 TEST(ConsoleCommands, SettingWords) {
   struct Case {
@@ -42,15 +42,15 @@ TEST(ConsoleCommands, SettingWords) {
       {"statgetindvar of a missing statistic", nullptr, "statgetindvar 2302 s", "0"},
   };
   for (const Case& c : cases) {
-    UiState state = fresh_state();
-    if (c.before) dvar_set(state, "s", c.before);
+    UiRecords state = fresh_state();
+    if (c.before) dvar_set(state.core, state.stats, "s", c.before);
     console_commands_run(state, c.command);
-    EXPECT_EQ(dvar_get(state, "s"), c.after) << c.what;
+    EXPECT_EQ(dvar_get(state.core, "s"), c.after) << c.what;
   }
 }
 
 TEST(ConsoleCommands, StatsetOfAClassWeaponSlotClearsItsCamoStats) {
-  UiState state = fresh_state();
+  UiRecords state = fresh_state();
   state.stats.stats = {{4803, 5}, {4903, 6}, {4804, 5}, {4904, 6}};
   state.stats.changed = false;
   console_commands_run(state, "statset 203 12");
@@ -111,21 +111,21 @@ TEST(ConsoleCommands, MissionStartsAndTheContinue) {
   for (const Case& c : cases) {
     CampaignMenus menus;
     if (c.progress) menus.progress(c.progress);
-    UiState state = fresh_state();
+    UiRecords state = fresh_state();
     console_commands_run(state, c.command);
-    EXPECT_EQ(state.pending_map, c.start) << c.what;
-    EXPECT_EQ(state.start_campaign, c.start.has_value()) << c.what;
+    EXPECT_EQ(state.core.pending_map, c.start) << c.what;
+    EXPECT_EQ(state.core.start_campaign, c.start.has_value()) << c.what;
   }
 }
 
 TEST(ConsoleCommands, DifficultyGoesToTheSettingAndTheProgressFile) {
   CampaignMenus menus;
-  UiState state = fresh_state();
+  UiRecords state = fresh_state();
   console_commands_run(state, "difficultyfu");
-  EXPECT_EQ(dvar_get(state, "g_gameskill"), "3");
+  EXPECT_EQ(dvar_get(state.core, "g_gameskill"), "3");
   EXPECT_NE(menus.file_text().find("g_gameskill=3"), std::string::npos) << menus.file_text();
   console_commands_run(state, "DifficultyEasy");
-  EXPECT_EQ(dvar_get(state, "g_gameskill"), "0");
+  EXPECT_EQ(dvar_get(state.core, "g_gameskill"), "0");
 }
 
 TEST(ConsoleCommands, TheSaveTestAndTheContinueRow) {

@@ -12,8 +12,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 
 namespace hq::base {
@@ -49,28 +48,29 @@ bool hub_running(const eng::World& world) { return hq::hub_active(world); }
 
 void hub_station_menus(eng::World& world) {
   for (const hq::StationUsed& used : world.read<hq::StationUsed>())
-    if (auto state = try_ui_state_mut(world)) menu_run_script(*state, used.script, "hq_pause");
+    if (auto state = try_menu_records_mut(world)) menu_run_script(*state, used.script, "hq_pause");
 }
 
 // "exec disconnect" (the pause menu's "Leave Headquarters") leaves the match.
 void hub_leave_request(eng::World& world) {
-  auto state = try_ui_state_mut(world);
-  if (!state || !state->leave_match_requested) return;
-  state->leave_match_requested = false;
-  for (std::size_t n = state->open.size() * 2; n > 0 && !state->open.empty(); --n)
-    menu_close(*state, state->open.back().name);
+  auto state = try_menu_records_mut(world);
+  if (!state || !state->core.leave_match_requested) return;
+  state->core.leave_match_requested = false;
+  for (std::size_t n = state->core.open.size() * 2; n > 0 && !state->core.open.empty(); --n)
+    menu_close(*state, state->core.open.back().name);
   eng::log::info("headquarters: leaving");
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
 
 void hub_best_times(eng::World& world) {
-  auto state = try_ui_state_mut(world);
+  auto* stats = world.try_resource_mut<StatsStore>();
   auto* b = world.try_resource_mut<hq::base::Base>();
   for (const hq::BestTimesChanged& changed : world.read<hq::BestTimesChanged>())
-    if (state && b) hq::base::best_times_store(state->stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);
-  if (state && b && !b->best_loaded) {
-    b->house_best = hq::base::best_times_load(state->stats, 0);
-    b->course_best = hq::base::best_times_load(state->stats, 1);
+    if (stats && b)
+      hq::base::best_times_store(*stats, changed.course, changed.course == 0 ? b->house_best : b->course_best);
+  if (stats && b && !b->best_loaded) {
+    b->house_best = hq::base::best_times_load(*stats, 0);
+    b->course_best = hq::base::best_times_load(*stats, 1);
     b->best_loaded = true;
   }
 }
@@ -90,6 +90,8 @@ void hub_menus_register(eng::App& app) {
       .after(progression::ProgressionSet::Unlocks)
       .run_if(hub_running)
       .reads<hq::HubActive>()
+      // The stations' scripts and the leave's closing run the menus'
+      // commands, which reach every record of the menus.
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus, hq::base::Base>()
       .reads<ui::assets::ContentRecord>()

@@ -47,9 +47,8 @@
 #include "game/ui/order_set.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 #include "game/world/load_data.hpp"
@@ -80,14 +79,14 @@ loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
   return out;
 }
 
-bool is_open(const UiState& state, std::string_view name) {
-  return std::any_of(state.open.begin(), state.open.end(), [&](const OpenMenu& m) { return m.name == name; });
+bool is_open(const MenuCore& core, std::string_view name) {
+  return std::any_of(core.open.begin(), core.open.end(), [&](const OpenMenu& m) { return m.name == name; });
 }
 
 // Whether split-screen slot `slot`'s own menus have the class menu open.
-bool slot_class_menu_open(const UiState& state, std::size_t slot) {
-  return slot < state.local_player_uis.size() &&
-         std::any_of(state.local_player_uis[slot].open.begin(), state.local_player_uis[slot].open.end(),
+bool slot_class_menu_open(const LocalMenus& local, std::size_t slot) {
+  return slot < local.local_player_uis.size() &&
+         std::any_of(local.local_player_uis[slot].open.begin(), local.local_player_uis[slot].open.end(),
                      [](const OpenMenu& m) { return m.name == kClassMenu; });
 }
 
@@ -116,30 +115,31 @@ bool hub_on(const eng::World& world) { return hq::hub_active(world); }
 }  // namespace
 
 ClassResolver state_class_resolver() {
-  return [](const UiState& state, std::string_view name) -> std::optional<loadout::PawnClass> {
-    auto c = camos::class_loadout_by_name(state, name);
+  return [](const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+            std::string_view name) -> std::optional<loadout::PawnClass> {
+    auto c = camos::class_loadout_by_name(core, stats, content, name);
     if (!c || c->weapons.empty()) return std::nullopt;
     return pawn_class_of(*c);
   };
 }
 
-void menus_take_team(UiState& state, match::Team team) {
-  state.chose_axis = team == match::Team::Axis;
-  state.settings["ui_team"] = std::string(ui_team_value(team));
+void menus_take_team(MenuCore& core, match::Team team) {
+  core.chose_axis = team == match::Team::Axis;
+  core.settings["ui_team"] = std::string(ui_team_value(team));
 }
 
-ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
+ResponseEffects menu_responses_apply(MenuRecords state, std::uint32_t slot, const PlayerFacts& facts,
                                      const ResponseContext& ctx, const ClassResolver& resolve) {
   ResponseEffects effects;
-  std::vector<std::pair<std::string, std::string>> queue = std::move(state.menu_responses);
-  state.menu_responses.clear();
+  std::vector<std::pair<std::string, std::string>> queue = std::move(state.core.menu_responses);
+  state.core.menu_responses.clear();
   for (const auto& [menu, response] : queue) {
     const std::string r = base::to_ascii_lower(response);
     if (r.size() <= 1) {
       spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
     } else if (r == "axis" || r == "allies" || r == "autoassign") {
       menu_close(state, menu);
-      state.pending_team = std::pair{slot, response};
+      state.core.pending_team = std::pair{slot, response};
     } else if (r == "back") {
       if (!facts.awaiting) menu_close(state, menu);
     } else if (r == "spectator") {
@@ -149,11 +149,11 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
       menu_open(state, kTeamMenu);
     } else if (r == "changeclass_marines" || r == "changeclass_opfor") {
       menu_close(state, menu);
-      state.settings["ui_team"] = r.substr(std::string_view("changeclass_").size());
+      state.core.settings["ui_team"] = r.substr(std::string_view("changeclass_").size());
       menu_open(state, kClassMenu);
     } else if (r.ends_with(",0")) {
       const std::string name = response.substr(0, response.size() - 2);
-      std::optional<loadout::PawnClass> cls = resolve(state, name);
+      std::optional<loadout::PawnClass> cls = resolve(state.core, state.stats, state.content.content, name);
       if (!cls) continue;  // a class that does not resolve is dropped quietly
       if (ctx.players >= 2) spdlog::info("ui: picked {} for player {}", name, slot + 1);
       else spdlog::info("ui: picked {}", name);
@@ -161,8 +161,8 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
       close_all_menus(state);
       const bool late = ctx.match_start && ctx.now - *ctx.match_start >= kNoticeAfterSeconds;
       if (facts.equipped && !facts.dead && late && !ctx.hub)
-        effects.notice = state.content ? localize_text(*state.content, kNextSpawnNotice)
-                                       : std::string(kNextSpawnNotice.substr(1));
+        effects.notice = state.content.content ? localize_text(*state.content.content, kNextSpawnNotice)
+                                               : std::string(kNextSpawnNotice.substr(1));
     } else {
       spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
     }
@@ -179,20 +179,20 @@ match::Team team_switch_choice(std::string_view request, match::Team current, st
   return current;
 }
 
-void close_all_menus(UiState& state) {
+void close_all_menus(MenuRecords state) {
   // A close script may open another menu; the bound keeps a loop of them finite.
-  for (std::size_t n = state.open.size() * 2 + 2; n > 0 && !state.open.empty(); --n)
-    menu_close(state, state.open.back().name);
-  state.open.clear();
+  for (std::size_t n = state.core.open.size() * 2 + 2; n > 0 && !state.core.open.empty(); --n)
+    menu_close(state, state.core.open.back().name);
+  state.core.open.clear();
 }
 
-void drop_local_player_uis(UiState& state) {
-  for (LocalPlayerUi& p : state.local_player_uis)
+void drop_local_player_uis(LocalMenus& local) {
+  for (LocalPlayerUi& p : local.local_player_uis)
     if (p.stats) (void)stats_save_if_dirty(*p.stats);  // a failure is logged by the save
-  state.local_player_uis.clear();
-  state.local_menus_have_mouse = false;
-  state.local_menus_took_cursor = false;
-  state.active_slot = 0;
+  local.local_player_uis.clear();
+  local.local_menus_have_mouse = false;
+  local.local_menus_took_cursor = false;
+  local.active_slot = 0;
 }
 
 PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
@@ -207,7 +207,7 @@ PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
   return f;
 }
 
-ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts) {
+ResponseEffects ingame_class_menu(eng::World& world, MenuRecords state, std::uint32_t slot, const PlayerFacts& facts) {
   ResponseContext ctx;
   ctx.players = splitscreen::local_player_count(world);
   ctx.now = match_now(world);
@@ -286,15 +286,15 @@ void spawn_class_menu_open(eng::World& world) {
   // The hub's way out is a match: the shared multiplayer zone is read ahead
   // while the player is in the hub, unless a read already waits.
   if (hub_on(world)) common_zone::start_common_mp_prefetch();
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state) return;
   const match::Team team = added[0].second;
-  state->chose_axis = team == match::Team::Axis;
-  dvar_set(*state, "onlinegame", "1");
-  dvar_set(*state, "mapname", state::current_map_name());
+  state->core.chose_axis = team == match::Team::Axis;
+  dvar_set(state->core, state->stats, "onlinegame", "1");
+  dvar_set(state->core, state->stats, "mapname", state::current_map_name());
   close_all_menus(*state);
-  drop_local_player_uis(*state);
-  state->settings["ui_team"] = std::string(ui_team_value(team));
+  drop_local_player_uis(state->local);
+  state->core.settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
   if (campaign::campaign_active(world)) {
     for (eng::Entity e : held) lift_hold(world, e);
@@ -308,7 +308,7 @@ void spawn_class_menu_open(eng::World& world) {
     // The hub opens no class menu, nor a harness that drives the spawned player with its given class.
   } else if (players < 2) {
     menu_open(*state, kClassMenu);
-    if (is_open(*state, kClassMenu)) {
+    if (is_open(state->core, kClassMenu)) {
       waiting.push_back(added[0].first);
       spdlog::info("ui: the class menu holds player 1 at the spawn");
     }
@@ -323,7 +323,7 @@ void spawn_class_menu_open(eng::World& world) {
       const std::size_t s = slots[i].second;
       if (s >= 4) continue;
       set_local_player_team(*state, s, kClassMenu, static_cast<std::uint8_t>(teams[i]));
-      if (slot_class_menu_open(*state, s)) {
+      if (slot_class_menu_open(state->local, s)) {
         waiting.push_back(slots[i].first);
         spdlog::info("ui: the class menu holds player {} at the spawn", s + 1);
       }
@@ -336,8 +336,9 @@ void spawn_class_menu_open(eng::World& world) {
   give_starting_classes(world, waiting);
 }
 
-loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve) {
-  if (auto cls = resolve(state, kFirstDefaultClass)) return std::move(*cls);
+loadout::PawnClass starting_class(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const ClassResolver& resolve) {
+  if (auto cls = resolve(core, stats, content, kFirstDefaultClass)) return std::move(*cls);
   // Without the class table: the stock class.
   return loadout::stock_class();
 }
@@ -348,10 +349,11 @@ void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiti
        world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}, eng::Without<loadout::PawnClass>{}))
     if (slot.slot <= 3 && std::find(waiting.begin(), waiting.end(), e) == waiting.end()) slots.push_back(slot.slot);
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
-  const auto state = try_ui_state(world);
-  if (slots.empty() || !pending || !state) return;
+  if (slots.empty() || !pending || !ui_records_present(world)) return;
   std::sort(slots.begin(), slots.end());
-  const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
+  const loadout::PawnClass cls =
+      starting_class(world.resource<MenuCore>(), world.resource<StatsStore>(),
+                     world.resource<assets::ContentRecord>().content, state_class_resolver());
   for (std::uint64_t s : slots) start_with_class(*pending, s, cls);
 }
 
@@ -360,37 +362,38 @@ void ingame_menu_input(eng::World& world) {
     bool menu_was_open = false;
   };
   Local& local = world.local<Local>();
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   if (!state) return;
   // The hub leaves through its own request handling.
-  if (state->leave_match_requested && !hub_on(world)) {
-    state->leave_match_requested = false;
+  if (state->core.leave_match_requested && !hub_on(world)) {
+    state->core.leave_match_requested = false;
     close_all_menus(*state);
-    drop_local_player_uis(*state);
+    drop_local_player_uis(state->local);
     world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
     return;
   }
   // End Game: the menus close and the match ends now, its final board and
   // summary following as after any end (also from a split-screen player's menu).
-  if (state->end_match_requested) {
-    state->end_match_requested = false;
+  if (state->core.end_match_requested) {
+    state->core.end_match_requested = false;
     close_all_menus(*state);
-    for (LocalPlayerUi& p : state->local_player_uis) p.open.clear(), p.last_top_menu.reset();
+    for (LocalPlayerUi& p : state->local.local_player_uis) p.open.clear(), p.last_top_menu.reset();
     world.insert_resource(match::EndMatchNow{});
     return;
   }
   if (splitscreen::local_player_count(world) > 1) return;
   const PlayerFacts facts = slot_player_facts(world, 0);
   apply_effects(world, 0, ingame_class_menu(world, *state, 0, facts));
-  state.reset();  // a view is made again: assigning one would assign the records it refers to
-  state = try_ui_state_mut(world);
+  // The records are fetched again: the effects changed the world.
+  state.reset();
+  if (auto again = try_menu_records_mut(world)) state.emplace(*again);
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
-  if (state->open.empty() && !state->escape_handled && !facts.awaiting && escape) {
-    state->active_slot = 0;
+  if (state->core.open.empty() && !state->core.escape_handled && !facts.awaiting && escape) {
+    state->local.active_slot = 0;
     menu_open(*state, pause_menu_name(hub_on(world)));
   }
-  const bool open = !state->open.empty();
+  const bool open = !state->core.open.empty();
   if (open || local.menu_was_open) {
     // The menus draw their own pointer.
     eng::request_cursor(world, {false, open ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
@@ -399,10 +402,10 @@ void ingame_menu_input(eng::World& world) {
 }
 
 void team_switch_apply(eng::World& world) {
-  auto state = try_ui_state_mut(world);
-  if (!state || !state->pending_team) return;
-  const auto [slot, request] = std::move(*state->pending_team);
-  state->pending_team.reset();
+  auto state = try_menu_records_mut(world);
+  if (!state || !state->core.pending_team) return;
+  const auto [slot, request] = std::move(*state->core.pending_team);
+  state->core.pending_team.reset();
   std::uint32_t allies = 0, axis = 0;
   std::optional<std::pair<eng::Entity, match::Team>> mine;
   for (auto [e, pawn] : world.query<const combat::Pawn>()) {
@@ -435,26 +438,28 @@ void team_switch_apply(eng::World& world) {
   if (guest) in_flight = {team, mine->first, now};
   if (!guest)
     if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
-  state.reset();  // a view is made again: assigning one would assign the records it refers to
-  state = try_ui_state_mut(world);
-  if (slot == 0) state->chose_axis = team == match::Team::Axis;
+  // The records are fetched again: the effects changed the world.
+  state.reset();
+  if (auto again = try_menu_records_mut(world)) state.emplace(*again);
+  if (slot == 0) state->core.chose_axis = team == match::Team::Axis;
   put_into_wait(world, mine->first);
   bool asked = false;
   if (splitscreen::local_player_count(world) < 2) {
-    state->settings["ui_team"] = std::string(ui_team_value(team));
-    state->active_slot = 0;
+    state->core.settings["ui_team"] = std::string(ui_team_value(team));
+    state->local.active_slot = 0;
     menu_open(*state, kClassMenu);
-    asked = is_open(*state, kClassMenu);
+    asked = is_open(state->core, kClassMenu);
   } else {
     set_local_player_team(*state, slot, kClassMenu, static_cast<std::uint8_t>(team));
-    asked = slot_class_menu_open(*state, slot);
+    asked = slot_class_menu_open(state->local, slot);
   }
   // Without a class menu to answer, the wait would never end: the player
   // comes back on the new team with the starting class.
   if (asked || slot > 3) return;
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
   if (!pending || pending->slots[slot]) return;
-  start_with_class(*pending, slot, starting_class(*state, state_class_resolver()));
+  start_with_class(*pending, slot,
+                   starting_class(state->core, state->stats, state->content.content, state_class_resolver()));
 }
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/core/entity.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/records/team.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::ingame {
 
@@ -37,7 +37,8 @@ struct ResponseContext {
   bool hub = false;
 };
 // A class name ("custom1", "assault_mp") to the class it hands out; none when it does not resolve.
-using ClassResolver = std::function<std::optional<loadout::PawnClass>(const UiState&, std::string_view)>;
+using ClassResolver = std::function<std::optional<loadout::PawnClass>(const MenuCore&, const StatsStore&,
+                                                                      const assets::ContentHandle&, std::string_view)>;
 ClassResolver state_class_resolver();
 
 struct ResponseEffects {
@@ -47,7 +48,7 @@ struct ResponseEffects {
 
 // Drains the queued menu responses and acts on them for `slot`; a team
 // answer leaves the pending team request in the state.
-ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
+ResponseEffects menu_responses_apply(MenuRecords state, std::uint32_t slot, const PlayerFacts& facts,
                                      const ResponseContext& ctx, const ClassResolver& resolve);
 
 // The team a request moves a pawn to: "axis", "allies", or the smaller team
@@ -60,19 +61,20 @@ inline constexpr float kTeamAskWait = 10.0f;
 
 // The menus' team (the pause panel's, the class menu's: `chose_axis` and
 // "ui_team") becomes `team`.
-void menus_take_team(UiState& state, match::Team team);
+void menus_take_team(MenuCore& core, match::Team team);
 
 // Closes every open menu (their close scripts run).
-void close_all_menus(UiState& state);
+void close_all_menus(MenuRecords state);
 // Writes the split-screen players' changed stats, drops their contexts and
 // clears the split-screen menus' flags.
-void drop_local_player_uis(UiState& state);
+void drop_local_player_uis(LocalMenus& local);
 
 // The class a local player starts with when no class menu asks for one
 // (an install without the class menu, the hub): the first default class the
 // class menu offers, else (no class table) the stock rifle and a pistol.
 inline constexpr std::string_view kFirstDefaultClass = "assault_mp";
-loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve);
+loadout::PawnClass starting_class(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const ClassResolver& resolve);
 // Every local pawn (slots 0 to 3) without a class that is not in `waiting`
 // (the pawns that wait for their class menu) gets the starting class in its
 // slot's pending class, unless that slot holds a class already.
@@ -102,7 +104,7 @@ void team_switch_apply(eng::World& world);
 
 // The response handler for a split-screen slot whose context is live, with
 // that slot's pawn's state.
-ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts);
+ResponseEffects ingame_class_menu(eng::World& world, MenuRecords state, std::uint32_t slot, const PlayerFacts& facts);
 // Hands a response handler's effects to the match (chosen class, notice).
 void apply_effects(eng::World& world, std::uint32_t slot, ResponseEffects effects);
 // The three states of the pawn of a local slot; all false without one.

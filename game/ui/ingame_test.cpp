@@ -36,9 +36,9 @@
 #include "game/state/state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/world/load_data.hpp"
 
@@ -64,20 +64,21 @@ std::shared_ptr<Menu> menu_named(std::string name, std::string response = "custo
   return m;
 }
 
-UiState state_with_menus() {
+UiRecords state_with_menus() {
   auto content = std::make_shared<UiContent>();
   for (const char* n : {"changeclass", "team_marinesopfor", "class"}) content->menus[n] = menu_named(n);
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
-std::vector<std::string> open_names(const UiState& s) {
+std::vector<std::string> open_names(const MenuCore& core) {
   std::vector<std::string> out;
-  for (const OpenMenu& m : s.open) out.push_back(m.name);
+  for (const OpenMenu& m : core.open) out.push_back(m.name);
   return out;
 }
 
 ClassResolver stub_resolver() {
-  return [](const UiState&, std::string_view name) -> std::optional<loadout::PawnClass> {
+  return [](const MenuCore&, const StatsStore&, const assets::ContentHandle&,
+            std::string_view name) -> std::optional<loadout::PawnClass> {
     if (name != "custom1" && name != "assault_mp") return std::nullopt;
     loadout::PawnClass c;
     c.name = std::string(name);
@@ -96,20 +97,20 @@ TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
     ++stats.row_count;
   }
   content->string_tables["mp/statstable.csv"] = stats;
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   s.stats.stats[201] = 31;
   const loadout::WeaponVariant* variant = nullptr;
   for (const auto& v : loadout::weapon_catalog())
     if (v.weapon == "m16") variant = &v;
   ASSERT_TRUE(variant);
   const auto resolve = state_class_resolver();
-  EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
-  s.supply.with([&](::supply::SupplyState& st) {
+  EXPECT_FALSE(resolve(s.core, s.stats, s.content.content, "custom1")->guns[0].extra);
+  s.core.supply.with([&](::supply::SupplyState& st) {
     st.equip[201] = variant->id;
     st.owned_variants[variant->id] = 1;
   });
-  const auto cls = resolve(s, "custom1");
-  s.supply.with([&](::supply::SupplyState& st) {
+  const auto cls = resolve(s.core, s.stats, s.content.content, "custom1");
+  s.core.supply.with([&](::supply::SupplyState& st) {
     st.equip.erase(201);
     st.owned_variants.erase(variant->id);
   });
@@ -150,20 +151,20 @@ TEST(IngameMenus, Responses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UiState s = state_with_menus();
+    UiRecords s = state_with_menus();
     for (const char* m : c.open) menu_open(s, m);
-    s.menu_responses.emplace_back(c.menu, c.response);
+    s.core.menu_responses.emplace_back(c.menu, c.response);
     const ResponseEffects fx = menu_responses_apply(s, 0, c.facts, {}, stub_resolver());
-    EXPECT_TRUE(s.menu_responses.empty());
-    EXPECT_EQ(open_names(s), c.open_after);
+    EXPECT_TRUE(s.core.menu_responses.empty());
+    EXPECT_EQ(open_names(s.core), c.open_after);
     if (c.team_request) {
-      ASSERT_TRUE(s.pending_team);
-      EXPECT_EQ(s.pending_team->second, *c.team_request);
+      ASSERT_TRUE(s.core.pending_team);
+      EXPECT_EQ(s.core.pending_team->second, *c.team_request);
     } else {
-      EXPECT_FALSE(s.pending_team);
+      EXPECT_FALSE(s.core.pending_team);
     }
     EXPECT_EQ(fx.chosen ? std::optional(fx.chosen->name) : std::nullopt, c.chosen);
-    EXPECT_EQ(dvar_get(s, "ui_team").empty() ? "marines" : dvar_get(s, "ui_team"), c.ui_team);
+    EXPECT_EQ(dvar_get(s.core, "ui_team").empty() ? "marines" : dvar_get(s.core, "ui_team"), c.ui_team);
   }
 }
 
@@ -183,9 +184,9 @@ TEST(IngameMenus, NextSpawnNotice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.now << " hub " << c.hub);
-    UiState s = state_with_menus();
+    UiRecords s = state_with_menus();
     menu_open(s, "changeclass");
-    s.menu_responses.emplace_back("changeclass", "custom1,0");
+    s.core.menu_responses.emplace_back("changeclass", "custom1,0");
     ResponseContext ctx;
     ctx.now = c.now;
     ctx.match_start = 0.0f;
@@ -195,20 +196,20 @@ TEST(IngameMenus, NextSpawnNotice) {
     EXPECT_EQ(fx.notice.has_value(), c.notice);
   }
   // Without a match start there is no notice.
-  UiState s = state_with_menus();
-  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  UiRecords s = state_with_menus();
+  s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   ResponseContext ctx;
   ctx.now = 100;
   EXPECT_FALSE(menu_responses_apply(s, 0, {false, false, true}, ctx, stub_resolver()).notice);
 }
 
 TEST(IngameMenus, HigherSlotsPickWithoutAClassSlot) {
-  UiState s = state_with_menus();
-  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  UiRecords s = state_with_menus();
+  s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   ResponseContext ctx;
   ctx.players = 4;
   EXPECT_TRUE(menu_responses_apply(s, 3, {}, ctx, stub_resolver()).chosen);
-  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   EXPECT_FALSE(menu_responses_apply(s, 4, {}, ctx, stub_resolver()).chosen);
 }
 
@@ -235,7 +236,7 @@ TEST(IngameMenus, TeamSwitchChoice) {
 TEST(IngameMenus, SplitScreenAnswersPerSlot) {
   for (std::uint32_t players = 2; players <= 4; ++players) {
     SCOPED_TRACE(testing::Message() << players << " players");
-    UiState s = state_with_menus();
+    UiRecords s = state_with_menus();
     for (std::uint32_t slot = 0; slot < players; ++slot) set_local_player_team(s, slot, "changeclass", slot % 2);
     const std::uint32_t answering = players - 1;
     std::vector<split_menus::SlotInput> inputs;
@@ -251,7 +252,7 @@ TEST(IngameMenus, SplitScreenAnswersPerSlot) {
     window.physical_width = 1280;
     window.physical_height = 960;
     std::vector<std::pair<std::uint32_t, ResponseEffects>> got;
-    const auto logic = [&](UiState& live, const split_menus::SlotInput& in) {
+    const auto logic = [&](MenuRecords live, const split_menus::SlotInput& in) {
       ResponseContext ctx;
       ctx.players = players;
       got.emplace_back(in.slot, menu_responses_apply(live, in.slot, {}, ctx, stub_resolver()));
@@ -268,20 +269,20 @@ TEST(IngameMenus, SplitScreenAnswersPerSlot) {
       }
     EXPECT_EQ(chosen, 1u);
     for (std::uint32_t slot = 0; slot < players; ++slot)
-      EXPECT_EQ(s.local_player_uis[slot].open.empty(), slot == answering) << "slot " << slot;
-    EXPECT_TRUE(s.open.empty());  // the main context is untouched
+      EXPECT_EQ(s.local.local_player_uis[slot].open.empty(), slot == answering) << "slot " << slot;
+    EXPECT_TRUE(s.core.open.empty());  // the main context is untouched
   }
 }
 
 TEST(IngameMenus, HudCopyIsLeftAlone) {
-  UiState s = state_with_menus();
-  s.hud_copy = true;
+  UiRecords s = state_with_menus();
+  s.core.hud_copy = true;
   split_menus::SlotInput in;
   in.slot = 1;
   in.escape = true;
   const split_menus::SlotInput inputs[] = {in};
   split_menus::split_menu_step(s, {}, 2, inputs);
-  EXPECT_TRUE(s.local_player_uis.empty());
+  EXPECT_TRUE(s.local.local_player_uis.empty());
 }
 
 // Leaving a match saves the split-screen players' own stats and forgets their
@@ -291,22 +292,22 @@ TEST(IngameMenus, HudCopyIsLeftAlone) {
 TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
   const auto dir = std::filesystem::temp_directory_path() / ("drop_contexts_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  UiState s = state_with_menus();
-  ensure_local_player_ui(s, 1);
-  ensure_local_player_ui(s, 1);
+  UiRecords s = state_with_menus();
+  ensure_local_player_ui(s.core, s.stats, s.content.content, s.lobby.lobby, s.local, 1);
+  ensure_local_player_ui(s.core, s.stats, s.content.content, s.lobby.lobby, s.local, 1);
   StatsStore profile;
   profile.save_path = dir / "stats.txt";
   profile.stats[201] = 412;
   profile.changed = true;
-  s.local_player_uis[1].stats = std::move(profile);
-  s.local_menus_have_mouse = true;
-  s.local_menus_took_cursor = true;
-  s.active_slot = 1;
-  drop_local_player_uis(s);
-  EXPECT_TRUE(s.local_player_uis.empty());
-  EXPECT_FALSE(s.local_menus_have_mouse);
-  EXPECT_FALSE(s.local_menus_took_cursor);
-  EXPECT_EQ(s.active_slot, 0u);
+  s.local.local_player_uis[1].stats = std::move(profile);
+  s.local.local_menus_have_mouse = true;
+  s.local.local_menus_took_cursor = true;
+  s.local.active_slot = 1;
+  drop_local_player_uis(s.local);
+  EXPECT_TRUE(s.local.local_player_uis.empty());
+  EXPECT_FALSE(s.local.local_menus_have_mouse);
+  EXPECT_FALSE(s.local.local_menus_took_cursor);
+  EXPECT_EQ(s.local.active_slot, 0u);
   EXPECT_TRUE(std::filesystem::exists(dir / "stats.txt")) << "the profile's changed stats were not saved";
   std::filesystem::remove_all(dir);
 }
@@ -317,7 +318,7 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
 struct Rig {
   eng::App app;
   std::vector<eng::Entity> pawns;
-  std::optional<UiState> coming;  // the menus of a match whose read is still on its way
+  std::optional<UiRecords> coming;  // the menus of a match whose read is still on its way
   // `loading`: the menus are read as the match starts (arrive() ends the read).
   explicit Rig(bool class_menus = true, bool class_table = true, bool loading = false) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
@@ -339,10 +340,10 @@ struct Rig {
     classes.values = {"", "201", "", "", "m16", "", "203", "", "", "beretta"};
     if (class_table) content->string_tables["mp/classtable.csv"] = std::move(classes);
     if (loading) {
-      coming = ui_state_new(content, {}, {});
+      coming = ui_records_new(content, {}, {});
       app.insert_resource(MatchMenusLoading{});
     } else {
-      ui_records_insert(app.world(), ui_state_new(content, {}, {}));
+      ui_records_insert(app.world(), ui_records_new(content, {}, {}));
     }
     ingame_menus_register(app);
   }
@@ -358,10 +359,10 @@ struct Rig {
     pawns.push_back(e);
     return e;
   }
-  UiState ui() { return ui_state_mut(app.world()); }
+  MenuRecords ui() { return menu_records_mut(app.world()); }
   std::vector<std::string> open() {
     std::vector<std::string> out;
-    for (const OpenMenu& m : ui_state(app.world()).open) out.push_back(m.name);
+    for (const OpenMenu& m : menu_records(app.world()).core.open) out.push_back(m.name);
     return out;
   }
   bool waiting(eng::Entity e) {
@@ -400,8 +401,8 @@ TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
     EXPECT_EQ(r.open(), c.open);
     EXPECT_EQ(r.waiting(me), c.waiting);
     if (!c.second_marker) {
-      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
-      EXPECT_EQ(dvar_get(r.ui(), "onlinegame"), "1");
+      EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "opfor");
+      EXPECT_EQ(dvar_get((r.ui()).core, "onlinegame"), "1");
     }
   }
 }
@@ -547,7 +548,7 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
                                                          : std::vector<std::string>{}));
       } else {
         for (std::size_t i = 0; i < c.devices.size(); ++i) {
-          const auto& uis = r.ui().local_player_uis;
+          const auto& uis = r.ui().local.local_player_uis;
           const auto is_class_menu = [](const OpenMenu& m) { return m.name == "changeclass"; };
           const bool open = i < uis.size() && std::any_of(uis[i].open.begin(), uis[i].open.end(), is_class_menu);
           EXPECT_EQ(open, c.read == Read::ClassMenus) << "slot " << i;
@@ -555,7 +556,7 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
       }
     }
     if (c.read != Read::Failed) {
-      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor") << "the spawn was answered";
+      EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "opfor") << "the spawn was answered";
     }
     const auto& pending = r.app.world().resource<loadout::PendingClasses>();
     for (std::size_t i = 0; i < c.devices.size(); ++i) {
@@ -581,15 +582,15 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   ASSERT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   // The class menu must be answered: its escape's "back" keeps it.
   auto asked = r.ui();
-  menu_run_script(asked, asked.open.back().menu->on_esc, "changeclass");
+  menu_run_script(asked, asked.core.open.back().menu->on_esc, "changeclass");
   r.app.update();
   EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   // A class that does not resolve is dropped; the pick fills the slot's pending class and closes every menu.
-  r.ui().menu_responses.emplace_back("changeclass", "sniper_mp,0");
+  r.ui().core.menu_responses.emplace_back("changeclass", "sniper_mp,0");
   r.app.update();
   EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   EXPECT_FALSE(r.app.world().resource<loadout::PendingClasses>().slots[0]);
-  r.ui().menu_responses.emplace_back("changeclass", "assault_mp,0");
+  r.ui().core.menu_responses.emplace_back("changeclass", "assault_mp,0");
   r.app.update();
   EXPECT_TRUE(r.open().empty());
   const auto& chosen = r.app.world().resource<loadout::PendingClasses>().slots[0];
@@ -606,7 +607,7 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   // An Escape the menus took (closing a menu) opens no pause menu that frame.
   auto menus = r.ui();
   menu_close(menus, "class");
-  r.ui().escape_handled = true;
+  r.ui().core.escape_handled = true;
   r.escape();
   EXPECT_TRUE(r.open().empty());
 }
@@ -627,21 +628,21 @@ TEST(IngameMenuSystems, TeamSwitch) {
     Rig r;
     const eng::Entity me = r.local(0, Team::Allies, false);
     r.app.world().spawn(combat::Pawn{"bot", 0, 0, 0, 0, Team::Axis});
-    r.ui().pending_team = std::pair{0u, std::string(c.request)};
+    r.ui().core.pending_team = std::pair{0u, std::string(c.request)};
     r.app.update();
-    EXPECT_FALSE(r.ui().pending_team);
+    EXPECT_FALSE(r.ui().core.pending_team);
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, c.want);
     EXPECT_EQ(r.waiting(me), c.reopened);
     EXPECT_EQ(r.open(), c.reopened ? std::vector<std::string>{"changeclass"} : std::vector<std::string>{});
     if (c.reopened) {
-      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
+      EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "opfor");
     }
   }
   // A request for a slot without a pawn is dropped.
   Rig r;
-  r.ui().pending_team = std::pair{2u, std::string("axis")};
+  r.ui().core.pending_team = std::pair{2u, std::string("axis")};
   r.app.update();
-  EXPECT_FALSE(r.ui().pending_team);
+  EXPECT_FALSE(r.ui().core.pending_team);
   EXPECT_TRUE(r.open().empty());
 }
 
@@ -679,12 +680,12 @@ TEST(IngameMenuSystems, AGuestsTeamRequestsWhileTheHostsWordIsOld) {
   };
   for (const Step& s : steps) {
     r.app.world().get_mut<combat::Pawn>(me)->team = s.hosts_word;
-    r.ui().pending_team = std::pair{0u, std::string(s.request)};
+    r.ui().core.pending_team = std::pair{0u, std::string(s.request)};
     r.app.update();
     EXPECT_EQ(switches(), s.switches) << s.what;
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, s.hosts_word) << s.what << ": the side is the host's to give";
   }
-  EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "marines") << "the class menu's side is the one asked last";
+  EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "marines") << "the class menu's side is the one asked last";
 }
 
 // A team switch with no class menu to answer goes through: the player waits
@@ -722,7 +723,7 @@ TEST(IngameMenuSystems, ATeamSwitchWithoutAClassMenuStartsWithTheStartingClass) 
       r.app.world().insert(e, loadout::PawnClass{});
     }
     r.app.world().spawn(combat::Pawn{"bot", 0, 0, 0, 0, Team::Axis});
-    r.ui().pending_team = std::pair{c.slot, std::string("axis")};
+    r.ui().core.pending_team = std::pair{c.slot, std::string("axis")};
     r.app.update();
     const eng::Entity me = r.pawns[c.slot];
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, Team::Axis);
@@ -742,9 +743,9 @@ TEST(IngameMenuSystems, ATeamSwitchWithoutAClassMenuStartsWithTheStartingClass) 
 
 TEST(IngameMenuSystems, TeamSwitchForASlotWithoutAPawnIsDropped) {
   Rig r(false);
-  r.ui().pending_team = std::pair{2u, std::string("axis")};
+  r.ui().core.pending_team = std::pair{2u, std::string("axis")};
   r.app.update();
-  EXPECT_FALSE(r.ui().pending_team);
+  EXPECT_FALSE(r.ui().core.pending_team);
   EXPECT_TRUE(r.open().empty());
   EXPECT_FALSE(r.app.world().resource<loadout::PendingClasses>().slots[2]);
 }

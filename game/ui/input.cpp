@@ -39,17 +39,17 @@ bool contains(const std::vector<T>& v, const T& x) {
   return std::find(v.begin(), v.end(), x) != v.end();
 }
 
-const OpenMenu* find_open(const UiState& state, std::string_view name) {
-  for (const auto& e : state.open)
+const OpenMenu* find_open(const MenuCore& core, std::string_view name) {
+  for (const auto& e : core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
 
-const Item* focused_item(const UiState& state) {
-  if (!state.focus_menu) return nullptr;
-  const OpenMenu* e = find_open(state, *state.focus_menu);
-  if (!e || state.focus_item >= e->menu->items.size()) return nullptr;
-  return &e->menu->items[state.focus_item];
+const Item* focused_item(const MenuCore& core) {
+  if (!core.focus_menu) return nullptr;
+  const OpenMenu* e = find_open(core, *core.focus_menu);
+  if (!e || core.focus_item >= e->menu->items.size()) return nullptr;
+  return &e->menu->items[core.focus_item];
 }
 
 double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
@@ -88,12 +88,12 @@ std::string binding_moved_notice(const bindings::KeyBinding& key, std::uint8_t f
 
 namespace {
 
-void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBinding& k) {
+void assign_binding(MenuRecords state, std::uint8_t action, const bindings::KeyBinding& k) {
   const auto actions = bindings::binding_actions();
   // Each rebindable action's binding text as the settings record holds it.
   std::map<std::string, std::string> working;
   for (std::size_t a : bindings::input_actions())
-    working[std::string(actions[a].setting)] = dvar_get(state, actions[a].setting);
+    working[std::string(actions[a].setting)] = dvar_get(state.core, actions[a].setting);
   std::optional<std::uint8_t> taken_from;
   for (std::size_t a : bindings::input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];
@@ -118,67 +118,69 @@ void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBind
     out += bindings::key_binding_name(b);
   }
   if (it != working.end()) it->second = out;
-  else settings_menu::setting_set_synced(state, name, out);
+  else settings_menu::setting_set_synced(state.core, state.stats, name, out);
   for (const auto& [setting, text] : working)
-    if (dvar_get(state, setting) != text) settings_menu::setting_set_synced(state, setting, text);
-  state.binding_notice =
-      taken_from ? binding_moved_notice(k, *taken_from, action,
-                                        working[std::string(actions[*taken_from].setting)].empty())
-                 : std::string();
-  state.capture_action = 255;
+    if (dvar_get(state.core, setting) != text)
+      settings_menu::setting_set_synced(state.core, state.stats, setting, text);
+  state.core.binding_notice =
+      taken_from
+          ? binding_moved_notice(k, *taken_from, action, working[std::string(actions[*taken_from].setting)].empty())
+          : std::string();
+  state.core.capture_action = 255;
   menu_run_script(state, kClickSound, "");
 }
 
-void key_capture(UiState& state, const MenuInputFrame& f) {
-  if (!state.capture_armed) {
-    if (f.keys_held.empty() && f.buttons_held.empty()) state.capture_armed = true;
+void key_capture(MenuRecords state, const MenuInputFrame& f) {
+  if (!state.core.capture_armed) {
+    if (f.keys_held.empty() && f.buttons_held.empty()) state.core.capture_armed = true;
     return;
   }
   const auto actions = bindings::binding_actions();
-  if (state.capture_action >= actions.size()) {
-    state.capture_action = 255;
+  if (state.core.capture_action >= actions.size()) {
+    state.core.capture_action = 255;
     return;
   }
   if (!f.keys_pressed.empty()) {
     if (f.pressed(KeyCode::Escape)) {
-      state.capture_action = 255;
+      state.core.capture_action = 255;
       return;
     }
     for (KeyCode k : f.keys_pressed) {
       if (contains(f.pad_injected, k)) continue;
       if (k == KeyCode::Backspace || k == KeyCode::Delete) {
-        settings_menu::setting_set_synced(state, actions[state.capture_action].setting, "");
-        state.capture_action = 255;
+        settings_menu::setting_set_synced(state.core, state.stats, actions[state.core.capture_action].setting, "");
+        state.core.capture_action = 255;
         return;
       }
       const auto& bindable = bindings::bindable_keys();
       if (std::find(bindable.begin(), bindable.end(), k) != bindable.end()) {
-        assign_binding(state, state.capture_action, bindings::KeyBinding{k});
+        assign_binding(state, state.core.capture_action, bindings::KeyBinding{k});
         return;
       }
       return;  // the first usable key is not bindable: keep listening
     }
   }
-  if (!f.buttons_pressed.empty()) assign_binding(state, state.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
+  if (!f.buttons_pressed.empty())
+    assign_binding(state, state.core.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
 }
 
-void end_edit(UiState& state) { state.edit_menu.reset(); }
+void end_edit(MenuCore& core) { core.edit_menu.reset(); }
 
 // Text entry: the typed text, Backspace, and Enter or Escape ending the
 // edit. The pad's confirm and back end it too: the pad layer presses Enter
 // and Escape, which bring no key events of their own. The Enter that began
 // this frame's edit (the keyboard's or the pad's, activating the field) does
 // not end it.
-void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) {
+void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_start) {
   const OpenMenu* edit_entry = nullptr;
   auto edit_item = [&]() -> const Item* {
-    if (!state.edit_menu) return nullptr;
-    edit_entry = find_open(state, *state.edit_menu);
-    if (!edit_entry || state.edit_item >= edit_entry->menu->items.size()) {
-      end_edit(state);
+    if (!state.core.edit_menu) return nullptr;
+    edit_entry = find_open(state.core, *state.core.edit_menu);
+    if (!edit_entry || state.core.edit_item >= edit_entry->menu->items.size()) {
+      end_edit(state.core);
       return nullptr;
     }
-    return &edit_entry->menu->items[state.edit_item];
+    return &edit_entry->menu->items[state.core.edit_item];
   };
   std::vector<KeyCode> events = f.key_events;
   for (KeyCode k : f.pad_injected)
@@ -193,23 +195,23 @@ void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) 
     if (!item) return;
     if (k == KeyCode::Enter || k == KeyCode::NumpadEnter) {
       if (!editing_at_start) continue;
-      const std::string menu = *state.edit_menu;
+      const std::string menu = *state.core.edit_menu;
       const std::string accept = profiles::edit_field_accept(*edit_entry->menu, *item);
-      end_edit(state);
+      end_edit(state.core);
       menu_run_script(state, accept, menu);
     } else if (k == KeyCode::Backspace) {
-      std::string v = dvar_get(state, item->dvar);
+      std::string v = dvar_get(state.core, item->dvar);
       pop_code_point(v);
-      dvar_set(state, item->dvar, v);
+      dvar_set(state.core, state.stats, item->dvar, v);
     } else if (k == KeyCode::Escape) {
-      end_edit(state);
+      end_edit(state.core);
     }
   }
   for (const std::string& text : f.typed) {
     const Item* item = edit_item();
     if (!item) return;
     const std::size_t limit = limit_of(*item);
-    std::string v = dvar_get(state, item->dvar);
+    std::string v = dvar_get(state.core, item->dvar);
     std::size_t count = code_point_count(v);
     std::size_t i = 0;
     while (i < text.size()) {
@@ -228,13 +230,13 @@ void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) 
       v += ch;
       ++count;
     }
-    dvar_set(state, item->dvar, v);
+    dvar_set(state.core, state.stats, item->dvar, v);
   }
 }
 
 }  // namespace
 
-bool menu_item_step(UiState& state, const Item& item, int direction) {
+bool menu_item_step(MenuRecords state, const Item& item, int direction) {
   if (direction == 0) return false;
   if (const auto setting = lobby::lobby_row_setting(item)) {
     lobby::lobby_row_step(state, *setting, direction);
@@ -243,10 +245,10 @@ bool menu_item_step(UiState& state, const Item& item, int direction) {
   return setting_item_step(state, item, direction);
 }
 
-bool setting_item(const UiState& state, const Item& item) {
+bool setting_item(const MenuCore& core, const Item& item) {
   if (lobby::lobby_row_setting(item)) return true;
   if (item.dvar.empty()) return false;
-  if (menu_item_setting_entry(state, item)) return true;
+  if (menu_item_setting_entry(core, item)) return true;
   return item.item_type == 12 && base::to_ascii_lower(item.dvar).starts_with("ccamo_");
 }
 
@@ -262,9 +264,10 @@ std::string slider_value_text(float min, float max, float step, float f) {
   return base::format_shortest(static_cast<float>(v));
 }
 
-std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPlacement& placement, const Item& item,
-                                     float x) {
-  const Rect r = menu_item_rect(state, item);
+std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats,
+                                     const assets::ContentHandle& content, const draw::ScreenPlacement& placement,
+                                     const Item& item, float x) {
+  const Rect r = menu_item_rect(core, stats, content, item);
   const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
   float start = 0, length = 0;
   if (base::to_ascii_lower(item.window.name).starts_with("set_")) {
@@ -281,23 +284,24 @@ std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPla
   return std::clamp((x - start) / length, 0.0f, 1.0f);
 }
 
-bool setting_item_step(UiState& state, const Item& item, int direction) {
+bool setting_item_step(MenuRecords state, const Item& item, int direction) {
   if (direction == 0) return false;
   // Items the settings pages do not know may be the camo editor's choices.
-  if (!menu_item_setting_entry(state, item)) return camos::ccamo_cycle_choice(state, item, direction);
-  return settings_menu::setting_item_step(state, item, direction > 0 ? 1 : -1);
+  if (!menu_item_setting_entry(state.core, item)) return camos::ccamo_cycle_choice(state, item, direction);
+  return settings_menu::setting_item_step(state.core, state.stats, item, direction > 0 ? 1 : -1);
 }
 
-void menu_press_item_by_label(UiState& state, std::string_view label) {
-  if (state.open.empty()) return;
-  const OpenMenu top = state.open.back();
+void menu_press_item_by_label(MenuRecords state, std::string_view label) {
+  if (state.core.open.empty()) return;
+  const OpenMenu top = state.core.open.back();
   const auto& items = top.menu->items;
   for (std::size_t i = items.size(); i-- > 0;) {
     const Item& item = items[i];
     if (item.window.static_flags & 0x100000u) continue;
     if (item.item_type == 0 && item.action.empty()) continue;
-    if (!menu_item_visible(state, top, i)) continue;
-    if (!base::iequals(menu_item_text_expr_untrimmed(state, item), label)) continue;
+    if (!menu_item_visible(state.core, state.stats, state.content.content, state.browser, top, i)) continue;
+    if (!base::iequals(menu_item_text_expr_untrimmed(state.core, state.stats, state.content.content, item), label))
+      continue;
     menu_focus_item(state, std::pair{top.name, std::uint64_t(i)});
     menu_item_click(state, top.name, i);
     return;
@@ -336,60 +340,61 @@ bool figure_drag(Figures& figures, bool cursor_inside, float x, float y, bool he
   return true;
 }
 
-MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
+MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
   MenuInputResult result;
-  state.escape_handled = false;
+  state.core.escape_handled = false;
   const draw::ScreenPlacement placement = draw::window_placement(f.window);
-  state.window_width = placement.width;
-  state.window_height = placement.height;
+  state.core.window_width = placement.width;
+  state.core.window_height = placement.height;
   const float k = f.window.scale_factor > 0 ? f.window.scale_factor : 1.0f;
-  state.cursor_inside = false;
-  state.cursor_x = state.cursor_y = 0;
+  state.core.cursor_inside = false;
+  state.core.cursor_x = state.core.cursor_y = 0;
   if (f.window.cursor) {
     const auto [px, py] = *f.window.cursor;
     if (px >= 0 && px < f.window.physical_width && py >= 0 && py < f.window.physical_height) {
-      state.cursor_inside = true;
-      state.cursor_x = px / k;
-      state.cursor_y = py / k;
+      state.core.cursor_inside = true;
+      state.core.cursor_x = px / k;
+      state.core.cursor_y = py / k;
     }
   }
   const MouseButton left = MouseButton::left(), right = MouseButton::right();
 
   auto finish = [&] {
     (void)stats_save_if_dirty(state.stats);  // a failure is logged by the save
-    result.quit = state.quit_requested;
+    result.quit = state.core.quit_requested;
     return result;
   };
 
-  if (state.capture_action != 255) {
+  if (state.core.capture_action != 255) {
     key_capture(state, f);
     return finish();
   }
 
   // A focused setting item steps with the arrows and the right button; a slider follows a held left button.
-  if (const Item* item = focused_item(state); item && setting_item(state, *item) && !state.edit_menu) {
+  if (const Item* item = focused_item(state.core); item && setting_item(state.core, *item) && !state.core.edit_menu) {
     const int direction = (f.pressed(KeyCode::ArrowRight) ? 1 : 0) - (f.pressed(KeyCode::ArrowLeft) ? 1 : 0) -
                           (f.pressed(right) ? 1 : 0);
     if (direction != 0) {
       menu_item_step(state, *item, direction);
       menu_run_script(state, kClickSound, "");
     }
-    item = focused_item(state);
-    const SettingDefault* entry = item ? menu_item_setting_entry(state, *item) : nullptr;
+    item = focused_item(state.core);
+    const SettingDefault* entry = item ? menu_item_setting_entry(state.core, *item) : nullptr;
     if (item && item->item_type == 10 && f.held(left) && !f.pressed(left) && entry &&
-        entry->kind == SettingKind::Slider && state.cursor_inside) {
-      if (auto fr = slider_fraction(state, placement, *item, state.cursor_x)) {
+        entry->kind == SettingKind::Slider && state.core.cursor_inside) {
+      if (auto fr =
+              slider_fraction(state.core, state.stats, state.content.content, placement, *item, state.core.cursor_x)) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *fr);
-        if (text != dvar_get(state, item->dvar)) dvar_set(state, item->dvar, text);
+        if (text != dvar_get(state.core, item->dvar)) dvar_set(state.core, state.stats, item->dvar, text);
       }
     }
   }
 
   // The server list scrolls with the wheel.
   if (f.wheel != 0)
-    if (const Item* item = focused_item(state); item && item->item_type == 6 && item->special == 2.0f)
+    if (const Item* item = focused_item(state.core); item && item->item_type == 6 && item->special == 2.0f)
       if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item->type_data)) {
-        const Rect r = menu_item_rect(state, *item);
+        const Rect r = menu_item_rect(state.core, state.stats, state.content.content, *item);
         const auto rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(r.h / std::max(box->element_height, 1.0f)));
         const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(state.browser.rows) - rows);
         state.browser.scroll = std::clamp<std::int64_t>(state.browser.scroll - 3 * (f.wheel > 0 ? 1 : -1), 0, last);
@@ -397,71 +402,73 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
 
   // A figure preview turns with a drag of the left button; the drag takes the mouse.
   bool has_action = false;
-  if (const Item* item = focused_item(state))
+  if (const Item* item = focused_item(state.core))
     for (const ScriptToken& t : menu_script_tokenize(item->action))
       if (std::holds_alternative<ScriptText>(t)) has_action = true;
-  const bool taken = figure_drag(state.figures, state.cursor_inside, state.cursor_x, state.cursor_y, f.held(left),
-                                 f.pressed(left), has_action);
+  const bool taken = figure_drag(state.front_end.figures, state.core.cursor_inside, state.core.cursor_x,
+                                 state.core.cursor_y, f.held(left), f.pressed(left), has_action);
 
   // Hover.
-  if (state.cursor_inside && !taken) {
-    auto hit = menu_item_hit_test(state, placement, state.cursor_x, state.cursor_y);
+  if (state.core.cursor_inside && !taken) {
+    auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, placement,
+                                  state.core.cursor_x, state.core.cursor_y);
     if (hit) {
-      if (!state.focus_menu || *state.focus_menu != hit->first || state.focus_item != hit->second)
+      if (!state.core.focus_menu || *state.core.focus_menu != hit->first || state.core.focus_item != hit->second)
         menu_focus_item(state, hit);
-    } else if (state.focus_menu) {
+    } else if (state.core.focus_menu) {
       menu_focus_item(state, std::nullopt);
     }
   }
 
-  const bool editing_at_start = state.edit_menu.has_value();
+  const bool editing_at_start = state.core.edit_menu.has_value();
   // Activation.
   if ((f.pressed(left) && !taken) || (f.pressed(KeyCode::Enter) && !editing_at_start)) {
-    state.click_by_mouse = state.cursor_inside && f.pressed(left);
-    state.click_x = state.cursor_x;
-    if (state.focus_menu) {
-      const std::string menu = *state.focus_menu;
-      menu_item_click(state, menu, state.focus_item);
+    state.core.click_by_mouse = state.core.cursor_inside && f.pressed(left);
+    state.core.click_x = state.core.cursor_x;
+    if (state.core.focus_menu) {
+      const std::string menu = *state.core.focus_menu;
+      menu_item_click(state, menu, state.core.focus_item);
     }
   }
 
   typed_text(state, f, editing_at_start);
 
   // Escape, and a click away from the edit field.
-  if (!editing_at_start && f.pressed(KeyCode::Escape) && !state.open.empty()) {
-    const OpenMenu top = state.open.back();
+  if (!editing_at_start && f.pressed(KeyCode::Escape) && !state.core.open.empty()) {
+    const OpenMenu top = state.core.open.back();
     if (top.name == "sp:main" || top.name == "sp:main_text") {
       menu_close(state, "sp:main_text");
       menu_close(state, "sp:main");
     } else {
-      state.escape_handled = true;
+      state.core.escape_handled = true;
       menu_run_script(state, top.menu->on_esc, top.name);
     }
-  } else if (!editing_at_start && f.pressed(KeyCode::Escape) && state.open.empty() && state.in_match &&
-             state.in_hub) {
+  } else if (!editing_at_start && f.pressed(KeyCode::Escape) && state.core.open.empty() && state.core.in_match &&
+             state.core.in_hub) {
     // The hub's pause.
     menu_open(state, kHqPauseMenu);
-  } else if (editing_at_start && state.edit_menu && f.pressed(left)) {
-    if (!(state.focus_menu == state.edit_menu && state.focus_item == state.edit_item)) end_edit(state);
+  } else if (editing_at_start && state.core.edit_menu && f.pressed(left)) {
+    if (!(state.core.focus_menu == state.core.edit_menu && state.core.focus_item == state.core.edit_item))
+      end_edit(state.core);
   }
 
   // Start requests.
-  if (state.start_campaign) {
-    state.start_campaign = false;
+  if (state.core.start_campaign) {
+    state.core.start_campaign = false;
     result.start_campaign = true;
   }
-  if (state.start_hub) {
-    state.start_hub = false;
+  if (state.core.start_hub) {
+    state.core.start_hub = false;
     result.start_hub = true;
   }
   // The private match's start: its settings and its map.
-  if (auto config = lobby::take_private_match_settings(state)) {
+  if (auto config = lobby::take_private_match_settings(state.lobby.lobby)) {
     result.match_config = std::move(config);
-    if (!state.pending_map) state.pending_map = dvar_get(state, "ui_mapname");
+    if (!state.core.pending_map) state.core.pending_map = dvar_get(state.core, "ui_mapname");
   }
-  if (state.pending_map) {
-    result.start_map = std::move(state.pending_map);
-    state.pending_map.reset();
+  if (state.core.pending_map) {
+    result.start_map = std::move(state.core.pending_map);
+    state.core.pending_map.reset();
     spdlog::info("ui: starting {}", *result.start_map);
   }
   return finish();

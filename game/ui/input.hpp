@@ -16,7 +16,7 @@
 #include "engine/input/key_code.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/ui/draw/draw_list.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 
@@ -45,7 +45,7 @@ struct MenuInputResult {
   bool quit = false;
 };
 
-MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& frame);
+MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& frame);
 
 // What a key capture says when the key it bound was another action's: "I
 // moved from Inspect Weapon to Forward." and, when that action is left
@@ -61,19 +61,20 @@ bool figure_drag(Figures& figures, bool cursor_inside, float x, float y, bool he
 
 // Presses the top menu's item whose shown label is `label` (ASCII case
 // ignored); warns when there is none.
-void menu_press_item_by_label(UiState& state, std::string_view label);
+void menu_press_item_by_label(MenuRecords state, std::string_view label);
 
 // Steps a setting item's value: toggles flip, choices cycle, sliders move by
 // their step within their range. False when the item's setting has no entry.
-bool setting_item_step(UiState& state, const Item& item, int direction);
+bool setting_item_step(MenuRecords state, const Item& item, int direction);
 // An item the arrows step: a setting of the settings pages, a camo editor's
 // choice, a lobby row; and the step the arrows make (a lobby row steps its
 // setting, the others as setting_item_step).
-bool setting_item(const UiState& state, const Item& item);
-bool menu_item_step(UiState& state, const Item& item, int direction);
+bool setting_item(const MenuCore& core, const Item& item);
+bool menu_item_step(MenuRecords state, const Item& item, int direction);
 // The fraction along a slider item's bar at window x, none outside it.
-std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPlacement& placement, const Item& item,
-                                     float x);
+std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats,
+                                     const assets::ContentHandle& content, const draw::ScreenPlacement& placement,
+                                     const Item& item, float x);
 // A slider value as written: rounded to its step and to thousandths, shortest text.
 std::string slider_value_text(float min, float max, float step, float fraction);
 

@@ -42,9 +42,9 @@ class MenuInputTest : public ::testing::Test {
   void SetUp() override {
     content = testing_support::sample_content();
     ASSERT_TRUE(content);
-    state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    state = ui_records_new(content, default_setting_pages(), StatsStore{});
     // The classic menus' layout (the new style restyles the quit popup).
-    dvar_set(state, "ui_menustyle", "classic");
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     menu_open(state, "main");
     // The main menu opens its button list over itself; these tests work its own buttons.
     menu_close(state, "main_text");
@@ -73,28 +73,28 @@ class MenuInputTest : public ::testing::Test {
   }
   // The centre of the named item of the top menu, in virtual units.
   std::pair<float, float> centre(std::string_view name) {
-    const auto& items = state.open.back().menu->items;
+    const auto& items = state.core.open.back().menu->items;
     for (const auto& i : items)
       if (i.window.name == name) return {i.window.rect.x + i.window.rect.w / 2, i.window.rect.y + i.window.rect.h / 2};
     ADD_FAILURE() << "no item " << name;
     return {0, 0};
   }
-  std::string top() const { return state.open.empty() ? "" : state.open.back().name; }
+  std::string top() const { return state.core.open.empty() ? "" : state.core.open.back().name; }
 
   std::shared_ptr<const UiContent> content;
-  UiState state;
+  UiRecords state;
   std::optional<std::pair<float, float>> cursor;
 };
 
 TEST_F(MenuInputTest, TheFocusFollowsTheCursorAndAClickActivates) {
   auto [sx, sy] = centre("start");
   hover(sx, sy);
-  ASSERT_TRUE(state.focus_menu);
-  EXPECT_EQ(*state.focus_menu, "main");
-  EXPECT_EQ(state.open.back().menu->items[state.focus_item].window.name, "start");
+  ASSERT_TRUE(state.core.focus_menu);
+  EXPECT_EQ(*state.core.focus_menu, "main");
+  EXPECT_EQ(state.core.open.back().menu->items[state.core.focus_item].window.name, "start");
   // Over the title (a decoration) nothing has the focus.
   hover(320, 90);
-  EXPECT_FALSE(state.focus_menu);
+  EXPECT_FALSE(state.core.focus_menu);
   // Enter with no focus activates nothing.
   ui_input_step(state, press(KeyCode::Enter));
   EXPECT_EQ(top(), "main");
@@ -105,20 +105,20 @@ TEST_F(MenuInputTest, TheFocusFollowsTheCursorAndAClickActivates) {
   // Escape runs the top menu's onESC.
   ui_input_step(state, press(KeyCode::Escape));
   EXPECT_EQ(top(), "main");
-  EXPECT_TRUE(state.escape_handled);
+  EXPECT_TRUE(state.core.escape_handled);
   // Outside the window the cursor is not inside and nothing is hovered.
   MenuInputFrame outside = frame();
   outside.window.cursor = std::pair{-5.0f, 10.0f};
   ui_input_step(state, outside);
-  EXPECT_FALSE(state.cursor_inside);
+  EXPECT_FALSE(state.core.cursor_inside);
 }
 
 TEST_F(MenuInputTest, TheStartButtonLeavesAStartAndQuitAsksFirst) {
   auto [sx, sy] = centre("start");
   MenuInputResult r = ui_input_step(state, click(sx, sy));
   ASSERT_TRUE(r.start_map);
-  EXPECT_EQ(*r.start_map, dvar_get(state, "ui_mapname"));
-  EXPECT_FALSE(state.pending_map);  // taken once
+  EXPECT_EQ(*r.start_map, dvar_get(state.core, "ui_mapname"));
+  EXPECT_FALSE(state.core.pending_map);  // taken once
 
   auto [qx, qy] = centre("quit");
   ui_input_step(state, click(qx, qy));
@@ -138,39 +138,40 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
   std::filesystem::create_directories(dir);
   state.stats.save_path = dir / "stats.txt";
   menu_open(state, "options");
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5");
   auto [x, y] = centre("sensitivity");
   hover(x, y);
   ui_input_step(state, press(KeyCode::ArrowRight));
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.25");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5.25");
   // The right button steps back.
   ui_input_step(state, click(x, y, MouseButton::right()));
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5");
   ui_input_step(state, press(KeyCode::ArrowRight));
   // A click on the bar sets the value at that point: the bar starts 46 units right of the label offset.
   const Item* slider = nullptr;
-  for (const auto& i : state.open.back().menu->items)
+  for (const auto& i : state.core.open.back().menu->items)
     if (i.dvar == "sensitivity") slider = &i;
   ASSERT_TRUE(slider);
   const float bar_start = slider->window.rect.x + slider->text_align_x + 46;
   ui_input_step(state, click(bar_start + 32, y));  // half way
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "10.25");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "10.25");
 
   auto [tx, ty] = centre("m_invert");
   ui_input_step(state, click(tx, ty));
-  EXPECT_EQ(dvar_get(state, "m_invert"), "1");
+  EXPECT_EQ(dvar_get(state.core, "m_invert"), "1");
   auto [fx, fy] = centre("r_texfilter");
   ui_input_step(state, click(fx, fy));
-  EXPECT_EQ(dvar_get(state, "r_texfilter"), "bilinear");  // from the default 16, the last choice, round to the first
-  EXPECT_EQ(dvar_get(state, "r_preset"), "custom");
+  EXPECT_EQ(dvar_get(state.core, "r_texfilter"),
+            "bilinear");  // from the default 16, the last choice, round to the first
+  EXPECT_EQ(dvar_get(state.core, "r_preset"), "custom");
 
   // The step saved the changed settings; a new state reads them back.
   StatsStore reread = stats_store_load(content.get(), std::nullopt, dir / "stats.txt", false);
-  UiState again = ui_state_new(content, default_setting_pages(), std::move(reread));
-  EXPECT_EQ(dvar_get(again, "sensitivity"), "10.25");
-  EXPECT_EQ(dvar_get(again, "m_invert"), "1");
-  EXPECT_EQ(dvar_get(again, "r_texfilter"), "bilinear");
-  EXPECT_EQ(dvar_get(again, "r_preset"), "custom");
+  UiRecords again = ui_records_new(content, default_setting_pages(), std::move(reread));
+  EXPECT_EQ(dvar_get(again.core, "sensitivity"), "10.25");
+  EXPECT_EQ(dvar_get(again.core, "m_invert"), "1");
+  EXPECT_EQ(dvar_get(again.core, "r_texfilter"), "bilinear");
+  EXPECT_EQ(dvar_get(again.core, "r_preset"), "custom");
   std::filesystem::remove_all(dir);
 }
 
@@ -178,19 +179,19 @@ TEST_F(MenuInputTest, TextEntryTypesIntoTheFieldUpToItsLimit) {
   menu_open(state, "options");
   auto [x, y] = centre("tarnwick_player_name");
   ui_input_step(state, click(x, y));
-  ASSERT_TRUE(state.edit_menu);
-  dvar_set(state, "tarnwick_player_name", "");
+  ASSERT_TRUE(state.core.edit_menu);
+  dvar_set(state.core, state.stats, "tarnwick_player_name", "");
   MenuInputFrame f = frame(cursor);
   f.typed = {"Ann\t", "a\nb", "0123456789abcdefgh"};
   ui_input_step(state, f);
-  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789a");  // 16 characters, no controls
+  EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), "Annab0123456789a");  // 16 characters, no controls
   ui_input_step(state, press(KeyCode::Backspace));
-  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789");
+  EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), "Annab0123456789");
   // Escape ends the edit, keeps the text and does not close the page.
   ui_input_step(state, press(KeyCode::Escape));
-  EXPECT_FALSE(state.edit_menu);
+  EXPECT_FALSE(state.core.edit_menu);
   EXPECT_EQ(top(), "options");
-  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789");
+  EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), "Annab0123456789");
   ui_input_step(state, press(KeyCode::Escape));
   EXPECT_EQ(top(), "main");
 }
@@ -199,37 +200,37 @@ TEST_F(MenuInputTest, ABindingItemCapturesTheNextKeyAfterARelease) {
   menu_open(state, "options");
   auto [x, y] = centre("bind_forward");
   ui_input_step(state, click(x, y));
-  ASSERT_NE(state.capture_action, 255);
+  ASSERT_NE(state.core.capture_action, 255);
   // Still held: not armed, nothing bound.
   MenuInputFrame held = frame(cursor);
   held.buttons_held = {MouseButton::left()};
   ui_input_step(state, held);
-  EXPECT_FALSE(state.capture_armed);
+  EXPECT_FALSE(state.core.capture_armed);
   ui_input_step(state, frame(cursor));
-  EXPECT_TRUE(state.capture_armed);
+  EXPECT_TRUE(state.core.capture_armed);
   // A key that cannot be bound leaves the capture listening.
   ui_input_step(state, press(KeyCode::F10));
-  EXPECT_NE(state.capture_action, 255);
+  EXPECT_NE(state.core.capture_action, 255);
   // KeyS belongs to "back": it moves to "forward", which keeps its first key,
   // and the page says so under the menu.
   ui_input_step(state, press(KeyCode::KeyS));
-  EXPECT_EQ(state.capture_action, 255);
-  EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyS");
-  EXPECT_EQ(dvar_get(state, "bind_back"), "");
-  EXPECT_EQ(state.binding_notice, "S moved from Backpedal to Forward. Backpedal is now unbound.");
+  EXPECT_EQ(state.core.capture_action, 255);
+  EXPECT_EQ(dvar_get(state.core, "bind_forward"), "KeyW KeyS");
+  EXPECT_EQ(dvar_get(state.core, "bind_back"), "");
+  EXPECT_EQ(state.core.binding_notice, "S moved from Backpedal to Forward. Backpedal is now unbound.");
   std::vector<draw::DrawCommand> out;
-  draw::menu_draw_panels(state, state.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out);
+  draw::menu_draw_panels(state, state.core.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out);
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const draw::DrawCommand& c) {
     const auto* t = std::get_if<draw::Text>(&c);
-    return t && t->text == state.binding_notice;
+    return t && t->text == state.core.binding_notice;
   }));
   // A key no other action holds says nothing; the next capture clears the notice.
   ui_input_step(state, click(x, y));
-  EXPECT_TRUE(state.binding_notice.empty());
+  EXPECT_TRUE(state.core.binding_notice.empty());
   ui_input_step(state, frame(cursor));
   ui_input_step(state, press(KeyCode::KeyP));
-  EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyP");
-  EXPECT_TRUE(state.binding_notice.empty());
+  EXPECT_EQ(dvar_get(state.core, "bind_forward"), "KeyW KeyP");
+  EXPECT_TRUE(state.core.binding_notice.empty());
 }
 
 // The notice names the actions by their pages' labels and says when the
@@ -271,14 +272,16 @@ TEST_F(MenuInputTest, ASliderBarStandsClearOfTheTextsOnItsRow) {
   for (const auto& [name, menu] : content->menus) {
     for (const Item& item : menu->items) {
       if (item.item_type != 10 || base::to_ascii_lower(item.window.name).starts_with("set_")) continue;
-      const SettingDefault* entry = menu_item_setting_entry(state, item);
+      const SettingDefault* entry = menu_item_setting_entry(state.core, item);
       if (!entry || entry->kind != SettingKind::Slider) continue;
       ++sliders;
       menu_open(state, name);
       for (const float v : {entry->min, entry->max}) {
-        dvar_set(state, item.dvar, fmt::format("{}", v));
+        dvar_set(state.core, state.stats, item.dvar, fmt::format("{}", v));
         std::vector<draw::DrawCommand> out;
-        ASSERT_TRUE(draw::menu_draw_open_menu(state, state.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out));
+        ASSERT_TRUE(draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser,
+                                              state.core.open.back(),
+                                              draw::screen_placement(640 * kScale, 480 * kScale), out));
         // The track is the first fill in the track's grey after the item's window; the thumb follows it.
         std::optional<draw::Fill> track, thumb;
         for (std::size_t i = 0; i + 2 < out.size() && !track; ++i)
@@ -317,14 +320,14 @@ TEST_F(MenuInputTest, RenameClassTakesTheKeysAtOnceAndEnterClosesIt) {
   menu_open(state, "menu_cac_specops");
   menu_open(state, "specops_popup_rename");
   ASSERT_EQ(top(), "specops_popup_rename");
-  ASSERT_TRUE(state.edit_menu) << "the field waits for a click";
-  EXPECT_EQ(*state.edit_menu, "specops_popup_rename");
+  ASSERT_TRUE(state.core.edit_menu) << "the field waits for a click";
+  EXPECT_EQ(*state.core.edit_menu, "specops_popup_rename");
   for (int i = 0; i < 16; ++i) ui_input_step(state, press(KeyCode::Backspace));
   MenuInputFrame typed = frame(cursor);
   typed.typed = {"R", "a", "n", "g", "e", "r"};
   ui_input_step(state, typed);
   ui_input_step(state, press(KeyCode::Enter));
-  EXPECT_EQ(dvar_get(state, "customclass2"), "Ranger");
+  EXPECT_EQ(dvar_get(state.core, "customclass2"), "Ranger");
   EXPECT_EQ(top(), "menu_cac_specops") << "Enter left the dialog open";
 }
 
@@ -335,11 +338,11 @@ namespace ui {
 namespace {
 
 // The index of the top menu's edit field.
-std::uint64_t edit_field_of(const UiState& state) {
-  const auto& items = state.open.back().menu->items;
+std::uint64_t edit_field_of(const MenuCore& core) {
+  const auto& items = core.open.back().menu->items;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].item_type == 4) return i;
-  ADD_FAILURE() << "no edit field in " << state.open.back().name;
+  ADD_FAILURE() << "no edit field in " << core.open.back().name;
   return 0;
 }
 
@@ -370,13 +373,13 @@ TEST_F(MenuInputTest, EnterInTheNewProfileNameCreatesTheProfile) {
     std::filesystem::remove_all(dir);
     testing::ScopedEnv env("TARNWICK_PROFILEDIR", dir.c_str());
     profiles::invalidate_profile_list();
-    dvar_set(state, "ui_menustyle", c.style);
-    dvar_set(state, "ui_playerprofilenamenew", "");
+    dvar_set(state.core, state.stats, "ui_menustyle", c.style);
+    dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "");
     menu_open(state, "profile_create_popmenu");
     const std::string popup = top();
     ASSERT_NE(popup.find("profile_create_popmenu"), std::string::npos);
-    menu_begin_edit_field(state, popup, edit_field_of(state));
-    ASSERT_TRUE(state.edit_menu);
+    menu_begin_edit_field(state.core, state.stats, state.content.content, popup, edit_field_of(state.core));
+    ASSERT_TRUE(state.core.edit_menu);
     const std::string name = fmt::format("Kestrel{}", ++n);
     MenuInputFrame typed = frame(cursor);
     typed.typed = {name};
@@ -386,11 +389,11 @@ TEST_F(MenuInputTest, EnterInTheNewProfileNameCreatesTheProfile) {
     f.key_events = c.key_events;
     f.pad_injected = c.pad_injected;
     ui_input_step(state, f);
-    EXPECT_FALSE(state.edit_menu) << "the edit goes on";
+    EXPECT_FALSE(state.core.edit_menu) << "the edit goes on";
     const std::string folder = base::to_ascii_lower(name);
     EXPECT_EQ(std::filesystem::exists(dir / "profiles" / folder / "stats.txt"), c.creates);
     EXPECT_EQ(top() == popup, !c.creates) << "the popup " << (c.creates ? "stayed open" : "closed");
-    while (!state.open.empty() && top() != "main") menu_close(state, top());
+    while (!state.core.open.empty() && top() != "main") menu_close(state, top());
     std::filesystem::remove_all(dir);
     profiles::invalidate_profile_list();
   }
@@ -401,19 +404,19 @@ TEST_F(MenuInputTest, EnterInTheNewProfileNameCreatesTheProfile) {
 TEST_F(MenuInputTest, TheEnterThatBeginsAnEditDoesNotEndIt) {
   for (const bool pad : {false, true}) {
     SCOPED_TRACE(pad ? "the pad's confirm" : "Enter");
-    dvar_set(state, "ui_menustyle", "classic");
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     menu_open(state, "profile_create_popmenu");
-    state.focus_menu = top();
-    state.focus_item = edit_field_of(state);
+    state.core.focus_menu = top();
+    state.core.focus_item = edit_field_of(state.core);
     MenuInputFrame f = frame(cursor);
     f.keys_held = f.keys_pressed = {KeyCode::Enter};
     if (pad) f.pad_injected = {KeyCode::Enter};
     else f.key_events = {KeyCode::Enter};
     ui_input_step(state, f);
-    ASSERT_TRUE(state.edit_menu);
-    EXPECT_EQ(*state.edit_menu, "profile_create_popmenu");
+    ASSERT_TRUE(state.core.edit_menu);
+    EXPECT_EQ(*state.core.edit_menu, "profile_create_popmenu");
     menu_close(state, "profile_create_popmenu");
-    EXPECT_FALSE(state.edit_menu);
+    EXPECT_FALSE(state.core.edit_menu);
   }
 }
 

@@ -14,10 +14,10 @@
 
 namespace ui {
 
-bool menu_item_setting_test(const UiState& state, const Item& item, std::int32_t mask) {
+bool menu_item_setting_test(const MenuCore& core, const Item& item, std::int32_t mask) {
   std::int32_t bits = item.dvar_flags & mask;
   if (bits == 0 || item.dvar_test.empty()) return true;
-  std::string value = dvar_get(state, item.dvar_test);
+  std::string value = dvar_get(core, item.dvar_test);
   bool any = false;
   for (const auto& command : menu_script_split_commands(item.enable_dvar))
     for (const auto& word : command)
@@ -25,21 +25,23 @@ bool menu_item_setting_test(const UiState& state, const Item& item, std::int32_t
   return (bits & (1 | 4)) ? any : !any;
 }
 
-bool menu_item_visible(const UiState& state, const OpenMenu& open, std::size_t index) {
+bool menu_item_visible(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       const BrowserView& browser, const OpenMenu& open, std::size_t index) {
   if (index >= open.item_visible.size() || index >= open.menu->items.size() || !open.item_visible[index]) return false;
   const Item& item = open.menu->items[index];
-  StateContext ctx(state);
+  StateContext ctx(core, stats, content);
   if (!item.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(item.visible_exp, ctx))) return false;
-  if (!menu_item_setting_test(state, item, 12)) return false;
-  const bool favourites = state.browser.source == 2;
+  if (!menu_item_setting_test(core, item, 12)) return false;
+  const bool favourites = browser.source == 2;
   if ((item.window.owner_draw_flags & 4) && !favourites) return false;
   if ((item.window.owner_draw_flags & 0x1000) && favourites) return false;
   return true;
 }
 
-Rect menu_item_rect(const UiState& state, const Item& item) {
+Rect menu_item_rect(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const Item& item) {
   Rect r = item.window.rect;
-  StateContext ctx(state);
+  StateContext ctx(core, stats, content);
   auto apply = [&](const drelk::zone::generic::Expression& e, float& member) {
     if (!e.empty()) member = expr::expr_to_float(expr::evaluate(e, ctx));
   };
@@ -50,46 +52,49 @@ Rect menu_item_rect(const UiState& state, const Item& item) {
   return r;
 }
 
-std::string menu_item_text_expr_untrimmed(const UiState& state, const Item& item) {
+std::string menu_item_text_expr_untrimmed(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Item& item) {
   std::string text = item.text;
   if (!item.text_exp.empty()) {
-    StateContext ctx(state);
+    StateContext ctx(core, stats, content);
     text = expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
   }
-  return localize_text(*state.content, text);
+  return localize_text(*content, text);
 }
 
-std::string menu_item_text_expr(const UiState& state, const Item& item) {
-  return std::string(base::trim_ascii(menu_item_text_expr_untrimmed(state, item)));
+std::string menu_item_text_expr(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                const Item& item) {
+  return std::string(base::trim_ascii(menu_item_text_expr_untrimmed(core, stats, content, item)));
 }
 
-bool menu_item_filter_side_button(const UiState& state, const Item& item) {
+bool menu_item_filter_side_button(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const Item& item) {
   if (item.item_type != 1 || item.window.rect.horz_align != 2 || !(item.window.rect.x < -200.0f)) return false;
   if (base::iequals(item.window.name, "back") || !(item.window.dynamic_flags & 4)) return false;
   if (item.visible_exp.empty()) return true;
-  StateContext ctx(state);
+  StateContext ctx(core, stats, content);
   return expr::expr_truthy(expr::evaluate(item.visible_exp, ctx));
 }
 
-const SettingDefault* menu_item_setting_entry(const UiState& state, const Item& item) {
+const SettingDefault* menu_item_setting_entry(const MenuCore& core, const Item& item) {
   if (item.dvar.empty()) return nullptr;
-  for (const auto& entry : state.setting_pages)
+  for (const auto& entry : core.setting_pages)
     if (base::iequals(entry.key, item.dvar)) return &entry;
   return nullptr;
 }
 
-std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item& item) {
-  const SettingDefault* entry = menu_item_setting_entry(state, item);
+std::optional<std::string> menu_item_dvar_text(const MenuCore& core, const Item& item) {
+  const SettingDefault* entry = menu_item_setting_entry(core, item);
   if (!entry) return std::nullopt;
   switch (entry->kind) {
     case SettingKind::Slider: {
-      float v = expr::text_number(dvar_get(state, entry->key)).value_or(0.0f);
+      float v = expr::text_number(dvar_get(core, entry->key)).value_or(0.0f);
       return fmt::format("{:.{}f}{}", v, std::min<std::uint32_t>(entry->decimals, 9), entry->unit);
     }
     case SettingKind::KeyBinding: {
-      if (state.capture_action == entry->binding) return std::string("Press a key...");
+      if (core.capture_action == entry->binding) return std::string("Press a key...");
       std::string out;
-      for (const auto& b : bindings::binding_text_parse(dvar_get(state, entry->key))) {
+      for (const auto& b : bindings::binding_text_parse(dvar_get(core, entry->key))) {
         if (!out.empty()) out += " or ";
         out += bindings::key_binding_display_name(b);
       }
@@ -100,12 +105,12 @@ std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item&
   }
 }
 
-std::string focused_setting_help(const UiState& state) {
-  if (!state.focus_menu) return {};
+std::string focused_setting_help(const MenuCore& core) {
+  if (!core.focus_menu) return {};
   const Item* item = nullptr;
-  for (const OpenMenu& open : state.open)
-    if (open.menu && open.name == *state.focus_menu) {
-      if (state.focus_item < open.menu->items.size()) item = &open.menu->items[state.focus_item];
+  for (const OpenMenu& open : core.open)
+    if (open.menu && open.name == *core.focus_menu) {
+      if (core.focus_item < open.menu->items.size()) item = &open.menu->items[core.focus_item];
       break;
     }
   if (!item || item->dvar.empty()) return {};

@@ -16,7 +16,7 @@ using drelk::zone::generic::ExprString;
 
 struct ItemsFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   Menu* menu = nullptr;
 
   ItemsFixture() {
@@ -33,9 +33,9 @@ struct ItemsFixture {
     return menu->items.back();
   }
   const OpenMenu& open() {
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "m");
-    return state.open.back();
+    return state.core.open.back();
   }
 };
 
@@ -72,15 +72,17 @@ TEST(MenuItems, Visibility) {
       {"0", "A", 2, {true, false, false, true, false, true, false, true}},
   };
   for (const auto& c : cases) {
-    dvar_set(f.state, "ui_show", c.ui_show);
-    dvar_set(f.state, "ui_mode", c.ui_mode);
+    dvar_set(f.state.core, f.state.stats, "ui_show", c.ui_show);
+    dvar_set(f.state.core, f.state.stats, "ui_mode", c.ui_mode);
     f.state.browser.source = c.source;
     std::vector<bool> got;
-    for (std::size_t i = 0; i < open.menu->items.size(); ++i) got.push_back(menu_item_visible(f.state, open, i));
+    for (std::size_t i = 0; i < open.menu->items.size(); ++i)
+      got.push_back(menu_item_visible(f.state.core, f.state.stats, f.state.content.content, f.state.browser, open, i));
     EXPECT_EQ(got, c.visible) << c.ui_show << "/" << c.ui_mode;
   }
   menu_run_script(f.state, "hide \"\"", "m");  // items without a name
-  EXPECT_FALSE(menu_item_visible(f.state, f.state.open.back(), 0));
+  EXPECT_FALSE(menu_item_visible(f.state.core, f.state.stats, f.state.content.content, f.state.browser,
+                                 f.state.core.open.back(), 0));
 }
 
 TEST(MenuItems, RectangleAndText) {
@@ -93,11 +95,12 @@ TEST(MenuItems, RectangleAndText) {
   computed.text_exp = {ExprString{"Round "}, ExprOp{5}, ExprInt{2}};
   f.open();
   const Item& plain = f.menu->items[0];
-  EXPECT_EQ(menu_item_rect(f.state, plain), (Rect{10, 20, 100, 30, 1, 2}));
-  EXPECT_EQ(menu_item_rect(f.state, computed), (Rect{10, 15, 100, 12.5f, 1, 2}));
-  EXPECT_EQ(menu_item_text_expr(f.state, plain), "Play");
-  EXPECT_EQ(menu_item_text_expr_untrimmed(f.state, plain), "  Play  ");
-  EXPECT_EQ(menu_item_text_expr(f.state, computed), "Round 2");
+  EXPECT_EQ(menu_item_rect(f.state.core, f.state.stats, f.state.content.content, plain), (Rect{10, 20, 100, 30, 1, 2}));
+  EXPECT_EQ(menu_item_rect(f.state.core, f.state.stats, f.state.content.content, computed),
+            (Rect{10, 15, 100, 12.5f, 1, 2}));
+  EXPECT_EQ(menu_item_text_expr(f.state.core, f.state.stats, f.state.content.content, plain), "Play");
+  EXPECT_EQ(menu_item_text_expr_untrimmed(f.state.core, f.state.stats, f.state.content.content, plain), "  Play  ");
+  EXPECT_EQ(menu_item_text_expr(f.state.core, f.state.stats, f.state.content.content, computed), "Round 2");
 }
 
 TEST(MenuItems, SideButtonFilter) {
@@ -105,14 +108,15 @@ TEST(MenuItems, SideButtonFilter) {
   Item side = f.add_item();
   side.item_type = 1;
   side.window.rect = {-250, 0, 100, 20, 2, 0};
-  EXPECT_TRUE(menu_item_filter_side_button(f.state, side));
+  EXPECT_TRUE(menu_item_filter_side_button(f.state.core, f.state.stats, f.state.content.content, side));
   Item back = side;
   back.window.name = "Back";
   Item right = side;
   right.window.rect.x = -200;
   Item hidden = side;
   hidden.visible_exp = {ExprInt{0}};
-  for (const Item* i : {&back, &right, &hidden}) EXPECT_FALSE(menu_item_filter_side_button(f.state, *i));
+  for (const Item* i : {&back, &right, &hidden})
+    EXPECT_FALSE(menu_item_filter_side_button(f.state.core, f.state.stats, f.state.content.content, *i));
 }
 
 }  // namespace
@@ -130,25 +134,25 @@ TEST(MenuItems, BoundToSettings) {
       {"bind_back", "KeyS", SettingKind::KeyBinding, 0, "", 1, 0, 1, 0.1f, {}, {}, {}},
       {"cg_drawfps", "0", SettingKind::Toggle, 0, "", 0, 0, 1, 0.1f, {}, {}, {}},
   };
-  UiState s = ui_state_new(content, pages, {});
+  UiRecords s = ui_records_new(content, pages, {});
   auto text_of = [&](const char* dvar) {
     Item i;
     i.dvar = dvar;
-    return menu_item_dvar_text(s, i);
+    return menu_item_dvar_text(s.core, i);
   };
-  dvar_set(s, "snd_volume", "87.6");
+  dvar_set(s.core, s.stats, "snd_volume", "87.6");
   EXPECT_EQ(text_of("SND_Volume"), "88%");
-  dvar_set(s, "snd_volume", "90");
+  dvar_set(s.core, s.stats, "snd_volume", "90");
   EXPECT_EQ(text_of("snd_volume"), "90%");
   EXPECT_EQ(text_of("r_gamma"), "1.00");
-  dvar_set(s, "r_gamma", "bright");
+  dvar_set(s.core, s.stats, "r_gamma", "bright");
   EXPECT_EQ(text_of("r_gamma"), "0.00");
-  dvar_set(s, "bind_forward", "KeyW ArrowUp");
+  dvar_set(s.core, s.stats, "bind_forward", "KeyW ArrowUp");
   EXPECT_EQ(text_of("bind_forward"), "W or UPARROW");
-  s.capture_action = 1;
+  s.core.capture_action = 1;
   EXPECT_EQ(text_of("bind_back"), "Press a key...");
   EXPECT_EQ(text_of("bind_forward"), "W or UPARROW");
-  dvar_set(s, "bind_forward", "");
+  dvar_set(s.core, s.stats, "bind_forward", "");
   EXPECT_EQ(text_of("bind_forward"), "");
   EXPECT_EQ(text_of("cg_drawfps"), std::nullopt);
   EXPECT_EQ(text_of("not_a_page_key"), std::nullopt);

@@ -35,10 +35,10 @@ state::MatchConfig command_line(const char* game_type) {
 }
 
 state::MatchConfig lobby_start(std::uint32_t local_players) {
-  UiState s = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
-  s.lobby.local_count = local_players;
-  s.lobby.start_requested = true;
-  auto config = lobby::take_private_match_settings(s);
+  UiRecords s = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
+  s.lobby.lobby.local_count = local_players;
+  s.lobby.lobby.start_requested = true;
+  auto config = lobby::take_private_match_settings(s.lobby.lobby);
   EXPECT_TRUE(config);
   return config.value_or(state::MatchConfig{});
 }

@@ -10,6 +10,7 @@
 #include "game/campaign/missions.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 namespace {

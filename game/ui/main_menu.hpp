@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace ui {
 

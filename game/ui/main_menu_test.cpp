@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 namespace {

@@ -28,9 +28,8 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -54,8 +53,8 @@ struct ScoreBarWindow {
   float until = 0.0f;
 };
 
-void set_if_changed(UiState& ui, std::string_view name, const std::string& value) {
-  if (dvar_get(ui, name) != value) dvar_set(ui, name, value);
+void set_if_changed(MenuCore& core, StatsStore& stats, std::string_view name, const std::string& value) {
+  if (dvar_get(core, name) != value) dvar_set(core, stats, name, value);
 }
 
 bool runs(const eng::World& world) { return ui_records_present(world) && !perf::perf_hide_hud(world); }
@@ -78,8 +77,10 @@ std::string game_mode_display_name(std::string_view key, bool hardcore) {
 }
 
 void match_menu_settings(eng::World& world) {
-  auto ui = try_ui_state_mut(world);
-  if (!ui) return;
+  if (!ui_records_present(world)) return;
+  MenuCore& core = world.resource_mut<MenuCore>();
+  StatsStore& stats = world.resource_mut<StatsStore>();
+  const LocalMenus& local = world.resource<LocalMenus>();
   const auto* time = world.try_resource<const eng::Time>();
   const float now = time ? time->elapsed_secs() : 0.0f;
 
@@ -128,20 +129,20 @@ void match_menu_settings(eng::World& world) {
   const auto* objectives = world.try_resource<const match::Objectives>();
   const std::uint32_t bomb_state = objectives ? objectives->bomb_state : 2;
   const std::string mode_key(game_mode_key(mode));
-  set_if_changed(*ui, "scr_allies", std::string(allies.faction));
-  set_if_changed(*ui, "scr_axis", std::string(axis.faction));
-  set_if_changed(*ui, "g_TeamIcon_Allies", "faction_128_" + std::string(allies.faction));
-  set_if_changed(*ui, "g_TeamIcon_Axis", "faction_128_" + std::string(axis.faction));
-  set_if_changed(*ui, "g_TeamName_Allies", std::string(allies.name));
-  set_if_changed(*ui, "g_TeamName_Axis", std::string(axis.name));
-  set_if_changed(*ui, "ui_scorelimit", std::to_string(score_limit));
-  set_if_changed(*ui, "ui_timelimit", base::format_plain(static_cast<double>(time_limit) / 60.0));
-  set_if_changed(*ui, "ui_score_bar", bar_open ? "1" : "0");
-  set_if_changed(*ui, "ui_gametype", mode_key);
-  set_if_changed(*ui, "g_gametype", mode_key);
-  set_if_changed(*ui, "ui_netGametypeName", mode_key);
-  set_if_changed(*ui, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
-  set_if_changed(*ui, "ui_hud_hardcore", combat::match_hardcore(world) ? "1" : "0");
+  set_if_changed(core, stats, "scr_allies", std::string(allies.faction));
+  set_if_changed(core, stats, "scr_axis", std::string(axis.faction));
+  set_if_changed(core, stats, "g_TeamIcon_Allies", "faction_128_" + std::string(allies.faction));
+  set_if_changed(core, stats, "g_TeamIcon_Axis", "faction_128_" + std::string(axis.faction));
+  set_if_changed(core, stats, "g_TeamName_Allies", std::string(allies.name));
+  set_if_changed(core, stats, "g_TeamName_Axis", std::string(axis.name));
+  set_if_changed(core, stats, "ui_scorelimit", std::to_string(score_limit));
+  set_if_changed(core, stats, "ui_timelimit", base::format_plain(static_cast<double>(time_limit) / 60.0));
+  set_if_changed(core, stats, "ui_score_bar", bar_open ? "1" : "0");
+  set_if_changed(core, stats, "ui_gametype", mode_key);
+  set_if_changed(core, stats, "g_gametype", mode_key);
+  set_if_changed(core, stats, "ui_netGametypeName", mode_key);
+  set_if_changed(core, stats, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
+  set_if_changed(core, stats, "ui_hud_hardcore", combat::match_hardcore(world) ? "1" : "0");
 
   // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
   // while a bomb mode's round runs, else the match clock.
@@ -166,10 +167,10 @@ void match_menu_settings(eng::World& world) {
   f.valid = true;
   f.match_over = match && match->outcome != match::kRunning;
   f.scoreboard = f.match_over || (input && input->key_held(eng::KeyCode::Tab));
-  f.menu_open = !ui->open.empty() || std::any_of(ui->local_player_uis.begin(), ui->local_player_uis.end(),
+  f.menu_open = !core.open.empty() || std::any_of(local.local_player_uis.begin(), local.local_player_uis.end(),
                                                   [](const LocalPlayerUi& p) { return !p.open.empty(); });
   f.free_for_all = mode == 1;
-  ui->scoreboard_visible = f.scoreboard;
+  core.scoreboard_visible = f.scoreboard;
   world.insert_resource(std::move(f));
 }
 
@@ -183,9 +184,10 @@ void match_menu_settings_register(eng::App& app) {
       .reads<combat::MatchRules, perf::HudHidden>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match::Objectives,
              movement::LocalPlayer, splitscreen::PlayerInput, match::MatchState>()
-      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>();
+      // The match's texts go into the menus' settings (a stat-backed one
+      // into the stats too); the split-screen players' open menus are read.
+      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::MenuCore, ui::StatsStore>()
+      .reads<ui::LocalMenus>();
 }
 
 }  // namespace ui

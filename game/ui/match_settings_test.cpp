@@ -21,9 +21,8 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -53,13 +52,13 @@ class MatchSettingsApp : public ::testing::Test {
   void SetUp() override {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
-    ui_records_insert(app.world(), UiState{});
+    ui_records_insert(app.world(), UiRecords{});
     match_menu_settings_register(app);
     me = w().spawn(combat::Pawn{"me", 3, 0, 42, 1, combat::Team::Allies}, movement::LocalPlayer{},
                    splitscreen::PlayerInput{});
   }
   eng::World& w() { return app.world(); }
-  std::string setting(std::string_view name) { return dvar_get(ui_state(w()), name); }
+  std::string setting(std::string_view name) { return dvar_get((menu_records(w())).core, name); }
   const MatchFigures& figures() { return w().resource<MatchFigures>(); }
   eng::App app;
   eng::Entity me;
@@ -174,18 +173,18 @@ TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
 TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   w().insert_resource(match::MatchState{});
   app.update();
-  EXPECT_FALSE(ui_state(w()).scoreboard_visible);
+  EXPECT_FALSE(menu_records(w()).core.scoreboard_visible);
   w().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::Tab);
   app.update();
-  EXPECT_TRUE(ui_state(w()).scoreboard_visible);
-  const UiState shown = ui_state(w());
-  EXPECT_TRUE(StateContext(shown).menu_is_open("scoreboard"));
+  EXPECT_TRUE(menu_records(w()).core.scoreboard_visible);
+  const ConstMenuRecords shown = menu_records(w());
+  EXPECT_TRUE(StateContext(shown.core, shown.stats, shown.content.content).menu_is_open("scoreboard"));
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
-  EXPECT_FALSE(ui_state(w()).scoreboard_visible);
+  EXPECT_FALSE(menu_records(w()).core.scoreboard_visible);
   w().resource_mut<match::MatchState>().outcome = 0;
   app.update();
-  EXPECT_TRUE(ui_state(w()).scoreboard_visible);
+  EXPECT_TRUE(menu_records(w()).core.scoreboard_visible);
   EXPECT_TRUE(figures().match_over);
 }
 
@@ -195,12 +194,12 @@ TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
   w().insert_resource(match::MatchState{});
   app.update();
   EXPECT_FALSE(figures().menu_open);
-  ui_state_mut(w()).local_player_uis.resize(2);
-  ui_state_mut(w()).local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  menu_records_mut(w()).local.local_player_uis.resize(2);
+  menu_records_mut(w()).local.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
-  ui_state_mut(w()).local_player_uis[1].open.clear();
-  ui_state_mut(w()).open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  menu_records_mut(w()).local.local_player_uis[1].open.clear();
+  menu_records_mut(w()).core.open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The menus' core record: what every menu reads and the menus' commands
-// write, beside the records of single menus (game/ui/state.hpp lists them).
+// write, beside the records of single menus (game/ui/record_set.hpp lists them).
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "game/settings/set.hpp"
 #include "game/supply/record.hpp"
 #include "game/ui/menu_records.hpp"
+#include "game/ui/menu_settings.hpp"
 
 namespace ui {
 
@@ -40,6 +41,9 @@ struct MenuCore {
   // yet: the menus read them over the record until it changes. A state made
   // alone keeps its sets here unsent until its records go into the world.
   std::vector<PendingSet> setting_sets;
+  // The world the records live in, whose settings record the menus read and
+  // to which they send their sets (unset while the records are made alone).
+  MenuSettingsLink settings_link;
   UiSwitches switches;  // the app's, from the UI's start; a state made otherwise has them off
   std::unordered_map<std::string, std::string> local_vars;
   std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
@@ -100,7 +104,7 @@ struct MenuCore {
   bool hud_copy = false;
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
   // The menus' random source: the scripts' pick of a string table cell and
-  // the public lobby's next map draw from it. ui_state_new seeds it from
+  // the public lobby's next map draw from it. ui_records_new seeds it from
   // menu_random_seed(), so a seeded run picks the same; a state made
   // otherwise starts from seed 0.
   base::ChaCha12Rng menu_random{0};

@@ -94,8 +94,8 @@ struct LocalPlayerUi {
 };
 
 // Resource: the menus' start switches, read when the UI plugin is built so
-// that each app has its own; the UI's start copies them into its state
-// (UiState::switches), where the menus and painters read them.
+// that each app has its own; the UI's start copies them into the menus'
+// core (MenuCore::switches), where the menus and painters read them.
 struct UiSwitches {
   bool test_features = false;         // TARNWICK_TESTFEATURES is "1": the campaign entries, the third-person mode
   std::optional<std::string> uinext;  // TARNWICK_UINEXT: set and not empty, the new style whatever the setting

@@ -23,10 +23,10 @@
 #include "game/settings_engine/watch.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/settings_menu/settings_menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/settings_menu/settings_menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
@@ -50,26 +50,26 @@ TEST(MenuSets, TheMenusSetTheSettingsRecord) {
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
   rig.app.update();
-  UiState ui;
-  dvar_set(ui, "cg_fov", "80");  // made alone: kept until its records go into the world
-  dvar_set(ui, "r_ssao", "0");
-  EXPECT_EQ(dvar_get(ui, "cg_fov"), "80");
+  UiRecords ui;
+  dvar_set(ui.core, ui.stats, "cg_fov", "80");  // made alone: kept until its records go into the world
+  dvar_set(ui.core, ui.stats, "r_ssao", "0");
+  EXPECT_EQ(dvar_get(ui.core, "cg_fov"), "80");
   ui_records_insert(rig.w(), std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
-  auto menus = ui_state_mut(rig.w());
-  dvar_set(menus, "cg_fov", "65");
-  EXPECT_EQ(dvar_get(menus, "cg_fov"), "65") << "the menus read their set before it is applied";
+  auto menus = menu_records_mut(rig.w());
+  dvar_set(menus.core, menus.stats, "cg_fov", "65");
+  EXPECT_EQ(dvar_get(menus.core, "cg_fov"), "65") << "the menus read their set before it is applied";
   rig.app.update();
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
   // The menus keep no settings of their own: a setting is the record's.
   for (const char* name : {"cg_fov", "r_ssao", "r_shadows"})
-    EXPECT_FALSE(ui_state(rig.w()).settings.contains(name)) << name;
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_shadows"), *rig.w().resource<settings::Settings>().find("r_shadows"));
+    EXPECT_FALSE(menu_records(rig.w()).core.settings.contains(name)) << name;
+  EXPECT_EQ(dvar_get(menu_records(rig.w()).core, "r_shadows"), *rig.w().resource<settings::Settings>().find("r_shadows"));
   // A menus' variable that is no setting stays the menus'.
-  dvar_set(menus, "ui_mapname", "mp_nowhere");
-  EXPECT_EQ(ui_state(rig.w()).settings.at("ui_mapname"), "mp_nowhere");
+  dvar_set(menus.core, menus.stats, "ui_mapname", "mp_nowhere");
+  EXPECT_EQ(menu_records(rig.w()).core.settings.at("ui_mapname"), "mp_nowhere");
   EXPECT_EQ(rig.w().resource<settings::Settings>().find("ui_mapname"), nullptr);
 }
 
@@ -80,7 +80,7 @@ struct Click {
 void click_system(eng::World& w) {
   const char* key = std::exchange(w.resource_mut<Click>().key, nullptr);
   if (!key) return;
-  auto menus = ui_state_mut(w);
+  auto menus = menu_records_mut(w);
   drelk::zone::generic::Item item;
   settings_menu::settings_item_build(item, *settings::setting_name_table_find(key), 0);
   EXPECT_TRUE(settings_menu::setting_item_step(menus, item, 1)) << key;
@@ -114,7 +114,7 @@ TEST(MenuSets, AClicksSetIsAppliedInTheFrameOfTheClick) {
     rig.app.add_systems(eng::Update, click_system)
         .in_set(MenuSet::MenuInput)
         .before(settings_engine::MenuSyncSet::Sync);
-    ui_records_insert(rig.w(), ui_state_new(nullptr, default_setting_pages(), {}));
+    ui_records_insert(rig.w(), ui_records_new(nullptr, default_setting_pages(), {}));
     rig.app.update();
     rig.app.update();
     ASSERT_NE(*rig.w().resource<settings::Settings>().find(c.name), c.want);
@@ -133,17 +133,17 @@ TEST(MenuSets, TheMenusReadTheEnvironmentsOverridesInTheRecordOnce) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
-  ui_records_insert(rig.w(), ui_state_new(nullptr, {}, {}));
+  ui_records_insert(rig.w(), ui_records_new(nullptr, {}, {}));
   rig.app.update();
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_filmtint"), "on") << "taken in the frame they were set";
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_lighting"), "rt_low");
+  EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "r_filmtint"), "on") << "taken in the frame they were set";
+  EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "r_lighting"), "rt_low");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   EXPECT_TRUE(settings_engine::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
-  auto menus = ui_state_mut(rig.w());
-  dvar_set(menus, "r_filmtint", "off");
+  auto menus = menu_records_mut(rig.w());
+  dvar_set(menus.core, menus.stats, "r_filmtint", "off");
   for (int i = 0; i < 2; ++i) rig.app.update();
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_filmtint"), "off");
+  EXPECT_EQ(dvar_get((menu_records(rig.w())).core, "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
   EXPECT_FALSE(settings_engine::watch_flags(rig.w()).film_tint_kept);
 }
@@ -163,16 +163,16 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
        [](eng::World& w) {
          StatsStore stats;
          stats_file_parse(stats, "dvar cg_fov 100\n");
-         ui_records_insert(w, ui_state_new(nullptr, {}, std::move(stats)));
+         ui_records_insert(w, ui_records_new(nullptr, {}, std::move(stats)));
        }},
       {"a settings page", "90",
        [](eng::World& w) {
-         auto menus = ui_state_mut(w);
-         settings_menu::setting_set_synced(menus, "cg_fov", "90");
+         auto menus = menu_records_mut(w);
+         settings_menu::setting_set_synced(menus.core, menus.stats, "cg_fov", "90");
        }},
       {"the console", "70",
        [](eng::World& w) {
-         auto menus = ui_state_mut(w);
+         auto menus = menu_records_mut(w);
          console_commands_run(menus, "set cg_fov 70");
        }},
       {"a run", "110",
@@ -191,7 +191,7 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
     EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
     EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
     EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
-    EXPECT_EQ(dvar_get(ui_state(rig.w()), "cg_fov"), c.fov) << "the menus read it there";
+    EXPECT_EQ(dvar_get(menu_records(rig.w()).core, "cg_fov"), c.fov) << "the menus read it there";
     for (int i = 0; i < 3; ++i) rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
   }
@@ -236,23 +236,23 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
 
   Rig rig;
   rig.app.update();
-  ui_records_insert(rig.w(), ui_state_new(nullptr, default_setting_pages(), std::move(loaded)));
+  ui_records_insert(rig.w(), ui_records_new(nullptr, default_setting_pages(), std::move(loaded)));
   for (int i = 0; i < 3; ++i) rig.app.update();
   const settings::Settings& record = rig.w().resource<settings::Settings>();
   EXPECT_EQ(*record.find("cg_fov"), "90");
   EXPECT_EQ(record.fov, 90.0f);
   EXPECT_EQ(*record.find("r_shadows"), "low");
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "tarnwick_player_name"), "Kes\\trel\nX") << "a menus' value, no setting";
+  EXPECT_EQ(dvar_get(menu_records(rig.w()).core, "tarnwick_player_name"), "Kes\\trel\nX") << "a menus' value, no setting";
   EXPECT_EQ(record.find("tarnwick_player_name"), nullptr);
-  UiState state = ui_state_mut(rig.w());
+  MenuRecords state = menu_records_mut(rig.w());
   EXPECT_FALSE(state.stats.changed) << "nothing was set";
   ASSERT_TRUE(stats_save_if_dirty(state.stats));
   EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged store is not written";
   EXPECT_EQ(stats_file_text(state.stats), after_load);
 
-  settings_menu::setting_set_synced(state, "cg_fov", "80");
+  settings_menu::setting_set_synced(state.core, state.stats, "cg_fov", "80");
   rig.app.update();
-  ASSERT_TRUE(stats_save_if_dirty(ui_state_mut(rig.w()).stats));
+  ASSERT_TRUE(stats_save_if_dirty(menu_records_mut(rig.w()).stats));
   std::string want = after_load;
   want.replace(want.find("dvar cg_fov 90\n"), 15, "dvar cg_fov 80\n");
   EXPECT_EQ(file_text(path), want);

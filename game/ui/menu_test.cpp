@@ -22,7 +22,7 @@ Item item(std::string name, std::int32_t type = 1, std::string group = "") {
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
 
   Menu& add(std::string name, std::string on_open = "", std::string on_close = "") {
     auto m = std::make_shared<Menu>();
@@ -40,11 +40,15 @@ struct Fixture {
     t.values = {"key", "found"};
     content->string_tables["mp/t.csv"] = t;
     content->localized["HELLO"] = "Hello";
-    state = ui_state_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"}, {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}}, {});
+    state = ui_records_new(
+        content,
+        {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"},
+         {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}},
+        {});
   }
   std::vector<std::string> stack() const {
     std::vector<std::string> names;
-    for (const auto& e : state.open) names.push_back(e.name);
+    for (const auto& e : state.core.open) names.push_back(e.name);
     return names;
   }
 };
@@ -58,11 +62,11 @@ TEST(MenuStack, OpenMovesAnOpenMenuToTheTopAndRunsItsScriptAgain) {
   f.start();
   menu_open(f.state, "main");
   menu_open(f.state, "popup");
-  f.state.open[0].item_visible.push_back(false);  // marks the entry so that moving keeps it
+  f.state.core.open[0].item_visible.push_back(false);  // marks the entry so that moving keeps it
   menu_open(f.state, "Main");
   EXPECT_EQ(f.stack(), (Names{"popup", "main"}));
-  EXPECT_EQ(f.state.open[1].item_visible.size(), 1u);
-  EXPECT_EQ(f.state.sound_queue, (Names{"opened", "opened"}));
+  EXPECT_EQ(f.state.core.open[1].item_visible.size(), 1u);
+  EXPECT_EQ(f.state.core.sound_queue, (Names{"opened", "opened"}));
 
   menu_open(f.state, "Missing");
   EXPECT_EQ(f.stack(), (Names{"popup", "main"}));
@@ -77,15 +81,15 @@ TEST(MenuStack, EditItemsAndShownFlagsAndAttachmentSlots) {
   m.sound_name = "music_main";
   f.start();
   menu_open(f.state, "edit");
-  ASSERT_EQ(f.state.open.size(), 1u);
-  const OpenMenu& e = f.state.open[0];
+  ASSERT_EQ(f.state.core.open.size(), 1u);
+  const OpenMenu& e = f.state.core.open[0];
   EXPECT_EQ(e.menu->items[0].item_type, 4);
   EXPECT_EQ(f.content->menus["edit"]->items[0].item_type, 16) << "the shared menu keeps its type";
   EXPECT_EQ(e.item_visible, (std::vector<bool>{true, false, true}));
   EXPECT_FALSE(e.item_slots[0]);
   ASSERT_TRUE(e.item_slots[2]);
   EXPECT_EQ(e.item_slots[2]->first, 202);
-  EXPECT_EQ(f.state.menu_music, "music_main");
+  EXPECT_EQ(f.state.core.menu_music, "music_main");
 }
 
 TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
@@ -96,10 +100,10 @@ TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
   m.items[1].action = "statset 201 3";
   m.items[2].action = "close self";
   f.start();
-  dvar_set(f.state, "ui_menustyle", "classic");
+  dvar_set(f.state.core, f.state.stats, "ui_menustyle", "classic");
   menu_open(f.state, "assault_popup_cac_defaultclasswarning");
-  ASSERT_EQ(f.state.open.size(), 1u);
-  const auto& items = f.state.open[0].menu->items;
+  ASSERT_EQ(f.state.core.open.size(), 1u);
+  const auto& items = f.state.core.open[0].menu->items;
   EXPECT_EQ(items[0].action, "StatSet 201 3; close self \"uiScript\" \"cacLaserReset\" ; ");
   EXPECT_EQ(items[1].action, "statset 201 3") << "only buttons";
   EXPECT_EQ(items[2].action, "close self");
@@ -111,7 +115,7 @@ TEST(MenuStack, BuiltPagesOpenInEitherStyle) {
   for (const char* style : {"classic", "next"}) {
     Fixture f;
     f.start();
-    dvar_set(f.state, "ui_menustyle", style);
+    dvar_set(f.state.core, f.state.stats, "ui_menustyle", style);
     menu_open(f.state, "next_camo_color");
     menu_open(f.state, "NEXT_SUMMARY");
     EXPECT_EQ(f.stack(), (Names{"next_camo_color", "next_summary"})) << style;
@@ -138,13 +142,13 @@ TEST(MenuStack, MenusOpeningThemselvesAreCapped) {
   f.start();
   menu_open(f.state, "self");
   EXPECT_EQ(f.stack(), (Names{"self"}));
-  EXPECT_EQ(f.state.sound_queue.size(), kMaxOpenNesting);
-  EXPECT_EQ(f.state.open_depth, 0u);
-  EXPECT_TRUE(f.state.open_depth_logged);
+  EXPECT_EQ(f.state.core.sound_queue.size(), kMaxOpenNesting);
+  EXPECT_EQ(f.state.core.open_depth, 0u);
+  EXPECT_TRUE(f.state.core.open_depth_logged);
 
   menu_open(f.state, "ping");
   EXPECT_EQ(f.stack().size(), 3u);
-  EXPECT_EQ(f.state.open_depth, 0u);
+  EXPECT_EQ(f.state.core.open_depth, 0u);
   menu_open(f.state, "main_text_missing");  // ordinary opens still work after the cap
 }
 
@@ -164,29 +168,29 @@ TEST(MenuScript, CloseSelfFocusAndVisibility) {
   menu_open(f.state, "a");
 
   menu_run_script(f.state, "hide grp", "a");
-  EXPECT_EQ(f.state.open[1].item_visible, (std::vector<bool>{false, false, true, true}));
-  EXPECT_EQ(f.state.open[0].item_visible, (std::vector<bool>{true})) << "other menus keep their flags";
+  EXPECT_EQ(f.state.core.open[1].item_visible, (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(f.state.core.open[0].item_visible, (std::vector<bool>{true})) << "other menus keep their flags";
   menu_run_script(f.state, "SHOW one", "A");
-  EXPECT_EQ(f.state.open[1].item_visible[0], true);
+  EXPECT_EQ(f.state.core.open[1].item_visible[0], true);
 
-  dvar_set(f.state, "ui_name", "@hello");
+  dvar_set(f.state.core, f.state.stats, "ui_name", "@hello");
   menu_run_script(f.state, "setfocus plain", "a");
-  EXPECT_FALSE(f.state.edit_menu);
+  EXPECT_FALSE(f.state.core.edit_menu);
   menu_run_script(f.state, "setfocus EDIT", "a");
-  EXPECT_EQ(f.state.edit_menu, "a");
-  EXPECT_EQ(f.state.edit_item, 2u);
-  EXPECT_EQ(dvar_get(f.state, "ui_name"), "Hello");
+  EXPECT_EQ(f.state.core.edit_menu, "a");
+  EXPECT_EQ(f.state.core.edit_item, 2u);
+  EXPECT_EQ(dvar_get(f.state.core, "ui_name"), "Hello");
 
   menu_focus_item(f.state, std::pair{std::string("a"), std::uint64_t{0}});
   menu_focus_item(f.state, std::pair{std::string("a"), std::uint64_t{0}});
-  EXPECT_EQ(f.state.sound_queue, (Names{"focus_one", "leave_one", "exit_one", "focus_one"}));
-  f.state.sound_queue.clear();
+  EXPECT_EQ(f.state.core.sound_queue, (Names{"focus_one", "leave_one", "exit_one", "focus_one"}));
+  f.state.core.sound_queue.clear();
 
   menu_run_script(f.state, "close self; open c; close self", "a");
   EXPECT_EQ(f.stack(), (Names{"b", "c"}));
-  EXPECT_FALSE(f.state.focus_menu) << "closing clears the focus";
-  EXPECT_FALSE(f.state.edit_menu);
-  EXPECT_EQ(f.state.sound_queue, (Names{"closed_a"})) << "no leave script runs on close";
+  EXPECT_FALSE(f.state.core.focus_menu) << "closing clears the focus";
+  EXPECT_FALSE(f.state.core.edit_menu);
+  EXPECT_EQ(f.state.core.sound_queue, (Names{"closed_a"})) << "no leave script runs on close";
 }
 
 TEST(MenuScript, ArgumentCountsAndWordCase) {
@@ -214,23 +218,23 @@ TEST(MenuScript, ArgumentCountsAndWordCase) {
       {"\"\"; play b", "x", {}, {"b"}},
   };
   for (const auto& c : cases) {
-    f.state.open.clear();
-    f.state.sound_queue.clear();
+    f.state.core.open.clear();
+    f.state.core.sound_queue.clear();
     menu_run_script(f.state, c.script, c.context);
     EXPECT_EQ(f.stack(), c.stack) << c.script;
-    EXPECT_EQ(f.state.sound_queue, c.sounds) << c.script;
+    EXPECT_EQ(f.state.core.sound_queue, c.sounds) << c.script;
   }
 }
 
 TEST(MenuScript, ValueCommands) {
   Fixture f;
   f.start();
-  UiState& s = f.state;
+  MenuRecords s = f.state;
   menu_run_script(s, "setlocalvarbool Flag maybe; setdvar UI_X \"two words\"", "m");
-  EXPECT_EQ(s.local_vars.at("flag"), "maybe");
-  EXPECT_EQ(dvar_get(s, "ui_x"), "two words");
+  EXPECT_EQ(s.core.local_vars.at("flag"), "maybe");
+  EXPECT_EQ(dvar_get(s.core, "ui_x"), "two words");
   menu_run_script(s, "setlocalvarint flag 3", "m");
-  EXPECT_EQ(s.local_vars.at("flag"), "3");
+  EXPECT_EQ(s.core.local_vars.at("flag"), "3");
 
   struct Case {
     const char* script;
@@ -245,9 +249,9 @@ TEST(MenuScript, ValueCommands) {
       {"setdvar ui_w Word; execnowondvarstringvalue ui_w WORD \"seta ui_ran yes; set ui_two 2\"", "yes"},
   };
   for (const auto& c : cases) {
-    dvar_set(s, "ui_ran", "");
+    dvar_set(s.core, s.stats, "ui_ran", "");
     menu_run_script(s, c.script, "m");
-    EXPECT_EQ(dvar_get(s, "ui_ran"), c.expected) << c.script;
+    EXPECT_EQ(dvar_get(s.core, "ui_ran"), c.expected) << c.script;
   }
 
   menu_run_script(s, "setdvar ui_i 12; setdvar ui_m 6; statsetbitmask ui_i ui_m", "m");
@@ -275,30 +279,30 @@ TEST(MenuScript, ValueCommands) {
   menu_run_script(s, "statsetusingtable 222 5", "m");
   EXPECT_EQ(s.stats.stats.count(222), 0u);
 
-  dvar_set(s, "cg_fov", "90");
-  dvar_set(s, "bind_forward", "KeyQ");
+  dvar_set(s.core, s.stats, "cg_fov", "90");
+  dvar_set(s.core, s.stats, "bind_forward", "KeyQ");
   menu_run_script(s, "settingsreset", "m");
-  EXPECT_EQ(dvar_get(s, "cg_fov"), "65");
-  EXPECT_EQ(dvar_get(s, "bind_forward"), "KeyQ");
+  EXPECT_EQ(dvar_get(s.core, "cg_fov"), "65");
+  EXPECT_EQ(dvar_get(s.core, "bind_forward"), "KeyQ");
   menu_run_script(s, "settingsreset CONTROLS", "m");
-  EXPECT_EQ(dvar_get(s, "bind_forward"), "KeyW");
+  EXPECT_EQ(dvar_get(s.core, "bind_forward"), "KeyW");
 }
 
 TEST(MenuScript, ProgramCommands) {
   Fixture f;
   f.add("pop");
   f.start();
-  UiState& s = f.state;
+  MenuRecords s = f.state;
   menu_run_script(s, "uiScript QUITX", "m");
-  EXPECT_FALSE(s.quit_requested);
+  EXPECT_FALSE(s.core.quit_requested);
   menu_run_script(s, "uiScript QuIt", "m");
-  EXPECT_TRUE(s.quit_requested);
+  EXPECT_TRUE(s.core.quit_requested);
 
-  dvar_set(s, "ui_mapname", "mp_small");
+  dvar_set(s.core, s.stats, "ui_mapname", "mp_small");
   menu_run_script(s, "uiScript startServer", "m");
-  EXPECT_EQ(s.pending_map, "mp_small");
+  EXPECT_EQ(s.core.pending_map, "mp_small");
 
-  dvar_set(s, "ui_mode", "Hard");
+  dvar_set(s.core, s.stats, "ui_mode", "Hard");
   menu_run_script(s, "uiScript openMenuOnDvar ui_mode hard pop; uiScript closemenuondvarnot ui_mode hard pop", "m");
   EXPECT_EQ(f.stack(), (Names{"pop"})) << "the semicolon ends the first uiScript";
   menu_run_script(s, "uiScript closemenuondvar ui_mode HARD pop", "m");
@@ -308,17 +312,17 @@ TEST(MenuScript, ProgramCommands) {
 
   // The families: a camo not in the (absent) table and an empty supply change nothing; the combat record
   // keeps its navigation in settings.
-  auto before = s.settings;
+  auto before = s.core.settings;
   menu_run_script(s, "uiScript camoPick 201 camo_gold", "m");
-  EXPECT_EQ(s.settings, before);
+  EXPECT_EQ(s.core.settings, before);
   menu_run_script(s, "uiScript supplyopen", "m");
   before["ui_supply_label"] = "Supply Drops";
   before["ui_supply_can_open"] = "0";
-  EXPECT_EQ(s.settings, before) << "an empty supply only refreshes its labels";
+  EXPECT_EQ(s.core.settings, before) << "an empty supply only refreshes its labels";
   EXPECT_TRUE(s.stats.stats.empty());
   menu_run_script(s, "uiScript combatOpen", "m");
-  EXPECT_EQ(dvar_get(s, "cr_tab"), "0");
-  EXPECT_EQ(dvar_get(s, "cr_name_draft"), "Player");
+  EXPECT_EQ(dvar_get(s.core, "cr_tab"), "0");
+  EXPECT_EQ(dvar_get(s.core, "cr_name_draft"), "Player");
   EXPECT_EQ(f.stack(), (Names{"pop", "combat_record"})) << "the record page is built, not loaded";
 }
 
@@ -328,7 +332,7 @@ TEST(MenuScript, ArgListReadsCallsAndStopsAtTheEnd) {
   auto read = [&](std::string_view script) {
     auto tokens = menu_script_tokenize(script);
     std::size_t pos = 0;
-    return menu_script_arg_list(f.state, tokens, pos);
+    return menu_script_arg_list(f.state.content.content, tokens, pos);
   };
   EXPECT_EQ(read("(a, b; c)"), (Names{"a", "b", "c"}));
   EXPECT_EQ(read("(tablelookup(mp/t.csv, 0, key, 1), x)"), (Names{"found", "x"}));

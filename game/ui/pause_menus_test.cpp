@@ -371,23 +371,25 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
   for (const bool guest : {false, true})
     for (const match::Team team : {match::Team::Allies, match::Team::Axis}) {
       SCOPED_TRACE(std::string(guest ? "guest, " : "local, ") + (team == match::Team::Axis ? "opfor" : "marines"));
-      UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
-      state.in_match = true;
-      state.as_guest = guest;
-      ingame::menus_take_team(state, team);
+      UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
+      state.core.in_match = true;
+      state.core.as_guest = guest;
+      ingame::menus_take_team(state.core, team);
       menu_open(state, pause_menu_name(false));
-      ASSERT_FALSE(state.open.empty());
-      const OpenMenu& pause = state.open.back();
-      EXPECT_EQ(frontend::next_item_text(state, pause, "m_faction"), team == match::Team::Axis ? "Opfor" : "Marines");
+      ASSERT_FALSE(state.core.open.empty());
+      const OpenMenu& pause = state.core.open.back();
+      EXPECT_EQ(
+          frontend::next_item_text(state.core, state.stats, state.content.content, state.browser, pause, "m_faction"),
+          team == match::Team::Axis ? "Opfor" : "Marines");
       const bool end_game = std::any_of(pause.menu->items.begin(), pause.menu->items.end(), [](const Item& i) {
         return i.action.find("popup_endgame") != std::string::npos;
       });
       EXPECT_EQ(end_game, !guest);
-      state.lobby.in_lobby = true;
-      state.lobby.own_peer = guest ? 3 : 0;
+      state.lobby.lobby.in_lobby = true;
+      state.lobby.lobby.own_peer = guest ? 3 : 0;
       console_commands_run(state, "disconnect");
-      EXPECT_TRUE(state.leave_match_requested);
-      EXPECT_EQ(state.lobby.pending_action, guest ? 2 : 255) << "a guest's leave leaves the lobby";
+      EXPECT_TRUE(state.core.leave_match_requested);
+      EXPECT_EQ(state.lobby.lobby.pending_action, guest ? 2 : 255) << "a guest's leave leaves the lobby";
     }
 }
 
@@ -408,14 +410,14 @@ TEST(PauseMenus, EndGameEndsTheMatchWhereThereIsOneToEnd) {
       {"the front end", false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
-    UiState state;
-    state.in_match = c.in_match;
-    state.in_hub = c.hub;
-    state.in_campaign = c.campaign;
-    state.as_guest = c.guest;
+    UiRecords state;
+    state.core.in_match = c.in_match;
+    state.core.in_hub = c.hub;
+    state.core.in_campaign = c.campaign;
+    state.core.as_guest = c.guest;
     console_commands_run(state, "\"endround\" ; ");
-    EXPECT_EQ(state.end_match_requested, c.end) << c.where;
-    EXPECT_EQ(state.leave_match_requested, c.leave) << c.where;
+    EXPECT_EQ(state.core.end_match_requested, c.end) << c.where;
+    EXPECT_EQ(state.core.leave_match_requested, c.leave) << c.where;
   }
 }
 

@@ -1,31 +1,32 @@
+#include "game/settings/plugin.hpp"
+#include "base/env.hpp"
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
-#include "game/campaign/campaign_flags.hpp"
-#include "game/pads/device/devices.hpp"
-#include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "game/ui/loading_card.hpp"
-#include "base/env.hpp"
 #include "game/audio/audio.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/perf/perf.hpp"
-#include "game/photo/photo.hpp"
-#include "game/player/camera.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/pads/device/devices.hpp"
+#include "game/perf/perf.hpp"
+#include "game/photo/photo.hpp"
+#include "game/player/camera.hpp"
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings/plugin.hpp"
+#include "game/settings_engine/apply_set.hpp"
 #include "game/state/load_delay.hpp"
-#include "game/state/phase.hpp"
 #include "game/state/match_random.hpp"
+#include "game/state/phase.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
+#include "game/ui/loading_card.hpp"
+#include "game/ui/shown_names.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
+#include "game/ui/ui.hpp"
 
 #include "game/bots/spectate.hpp"
 #include "game/settings/settings.hpp"
@@ -155,12 +156,11 @@
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/scope/scope.hpp"
 #include "game/ui/sound.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/vision/night_vision.hpp"
@@ -232,26 +232,41 @@ void request_state(eng::World& world, GameState s) { world.resource_mut<eng::Nex
 
 // The gun models build with the menus' custom camos: the app's resource
 // takes the table the menu state holds.
-void share_custom_camos(eng::World& world, const UiState& state) {
-  world.init_resource<gunmodel::CustomCamos>() = state.custom_camos;
+void share_custom_camos(eng::World& world, const MenuCore& core) {
+  world.init_resource<gunmodel::CustomCamos>() = core.custom_camos;
 }
 
 // The menus' supply screens show and change the app's supply record: the
 // menu state takes the supply feature's handle on it.
-void share_supply_record(eng::World& world, UiState& state) {
-  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) state.supply = *record;
+void share_supply_record(eng::World& world, MenuCore& core) {
+  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) core.supply = *record;
 }
 
 // The lobby menus name their bots from the app's lobby, which the match's
 // bots take their personas from.
-void take_app_lobby(const eng::World& world, UiState& state) {
-  state.bot_lobby = world.resource<::bots::persona::BotLobby>();
+void take_app_lobby(const eng::World& world, MenuCore& core) {
+  core.bot_lobby = world.resource<::bots::persona::BotLobby>();
 }
 
 // The menus follow the switches the app was built with.
-void take_app_switches(const eng::World& world, UiState& state) {
-  if (const auto* switches = world.try_resource<UiSwitches>()) state.switches = *switches;
-  state.lobby.third_person_offered = state.switches.test_features;
+void take_app_switches(const eng::World& world, MenuCore& core, LobbyState& lobby) {
+  if (const auto* switches = world.try_resource<UiSwitches>()) core.switches = *switches;
+  lobby.third_person_offered = core.switches.test_features;
+}
+
+// The menus' records made from their content as this app starts them: the
+// player's stats file and the settings pages, and the app's custom camos,
+// supply record, bot lobby and switches.
+UiRecords app_menu_records(eng::World& world, UiContent content) {
+  auto shared = std::make_shared<UiContent>(std::move(content));
+  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
+  UiRecords state = ui_records_new(std::move(shared), default_setting_pages(), std::move(stats));
+  share_custom_camos(world, state.core);
+  share_supply_record(world, state.core);
+  take_app_lobby(world, state.core);
+  take_app_switches(world, state.core, state.lobby.lobby);
+  camos::custom_camo_table_load(state.core, state.stats);
+  return state;
 }
 
 void ui_start(eng::World& world) {
@@ -268,19 +283,19 @@ void ui_start(eng::World& world) {
   }
   const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
   if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
-  if (auto state = try_ui_state_mut(world)) {
-    share_custom_camos(world, *state);
-    share_supply_record(world, *state);
-    take_app_lobby(world, *state);
-    take_app_switches(world, *state);
-    state->open.clear();
-    state->focus_menu.reset();
+  if (auto state = try_menu_records_mut(world)) {
+    share_custom_camos(world, state->core);
+    share_supply_record(world, state->core);
+    take_app_lobby(world, state->core);
+    take_app_switches(world, state->core, state->lobby.lobby);
+    state->core.open.clear();
+    state->core.focus_menu.reset();
     menu_open(*state, "main");
     // Back from a mission: the campaign's menu (an install without "sp:main"
     // has its "sp:main_text"), never the private match's lobby.
-    if (campaign_menu && state->content) {
-      const bool main = ui_menu_find(*state->content, "sp:main") != nullptr;
-      if (main || ui_menu_find(*state->content, "sp:main_text")) {
+    if (campaign_menu && state->content.content) {
+      const bool main = ui_menu_find(*state->content.content, "sp:main") != nullptr;
+      if (main || ui_menu_find(*state->content.content, "sp:main_text")) {
         if (world.has_resource<state::ReopenPrivateMatch>()) world.remove_resource<state::ReopenPrivateMatch>();
         if (main) menu_run_script(*state, "uiScript startCampaign", "main");
         else campaign_menu_open(*state, "sp:main_text");
@@ -310,14 +325,7 @@ void ui_start(eng::World& world) {
     request_state(world, GameState::Loading);
     return;
   }
-  auto shared = std::make_shared<UiContent>(std::move(*content));
-  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
-  UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  share_custom_camos(world, state);
-  share_supply_record(world, state);
-  take_app_lobby(world, state);
-  take_app_switches(world, state);
-  camos::custom_camo_table_load(state, state.stats);
+  UiRecords state = app_menu_records(world, std::move(*content));
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
@@ -337,7 +345,7 @@ void match_ui_content_load(eng::World& world) {
     bool over = false;
   };
   Job& job = world.local<Job>();
-  if (job.over || try_ui_state(world)) return;
+  if (job.over || ui_records_present(world)) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
     const auto* switches = world.try_resource<UiSwitches>();
@@ -363,15 +371,8 @@ void match_ui_content_load(eng::World& world) {
     spdlog::warn("hud: can't load the HUD's fonts and materials: {}", content.error().to_string());
     return;
   }
-  auto shared = std::make_shared<UiContent>(std::move(*content));
-  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
-  UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  share_custom_camos(world, state);
-  share_supply_record(world, state);
-  take_app_lobby(world, state);
-  take_app_switches(world, state);
-  camos::custom_camo_table_load(state, state.stats);
-  state.in_match = true;
+  UiRecords state = app_menu_records(world, std::move(*content));
+  state.core.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   ui_records_insert(world, std::move(state));
 }
@@ -416,31 +417,30 @@ void follow_own_team(eng::World& world) {
   std::optional<match::Team>& seen = world.local<std::optional<match::Team>>();
   if (!team || team == seen) return;
   seen = team;
-  auto menus = ui_state_mut(world);
-  ingame::menus_take_team(menus, *team);
+  ingame::menus_take_team(world.resource_mut<MenuCore>(), *team);
 }
 
 void ui_input_update(eng::World& world) {
   if (!ui_records_present(world)) return;
+  // The menus' commands this frame may write any of the menus' records.
+  MenuRecords menus = menu_records_mut(world);
   {
     auto devices = connected_devices(world);
-    const auto& known = ui_state(world).connected_devices;
+    const auto& known = menus.local.connected_devices;
     const bool same = known.size() == devices.size() &&
                       std::equal(known.begin(), known.end(), devices.begin(), [](const auto& a, const auto& b) {
                         return a.gamepad == b.gamepad && a.id == b.id && a.name == b.name;
                       });
-    if (!same) ui_state_mut(world).connected_devices = std::move(devices);
+    if (!same) menus.local.connected_devices = std::move(devices);
   }
-  if (const bool hub = hq::hub_active(world); ui_state(world).in_hub != hub) ui_state_mut(world).in_hub = hub;
-  if (const bool campaign = campaign::campaign_active(world); ui_state(world).in_campaign != campaign)
-    ui_state_mut(world).in_campaign = campaign;
-  if (auto title = campaign::campaign_title(world); ui_state(world).campaign_title != title)
-    ui_state_mut(world).campaign_title = std::move(title);
-  if (const bool guest = match::is_guest(world); ui_state(world).as_guest != guest)
-    ui_state_mut(world).as_guest = guest;
-  if (ui_state(world).as_guest) follow_own_team(world);
+  if (const bool hub = hq::hub_active(world); menus.core.in_hub != hub) menus.core.in_hub = hub;
+  if (const bool campaign = campaign::campaign_active(world); menus.core.in_campaign != campaign)
+    menus.core.in_campaign = campaign;
+  if (auto title = campaign::campaign_title(world); menus.core.campaign_title != title)
+    menus.core.campaign_title = std::move(title);
+  if (const bool guest = match::is_guest(world); menus.core.as_guest != guest) menus.core.as_guest = guest;
+  if (menus.core.as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
-  auto menus = ui_state_mut(world);
   MenuInputResult result = ui_input_step(menus, frame);
   if (result.start_campaign) {
     // A mission of the table (the first for a name it does not hold), with a match of no bots.
@@ -457,7 +457,7 @@ void ui_input_update(eng::World& world) {
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
     for (const auto& [e, pad] : pads::device::usable_pads(world)) pads.emplace_back(std::uint32_t(pad->instance_id), e);
-    world.insert_resource(players_from_lobby(ui_state(world).lobby, pads));
+    world.insert_resource(players_from_lobby(menus.lobby.lobby, pads));
   }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
@@ -469,10 +469,9 @@ void ui_input_update(eng::World& world) {
     // one; the menus are dropped without their close scripts, which could
     // open another or act on the hub being left.
     if (hq::hub_active(world)) {
-      auto state = ui_state_mut(world);
-      state.open.clear();
-      state.focus_menu.reset();
-      state.edit_menu.reset();
+      menus.core.open.clear();
+      menus.core.focus_menu.reset();
+      menus.core.edit_menu.reset();
     }
     world.insert_resource(state::SelectedMap{state::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);
@@ -503,16 +502,17 @@ void loading_screen(eng::World& world) {
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(ui_state(world), fonts);
-  auto commands =
-      menu_style_setting(ui_state(world))
-          ? frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, false), placement.width,
-                                               placement.height, world.resource_mut<frontend::LoadingCardState>())
-          : draw::loading_screen_draw(ui_state(world), state::current_map_name(), view);
+  const MenuCore& core = world.resource<MenuCore>();
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
+  const frontend::LentFonts lent(core, fonts);
+  auto commands = menu_style_setting(core)
+                      ? frontend::draw_next_loading_screen(
+                            core, world.resource<StatsStore>(), content, loading_card_info(world, false),
+                            placement.width, placement.height, world.resource_mut<frontend::LoadingCardState>())
+                      : draw::loading_screen_draw(state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = ui_state(world);
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts, state.custom_camos.snapshot()};
+  draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, core.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
 }
 
@@ -526,9 +526,9 @@ void ui_enter_match(eng::World& world) {
   // exist yet): the frames before it are the hold's too.
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = true;
   draw::drawn_text_scope("match");
-  if (auto state = try_ui_state_mut(world)) {
-    state->in_match = true;
-    (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
+  if (ui_records_present(world)) {
+    world.resource_mut<MenuCore>().in_match = true;
+    (void)stats_save_if_dirty(world.resource_mut<StatsStore>());  // a failure is logged by the save
   }
   auto& pool = world.resource_mut<draw::SpritePool>();
   std::vector<eng::Entity> sprites = std::move(pool.sprites);
@@ -544,12 +544,11 @@ void ui_enter_match(eng::World& world) {
 
 void ui_leave_match(eng::World& world) {
   world.remove_resource<SettleCard>();
-  auto state = try_ui_state_mut(world);
-  if (!state) return;
-  state->in_match = false;
+  if (!ui_records_present(world)) return;
+  world.resource_mut<MenuCore>().in_match = false;
   // Failures are logged by the saves.
-  (void)stats_save_if_dirty(state->stats);
-  ingame::drop_local_player_uis(*state);
+  (void)stats_save_if_dirty(world.resource_mut<StatsStore>());
+  ingame::drop_local_player_uis(world.resource_mut<LocalMenus>());
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
 }
 
@@ -568,20 +567,23 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = false;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
+  // The split-screen players' menus are drawn each in its player's context,
+  // swapped into the records: they are written while drawn.
+  MenuRecords menus = menu_records_mut(world);
+  const assets::ContentHandle& content = menus.content.content;
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(ui_state(world), fonts);
+  const frontend::LentFonts lent(menus.core, fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
-  const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting(ui_state(world)) && !state::campaign_loading_screen_held(world);
+  const bool covered = world.try_resource<SettleCard>() && gate && gate->closed && menu_style_setting(menus.core) &&
+                       !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
-    const auto content = ui_state(world).content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menus.core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles (and the gate
@@ -589,29 +591,26 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, true), placement.width,
-                                                   placement.height, world.resource_mut<frontend::LoadingCardState>());
-    const auto content = ui_state(world).content;
+    auto card = frontend::draw_next_loading_screen(menus.core, menus.stats, content, loading_card_info(world, true),
+                                                   placement.width, placement.height,
+                                                   world.resource_mut<frontend::LoadingCardState>());
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, menus.core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
   const std::uint32_t players = splitscreen::local_player_count(world);
-  const bool split = players >= 2 && !ui_state(world).local_player_uis.empty();
-  if (ui_state(world).open.empty() && !split) return;
-  const auto content = ui_state(world).content;
+  const bool split = players >= 2 && !menus.local.local_player_uis.empty();
+  if (menus.core.open.empty() && !split) return;
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*content, caches.cache,
-                           add,      world.try_resource_mut<WeaponPreviews>(),
-                           fonts,    ui_state(world).custom_camos.snapshot()};
+  draw::ImageSource images{
+      *content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts, menus.core.custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
-  if (!ui_state(world).open.empty()) draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
+  if (!menus.core.open.empty()) draw::menu_draw_dispatch(menus, records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
-  auto menus = ui_state_mut(world);
   auto commands =
       split_menus::split_draw_commands(menus, records, view, players, world.try_resource<splitscreen::LocalPlayers>());
   draw::draw_list_resolve(images, commands, list);
@@ -626,27 +625,34 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 // What the menus hold this frame, for the gameplay below the UI.
 void ui_publish_focus(eng::World& world) {
   state::UiFocus focus;
-  if (const auto ui = try_ui_state(world)) {
+  const bool present = ui_records_present(world);
+  if (present) {
+    const MenuCore& core = world.resource<MenuCore>();
+    const LocalMenus& local = world.resource<LocalMenus>();
     focus.ui_present = true;
-    focus.menus_loaded = ui->content != nullptr;
-    focus.menu_open = !ui->open.empty();
-    focus.text_entry = ui->edit_menu.has_value();
-    focus.key_capture = ui->capture_armed || ui->capture_action != 255;
-    for (std::size_t i = 0; i < ui->local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
-      focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
+    focus.menus_loaded = world.resource<assets::ContentRecord>().content != nullptr;
+    focus.menu_open = !core.open.empty();
+    focus.text_entry = core.edit_menu.has_value();
+    focus.key_capture = core.capture_armed || core.capture_action != 255;
+    for (std::size_t i = 0; i < local.local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
+      focus.slot_menu_open[i] = !local.local_player_uis[i].open.empty();
   }
   world.set_resource_if_changed(focus);
   // The kill streaks the player chose, for the local players' next pawns.
-  if (const auto ui = try_ui_state(world))
-    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(*ui)});
+  if (present)
+    world.set_resource_if_changed(
+        killstreaks::StatsStreakChoice{streak_choices_from_stats(world.resource<StatsStore>())});
 }
 
 // The stats table, for the host's check of a guest's class, once as the match begins.
 void ui_publish_class_catalogue(eng::World& world) {
   netplay::ClassCatalogue catalogue;
-  if (const auto ui = try_ui_state(world); ui && ui->content)
-    if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
-      catalogue.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content, table);
+  if (ui_records_present(world)) {
+    const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
+    if (content)
+      if (const auto* table = find_string_table(*content, "mp/statstable.csv"))
+        catalogue.items = std::shared_ptr<const drelk::zone::generic::StringTable>(content, table);
+  }
   world.insert_resource(std::move(catalogue));
 }
 
@@ -658,16 +664,17 @@ void ui_close_menus_on_request(eng::World& world) {
     close = true;
   }
   if (!close) return;
-  if (auto ui = try_ui_state_mut(world)) {
-    ui->open.clear();
-    ui->pending_map.reset();
+  if (auto* core = world.try_resource_mut<MenuCore>()) {
+    core->open.clear();
+    core->pending_map.reset();
   }
 }
 
 // The front end's font atlases asked for by last frame's text.
 void next_font_atlas_system(eng::World& world) {
-  auto menus = ui_state_mut(world);
-  frontend::next_font_atlas_frame(menus, world.resource_mut<frontend::FontAtlases>());
+  if (!ui_records_present(world)) return;
+  frontend::next_font_atlas_frame(world.resource_mut<assets::ContentRecord>().content,
+                                  world.resource_mut<frontend::FontAtlases>());
 }
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
@@ -691,10 +698,10 @@ assets::ImageAdder image_adder(eng::World& world) {
   };
 }
 
-void show_front_end_message(UiState& state, const std::string& message) {
+void show_front_end_message(MenuRecords state, const std::string& message) {
   spdlog::warn("ui: {}", message);
-  state.front_end_message = message;
-  dvar_set(state, "com_errormessage", message);
+  state.front_end.front_end_message = message;
+  dvar_set(state.core, state.stats, "com_errormessage", message);
   menu_open(state, "error_popmenu");
 }
 
@@ -752,12 +759,16 @@ void frontend_menu_draw(eng::World& world) {
   if (!ui_records_present(world)) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = ui_state(world);
+  const auto& state = menu_records(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(state, fonts);
+  const frontend::LentFonts lent(state.core, fonts);
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
-                           state.custom_camos.snapshot()};
+  draw::ImageSource images{*state.content.content,
+                           caches.cache,
+                           add,
+                           world.try_resource_mut<WeaponPreviews>(),
+                           fonts,
+                           state.core.custom_camos.snapshot()};
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
   draw::menu_draw_dispatch(state, records, images, view, world.resource_mut<draw::DrawList>());
@@ -933,11 +944,10 @@ void add_frontend_systems(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>()
+      // The close empties the open stack; the focus reads it, the players'
+      // own menus, the stats' streaks and the content.
+      .writes<ui::MenuCore>()
+      .reads<ui::StatsStore, ui::LocalMenus, ui::assets::ContentRecord>()
       .reads<eng::Messages<state::CloseMenus>>();
   // The pictures of last frame's preview requests. Their guns are built as
   // every gun model is, an optional game's from that game's content; with a
@@ -967,9 +977,8 @@ void add_frontend_systems(eng::App& app) {
       .in_set(MenuSet::Content)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus, ui::frontend::FontAtlases>()
-      .reads<ui::assets::ContentRecord>();
+      // The fonts built go into the menus' content.
+      .writes<ui::assets::ContentRecord, ui::frontend::FontAtlases>();
   // A match the menus start takes the lobby's split-screen players. The
   // menus read the cursor's request before the pad's lock sets it, as they
   // ran, and the window as the settings' appliers left it the frame before:
@@ -1025,8 +1034,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window,
+      .reads<ui::MenuCore, ui::StatsStore, ui::assets::ContentRecord, eng::CursorRequest, eng::Window,
              state::MatchConfig, match::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
@@ -1046,19 +1054,17 @@ void add_match_entry_systems(eng::App& app) {
   // After the chat panel and the spectator's overlay are spawned and before
   // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
-      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews,
-              ui::draw::DrawList, ui::draw::SpritePool, settle::CardCover>()
-      .reads<ui::assets::ContentRecord>()
+      // The menus learn they are in a match; the stats are saved.
+      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::WeaponPreviews, ui::draw::DrawList,
+              ui::draw::SpritePool, settle::CardCover>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
       .before(progression::ProgressionOrder::ResetProgress);
   app.add_systems(eng::OnEnter(GameState::InGame), ui_publish_class_catalogue)
       .after(ui_enter_match)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
-      .writes<netplay::ClassCatalogue>();
+      .reads<ui::MenuCore, ui::assets::ContentRecord>()
+      .inserts<netplay::ClassCatalogue>();
   // The menu state takes the app's lobby before the fill-in bots add members
   // to it, after the font atlases' step, the loading screen's and the
   // previews' (whose custom camos it replaces), and its task pools are
@@ -1170,10 +1176,10 @@ void add_match_draw_systems(eng::App& app) {
       .in_set(ui::draw::DrawOrder::DrawListToNodes)
           .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::ZIndex, eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText, ui::BugReportToast>();
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
+  // The menus leave the match, the stats are saved and the split-screen
+  // players' own menus go.
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
-      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
-      .reads<ui::assets::ContentRecord>();
+      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::WeaponPreviews>();
 }
 
 }  // namespace
@@ -1206,6 +1212,7 @@ void UiPlugin::build(eng::App& app) {
   switches.reveal_test = base::env_present("TARNWICK_REVEALTEST");
   app.insert_resource(std::move(switches));
   add_ui_resources(app);
+  add_shown_names(app);
   add_frontend_systems(app);
   add_match_entry_systems(app);
   hud::hud_register(app);
@@ -1236,7 +1243,10 @@ void UiPlugin::build(eng::App& app) {
       .reads<settings::Settings>()
       .sends<settings::Set>();
   if (base::env_present("TARNWICK_UIDUMP"))
-    app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
+    app.add_systems(eng::Update, frontend::ui_dump_menus)
+        .in_set(state::Step::Screens)
+        .after(MenuSet::MenuInput)
+        .reads<ui::MenuCore, ui::StatsStore, ui::BrowserView, ui::assets::ContentRecord>();
   add_match_draw_systems(app);
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)
@@ -1246,8 +1256,8 @@ void UiPlugin::build(eng::App& app) {
       .after(ui_draw_system)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()
-      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::sound::UiSounds>()
+      // The menus' sound queue taken, their music and volumes read.
+      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::sound::UiSounds>()
       .reads<ui::assets::ContentRecord>()
       .reads<eng::Children>()
       

@@ -2,13 +2,13 @@
 // front end, a second entry keeps the UI state and reopens "main", a failed
 // start's message shows in the message pop-up, and unloadable menus start a
 // match instead, or stop the program when that match's map is what failed.
+#include "game/settings/plugin.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/audio/audio.hpp"
-#include "game/settings/plugin.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/ui/assets/ui_content.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ struct StartUp : ::testing::Test {
   }
   std::vector<std::string> stack() {
     std::vector<std::string> out;
-    for (const auto& e : ui_state(app.world()).open) out.push_back(e.name);
+    for (const auto& e : menu_records(app.world()).core.open) out.push_back(e.name);
     return out;
   }
   void go(GameState s) {
@@ -64,15 +64,15 @@ struct StartUp : ::testing::Test {
 TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   InstallPath path(testing_support::sample_install_dir().string());
   app.update();
-  ASSERT_TRUE(try_ui_state(app.world()));
+  ASSERT_TRUE(try_menu_records(app.world()));
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text"}));
-  auto state = ui_state_mut(app.world());
+  auto state = menu_records_mut(app.world());
   menu_open(state, "options");
-  dvar_set(state, "m_invert", "1");
+  dvar_set(state.core, state.stats, "m_invert", "1");
   go(GameState::InGame);
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text"}));
-  EXPECT_EQ(dvar_get(ui_state(app.world()), "m_invert"), "1");
+  EXPECT_EQ(dvar_get((menu_records(app.world())).core, "m_invert"), "1");
   // A match that ended reopens the private match over "main".
   app.world().init_resource<state::ReopenPrivateMatch>();
   go(GameState::InGame);
@@ -96,19 +96,19 @@ TEST_F(StartUp, AMapStartedFromTheHubDropsTheMenus) {
   app.update();
   go(GameState::InGame);
   app.world().insert_resource(hq::HubActive{true});
-  auto state = ui_state_mut(app.world());
+  auto state = menu_records_mut(app.world());
   auto closing = std::make_shared<Menu>();
   closing->window.name = "hub_closing";
   closing->on_close = "setdvar hub_closed 1 ; open main";
-  std::const_pointer_cast<UiContent>(state.content)->menus["hub_closing"] = closing;
+  std::const_pointer_cast<UiContent>(state.content.content)->menus["hub_closing"] = closing;
   menu_open(state, "hub_closing");
-  state.focus_menu = "hub_closing";
-  state.pending_map = "mp_nowhere";
+  state.core.focus_menu = "hub_closing";
+  state.core.pending_map = "mp_nowhere";
   app.update();
-  const auto& after = ui_state(app.world());
-  EXPECT_TRUE(after.open.empty());
-  EXPECT_FALSE(after.focus_menu);
-  EXPECT_EQ(dvar_get(after, "hub_closed"), "");
+  const auto& after = menu_records(app.world());
+  EXPECT_TRUE(after.core.open.empty());
+  EXPECT_FALSE(after.core.focus_menu);
+  EXPECT_EQ(dvar_get(after.core, "hub_closed"), "");
 }
 
 TEST_F(StartUp, AFailedStartShowsItsMessage) {
@@ -116,16 +116,16 @@ TEST_F(StartUp, AFailedStartShowsItsMessage) {
   // The first entry, which loads the menus, shows the failure of a map load.
   app.world().insert_resource(::world::MapLoadFailure{"could not load mp_nowhere"});
   app.update();
-  ASSERT_TRUE(try_ui_state(app.world()));
+  ASSERT_TRUE(try_menu_records(app.world()));
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
-  EXPECT_EQ(dvar_get(ui_state(app.world()), "com_errormessage"), "could not load mp_nowhere");
+  EXPECT_EQ(dvar_get((menu_records(app.world())).core, "com_errormessage"), "could not load mp_nowhere");
   EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
   // A later entry, with the menus kept, shows it the same way.
   go(GameState::InGame);
   app.world().insert_resource(::world::MapLoadFailure{"map zone missing"});
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
-  EXPECT_EQ(dvar_get(ui_state(app.world()), "com_errormessage"), "map zone missing");
+  EXPECT_EQ(dvar_get((menu_records(app.world())).core, "com_errormessage"), "map zone missing");
   EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
 }
 
@@ -135,7 +135,7 @@ TEST_F(StartUp, UnloadableMenusStartAMatchInstead) {
   app.update();
   app.update();
   ::unsetenv("TARNWICK_NOGAME");
-  EXPECT_FALSE(try_ui_state(app.world()));
+  EXPECT_FALSE(try_menu_records(app.world()));
   EXPECT_EQ(app.world().resource<eng::State<GameState>>().get(), GameState::Loading);
 }
 
@@ -155,7 +155,7 @@ TEST_F(StartUp, UnloadableMenusAfterAFailedMapLoadStopTheProgram) {
   EXPECT_EQ(exits, 1);
   app.update();
   ::unsetenv("TARNWICK_NOGAME");
-  EXPECT_FALSE(try_ui_state(app.world()));
+  EXPECT_FALSE(try_menu_records(app.world()));
   EXPECT_EQ(app.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "no match was started";
 }
 

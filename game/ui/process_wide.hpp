@@ -12,7 +12,8 @@
 // resources the systems declare; the Find Match listings and requests, the
 // pickers' side panels, the game chooser's pass-through name and the menus'
 // random source (the scripts' table pick, the public lobby's next map,
-// seeded from the lobby's or the match's seed) live in ui::UiState.
+// seeded from the lobby's or the match's seed) live in the menus' records
+// (game/ui/record_set.hpp).
 //
 // Immutable caches (built from constant inputs, then only read):
 // - assets/builtin.cpp: the encoded built-in pictures, drawn by code on

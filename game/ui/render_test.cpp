@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 
@@ -16,7 +16,7 @@ class MenuRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(r.content);
-    UiState state = r.new_state();
+    UiRecords state = r.new_state();
     menu_open(state, "main");
     // The main menu's own picture, without the button list it opens over itself.
     menu_close(state, "main_text");

@@ -14,8 +14,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
 #include "testing/log_capture.hpp"
 
@@ -56,10 +56,10 @@ TEST(SampleMenus, EveryMenuTheProgramOpensByNameIsThere) {
   for (const char* style : {"", "classic"}) {
     SCOPED_TRACE(*style ? style : "the default style");
     for (const std::string& name : names) {
-      UiState state = ui_state_new(content, {}, {});
-      dvar_set(state, "ui_menustyle", style);
+      UiRecords state = ui_records_new(content, {}, {});
+      dvar_set(state.core, state.stats, "ui_menustyle", style);
       // What the openers set first: the weapon-variant list is of a class slot.
-      dvar_set(state, "ui_supply_slot", "0");
+      dvar_set(state.core, state.stats, "ui_supply_slot", "0");
       const ::testing::LogCapture log;
       menu_open(state, name);
       EXPECT_TRUE(log.matching("ui: no menu").empty()) << name << " is not in the sample install";

@@ -11,7 +11,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "game/audio/bank.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/menu_core.hpp"
 
 namespace ui::sound {
 
@@ -38,8 +38,8 @@ std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& s
 
 // Linear volumes: headroom x master x the kind's level x the variant's upper
 // volume (0 in a silent run). Levels are the settings in percent.
-float interface_volume(const UiState& state, const audio::bank::SoundAlias& variant, bool silent);
-float music_volume(const UiState& state, const audio::bank::SoundAlias& variant, bool silent);
+float interface_volume(const MenuCore& core, const audio::bank::SoundAlias& variant, bool silent);
+float music_volume(const MenuCore& core, const audio::bank::SoundAlias& variant, bool silent);
 
 void ui_sound_update(eng::World& world);
 

@@ -25,9 +25,8 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/pad/pad.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::split_menus {
@@ -46,37 +45,40 @@ SlotView slot_view(const draw::WindowView& window, std::uint32_t players, std::u
 
 namespace {
 
-void focus_to(UiState& state, const std::string& menu, std::uint64_t item) {
-  if (state.focus_menu == menu && state.focus_item == item) return;
+void focus_to(MenuRecords state, const std::string& menu, std::uint64_t item) {
+  if (state.core.focus_menu == menu && state.core.focus_item == item) return;
   menu_focus_item(state, std::pair{menu, item});
 }
 
 // The keyboard-and-mouse player: the item under the cursor takes the focus,
 // a click or Enter activates the focused one.
-void mouse_player(UiState& state, const draw::WindowView& window, const SlotView& view, const SlotInput& in) {
-  const std::string top = state.open.back().name;
+void mouse_player(MenuRecords state, const draw::WindowView& window, const SlotView& view, const SlotInput& in) {
+  const std::string top = state.core.open.back().name;
   if (window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
     const float x = window.cursor->first / k - view.left, y = window.cursor->second / k - view.top;
     if (x >= 0 && x < view.width && y >= 0 && y < view.height)
-      if (auto hit = menu_item_hit_test(state, view.placement, x, y); hit && hit->first == top)
+      if (auto hit =
+              menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, view.placement, x, y);
+          hit && hit->first == top)
         focus_to(state, hit->first, hit->second);
   }
-  if ((in.click || in.enter) && state.focus_menu == top) menu_item_click(state, top, state.focus_item);
+  if ((in.click || in.enter) && state.core.focus_menu == top) menu_item_click(state, top, state.core.focus_item);
 }
 
 // A pad player: direction steps move the focus between the top menu's
 // focusable items; a menu newly on top gets back the item last focused in it.
-void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
-  const std::string top = state.open.back().name;
-  const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state, view.placement);
+void pad_player(MenuRecords state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
+  const std::string top = state.core.open.back().name;
+  const std::vector<pad::Candidate> candidates =
+      pad::menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, view.placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<pad::Candidate> {
     for (const pad::Candidate& c : candidates)
       if (c.index == i) return c;
     return std::nullopt;
   };
   std::optional<pad::Candidate> current;
-  if (state.focus_menu == top) current = by_index(state.focus_item);
+  if (state.core.focus_menu == top) current = by_index(state.core.focus_item);
   std::optional<pad::Candidate> next;
   if (current) {
     ctx.remembered_focus[top] = current->index;
@@ -89,15 +91,15 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
     if (!next) next = pad::menu_pad_focus_step(candidates);
   }
   if (next) focus_to(state, top, next->index);
-  if (in.enter && state.focus_menu == top) menu_item_click(state, top, state.focus_item);
+  if (in.enter && state.core.focus_menu == top) menu_item_click(state, top, state.core.focus_item);
 }
 
 }  // namespace
 
 namespace {
 
-bool slot_has_menus(const UiState& state, std::uint32_t slot) {
-  return slot < state.local_player_uis.size() && !state.local_player_uis[slot].open.empty();
+bool slot_has_menus(const LocalMenus& local, std::uint32_t slot) {
+  return slot < local.local_player_uis.size() && !local.local_player_uis[slot].open.empty();
 }
 
 bool cursor_in(const draw::WindowView& window, const SlotView& view) {
@@ -112,12 +114,12 @@ bool cursor_in(const draw::WindowView& window, const SlotView& view) {
 struct SharedKeys {
   std::optional<std::uint32_t> click, enter;
 };
-SharedKeys shared_keys(const UiState& state, const draw::WindowView& window, std::uint32_t players,
+SharedKeys shared_keys(const LocalMenus& local, const draw::WindowView& window, std::uint32_t players,
                        std::span<const SlotInput> inputs) {
   SharedKeys out;
   std::optional<std::uint32_t> own, first_borrower, under_cursor;
   for (const SlotInput& in : inputs) {
-    if (in.own_pad || in.menu_state == 2 || in.slot >= players || !slot_has_menus(state, in.slot)) continue;
+    if (in.own_pad || in.menu_state == 2 || in.slot >= players || !slot_has_menus(local, in.slot)) continue;
     if (!in.borrows_keyboard && !own) own = in.slot;
     if (in.borrows_keyboard && !first_borrower) first_borrower = in.slot;
     if (!under_cursor && cursor_in(window, slot_view(window, players, in.slot))) under_cursor = in.slot;
@@ -129,11 +131,11 @@ SharedKeys shared_keys(const UiState& state, const draw::WindowView& window, std
 
 }  // namespace
 
-bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
+bool split_menu_step(MenuRecords state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
-  if (players < 2 || state.hud_copy) return false;
+  if (players < 2 || state.core.hud_copy) return false;
   bool mouse_menus = false;
-  const SharedKeys shared = shared_keys(state, window, players, inputs);
+  const SharedKeys shared = shared_keys(state.local, window, players, inputs);
   for (SlotInput in : inputs) {
     if (in.menu_state == 2 || in.slot >= players) continue;
     if (!in.own_pad) {
@@ -147,29 +149,31 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
       in.escape = in.enter = false;
       in.nav = {};
     }
-    const bool open = in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty();
+    const bool open =
+        in.slot < state.local.local_player_uis.size() && !state.local.local_player_uis[in.slot].open.empty();
     if (!open) {
       if (in.menu_state == 0 && in.escape) set_local_player_team(state, in.slot, "class", in.team);
-      if (!in.own_pad && in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty())
+      if (!in.own_pad && in.slot < state.local.local_player_uis.size() &&
+          !state.local.local_player_uis[in.slot].open.empty())
         mouse_menus = true;
       continue;
     }
-    ensure_local_player_ui(state, in.slot);
-    state.active_slot = in.slot;
-    LocalPlayerUi& ctx = state.local_player_uis[in.slot];
-    const std::string top = state.open.back().name;
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, in.slot);
+    state.local.active_slot = in.slot;
+    LocalPlayerUi& ctx = state.local.local_player_uis[in.slot];
+    const std::string top = state.core.open.back().name;
     const bool same_menu = ctx.last_top_menu == top;
     ctx.last_top_menu = top;
     const SlotView view = slot_view(window, players, in.slot);
     if (!in.own_pad) mouse_player(state, window, view, in);
     else if (!pad_held) pad_player(state, ctx, view, in, same_menu);
     // Escape works the menu only once it has been on top for a frame.
-    if (same_menu && in.escape && !state.open.empty() && state.open.back().name == top)
-      menu_run_script(state, state.open.back().menu->on_esc, top);
+    if (same_menu && in.escape && !state.core.open.empty() && state.core.open.back().name == top)
+      menu_run_script(state, state.core.open.back().menu->on_esc, top);
     if (logic) logic(state, in);
-    if (state.open.empty()) ctx.last_top_menu.reset();
-    if (!in.own_pad && !state.open.empty()) mouse_menus = true;
-    ensure_local_player_ui(state, in.slot);
+    if (state.core.open.empty()) ctx.last_top_menu.reset();
+    if (!in.own_pad && !state.core.open.empty()) mouse_menus = true;
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, in.slot);
   }
   return mouse_menus;
 }
@@ -184,11 +188,11 @@ bool slot_answered_by_mouse(const splitscreen::LocalPlayers* locals, std::uint32
          locals->devices[slot].kind != splitscreen::SlotDevice::Kind::Pad;
 }
 
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<draw::DrawCommand> split_draw_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals) {
   std::vector<draw::DrawCommand> out;
-  for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
+  for (std::uint32_t i = 0; i < players && i < state.local.local_player_uis.size(); ++i) {
     auto commands = draw::split_slot_commands(state, records, window, players, i, !slot_answered_by_mouse(locals, i));
     out.insert(out.end(), std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
   }
@@ -243,19 +247,19 @@ void split_menu_system(eng::World& world) {
     window.scale_factor = win->scale_factor;
     if (auto c = eng::requested_cursor_position(world)) window.cursor = std::pair{c->x, c->y};
   }
-  auto state = ui_state_mut(world);
+  auto state = menu_records_mut(world);
   std::vector<std::pair<std::uint32_t, ingame::ResponseEffects>> effects;
-  const auto logic = [&](UiState& live, const SlotInput& in) {
+  const auto logic = [&](MenuRecords live, const SlotInput& in) {
     effects.emplace_back(in.slot, ingame::ingame_class_menu(world, live, in.slot, ingame::slot_player_facts(world, in.slot)));
   };
   const bool mouse = split_menu_step(state, window, players, inputs, logic);
   for (auto& [slot, effect] : effects) ingame::apply_effects(world, slot, std::move(effect));
-  state.local_menus_have_mouse = mouse;
+  state.local.local_menus_have_mouse = mouse;
   // The keyboard-and-mouse player's menus take the cursor; it goes back to
   // the game when they close. The flag lives in the state, so a match left
   // with those menus open does not keep the next match's menus off the cursor.
-  if (mouse != state.local_menus_took_cursor) {
-    state.local_menus_took_cursor = mouse;
+  if (mouse != state.local.local_menus_took_cursor) {
+    state.local.local_menus_took_cursor = mouse;
     // The menus draw their own cursor.
     eng::request_cursor(world, {false, mouse ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
   }

@@ -16,7 +16,7 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/split.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::split_menus {
 
@@ -49,14 +49,14 @@ struct SlotInput {
 
 // Runs a player's in-match class and team menu logic while that player's
 // context is live.
-using SlotMenuLogic = std::function<void(UiState&, const SlotInput&)>;
+using SlotMenuLogic = std::function<void(MenuRecords, const SlotInput&)>;
 
 // One frame over the local players in slot order; true when a slot the
 // keyboard and mouse answer has a menu open. A click goes to the slot whose
 // part of the window holds the cursor, Enter to the keyboard's own slot when
 // its menus are open, else to the first borrowing slot with an open menu. Does nothing (false) for fewer
 // than two players or on the HUD's copy of the state.
-bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
+bool split_menu_step(MenuRecords state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic = {});
 
 // Whether slot `slot` holds the keyboard and mouse (none without the list).
@@ -67,7 +67,7 @@ bool slot_answered_by_mouse(const splitscreen::LocalPlayers* locals, std::uint32
 
 // Every slot's own menus, each in its part of the window, the cursor drawn
 // only in the parts of the slots the keyboard and mouse answer.
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<draw::DrawCommand> split_draw_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals);
 

@@ -22,8 +22,8 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -77,7 +77,7 @@ Item button(std::string name, float y) {
 // "class" (three buttons in a column, Escape closes it; its second opens
 // "team") and "team" (one button).
 struct Fixture {
-  UiState state;
+  UiRecords state;
   draw::WindowView window;
   frontend::ScreenMemory memory;
   const frontend::MatchSummaryRecord summary;
@@ -95,12 +95,12 @@ struct Fixture {
     team->on_esc = "close self";
     team->items = {button("marines", 100)};
     content->menus["team"] = team;
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     window.physical_width = 1280;
     window.physical_height = 960;
   }
   void frame(std::uint32_t players, std::vector<SlotInput> inputs) { split_menu_step(state, window, players, inputs); }
-  const LocalPlayerUi& slot(std::size_t s) const { return state.local_player_uis.at(s); }
+  const LocalPlayerUi& slot(std::size_t s) const { return state.local.local_player_uis.at(s); }
   std::string top(std::size_t s) const { return slot(s).open.empty() ? "" : slot(s).open.back().name; }
   std::string focused(std::size_t s) const {
     const LocalPlayerUi& p = slot(s);
@@ -133,10 +133,10 @@ TEST(SplitMenus, EscapeOpensTheClassMenuInThatPlayersContextOnly) {
     for (std::uint32_t s = 0; s < players; ++s) inputs.push_back(pad(s));
     inputs[last].escape = true;
     f.frame(players, inputs);
-    EXPECT_TRUE(f.state.open.empty()) << "the main player's stack stays as it was";
+    EXPECT_TRUE(f.state.core.open.empty()) << "the main player's stack stays as it was";
     EXPECT_EQ(f.top(last), "class");
     for (std::uint32_t s = 0; s < last; ++s) EXPECT_EQ(f.slot(s).open.size(), 0u);
-    EXPECT_EQ(f.state.active_slot, last);
+    EXPECT_EQ(f.state.local.active_slot, last);
   }
   // A slot past the players, a player who takes no part (its pad gone) and
   // one who may not open the class menu change nothing; one player, nothing at all.
@@ -147,7 +147,7 @@ TEST(SplitMenus, EscapeOpensTheClassMenuInThatPlayersContextOnly) {
   held.menu_state = 1;
   f.frame(2, {held, gone, with(pad(2), true, false)});
   f.frame(1, {with(pad(0), true, false)});
-  EXPECT_TRUE(f.state.local_player_uis.empty());
+  EXPECT_TRUE(f.state.local.local_player_uis.empty());
 }
 
 TEST(SplitMenus, EscapeWaitsUntilTheMenuHasBeenOnTopForAFrame) {
@@ -168,13 +168,13 @@ TEST(SplitMenus, PadFocusStepsActivatesAndComesBackToTheRememberedItem) {
   EXPECT_EQ(f.focused(2), "first") << "a menu new on top focuses its default item";
   f.frame(3, {pad(0), pad(1), with(pad(2), false, false, 1)});
   EXPECT_EQ(f.focused(2), "second");
-  EXPECT_FALSE(f.state.focus_menu) << "the main player's focus is untouched";
+  EXPECT_FALSE(f.state.core.focus_menu) << "the main player's focus is untouched";
   f.frame(3, {pad(0), pad(1), with(pad(2), false, true)});  // Enter on "second" opens "team"
   EXPECT_EQ(f.top(2), "team");
   f.frame(3, {pad(0), pad(1), pad(2)});
   EXPECT_EQ(f.focused(2), "marines");
   f.frame(3, {pad(0), pad(1), with(pad(2), false, true)});
-  EXPECT_EQ(f.state.local_vars["ui_clicked"], "marines");
+  EXPECT_EQ(f.state.core.local_vars["ui_clicked"], "marines");
   f.frame(3, {pad(0), pad(1), with(pad(2), true, false)});  // closes "team"
   ASSERT_EQ(f.top(2), "class");
   f.frame(3, {pad(0), pad(1), pad(2)});
@@ -209,8 +209,8 @@ TEST(SplitMenus, APadWorksNoMenuWhileAModalDialogHoldsTheInput) {
       };
       Fixture f;
       // A slot whose menus never opened has no context yet.
-      const auto top = [&] { return f.state.local_player_uis.size() > last ? f.top(last) : ""; };
-      const auto focused = [&] { return f.state.local_player_uis.size() > last ? f.focused(last) : ""; };
+      const auto top = [&] { return f.state.local.local_player_uis.size() > last ? f.top(last) : ""; };
+      const auto focused = [&] { return f.state.local.local_player_uis.size() > last ? f.focused(last) : ""; };
       if (c.open) {
         frame(f, with(pad(last), true, false));
         frame(f, pad(last));
@@ -222,12 +222,12 @@ TEST(SplitMenus, APadWorksNoMenuWhileAModalDialogHoldsTheInput) {
       frame(f, press);
       EXPECT_EQ(top(), c.open ? "class" : "") << "under the dialog";
       EXPECT_EQ(focused(), c.open ? "first" : "") << "under the dialog";
-      EXPECT_EQ(f.state.local_vars["ui_clicked"], "") << "under the dialog";
+      EXPECT_EQ(f.state.core.local_vars["ui_clicked"], "") << "under the dialog";
       press.modal = false;
       frame(f, press);
       EXPECT_EQ(top(), c.top);
       EXPECT_EQ(focused(), c.focused);
-      EXPECT_EQ(f.state.local_vars["ui_clicked"], c.clicked);
+      EXPECT_EQ(f.state.core.local_vars["ui_clicked"], c.clicked);
     }
 }
 
@@ -251,9 +251,9 @@ TEST(SplitMenus, TheMatchsMenusHoldThePadsWhileAModalDialogIsOpen) {
   modal.set("bug report", true);
   world.insert_resource(modal);
   const auto top = [&] {
-    const UiState& ui = ui_state(world);
-    const bool open = ui.local_player_uis.size() > 1 && !ui.local_player_uis[1].open.empty();
-    return open ? ui.local_player_uis[1].open.back().name : std::string();
+    ConstMenuRecords ui = menu_records(world);
+    const bool open = ui.local.local_player_uis.size() > 1 && !ui.local.local_player_uis[1].open.empty();
+    return open ? ui.local.local_player_uis[1].open.back().name : std::string();
   };
   split_menu_system(world);
   EXPECT_EQ(top(), "") << "under the dialog";
@@ -277,7 +277,7 @@ TEST(SplitMenus, TheMousePlayersCursorWorksOnlyItsOwnPart) {
   mouse.click = true;
   f.frame(2, {mouse, pad(1)});
   EXPECT_EQ(f.focused(0), "third");
-  EXPECT_EQ(f.state.local_vars["ui_clicked"], "third");
+  EXPECT_EQ(f.state.core.local_vars["ui_clicked"], "third");
   EXPECT_EQ(f.focused(1), "first") << "the pad player's default item; the cursor does not reach it";
   // Over slot 1's "third" in the bottom half: neither player's focus moves.
   f.window.cursor = std::pair{320.0f + 300, 480.0f + 310};
@@ -304,7 +304,8 @@ TEST(SplitMenus, TheKeyboardAndMouseAnswerASlotWaitingForItsPad) {
   waiting.menu_state = 1;
   f.frame(2, {own, waiting});
   ASSERT_EQ(f.top(0), "class");
-  EXPECT_TRUE(f.state.local_player_uis.size() < 2 || f.top(1).empty()) << "the keyboard's Escape opens its own slot's menu only";
+  EXPECT_TRUE(f.state.local.local_player_uis.size() < 2 || f.top(1).empty())
+      << "the keyboard's Escape opens its own slot's menu only";
   set_local_player_team(f.state, 1, "class", 0);
   ASSERT_EQ(f.top(1), "class");
   own.escape = false;
@@ -313,17 +314,17 @@ TEST(SplitMenus, TheKeyboardAndMouseAnswerASlotWaitingForItsPad) {
   own.click = waiting.click = true;
   f.frame(2, {own, waiting});
   EXPECT_EQ(f.focused(1), "third");
-  EXPECT_EQ(f.state.local_vars["ui_clicked"], "third");
+  EXPECT_EQ(f.state.core.local_vars["ui_clicked"], "third");
   EXPECT_EQ(f.top(0), "class");
   EXPECT_NE(f.focused(0), "third") << "the cursor is not in slot 0's part";
   // Enter goes to the keyboard's own slot while its menu is open...
-  f.state.local_vars["ui_clicked"] = "";
+  f.state.core.local_vars["ui_clicked"] = "";
   f.window.cursor = std::pair{320.0f + 300, 480.0f + 110};  // slot 1's "first"
   own.click = waiting.click = false;
   own.enter = waiting.enter = true;
   f.frame(2, {own, waiting});
   EXPECT_EQ(f.focused(1), "first");
-  EXPECT_EQ(f.state.local_vars["ui_clicked"], "") << "slot 0 has the Enter and nothing focused";
+  EXPECT_EQ(f.state.core.local_vars["ui_clicked"], "") << "slot 0 has the Enter and nothing focused";
   // ...and to the waiting slot once it is closed.
   own.enter = waiting.enter = false;
   own.escape = waiting.escape = true;
@@ -334,7 +335,7 @@ TEST(SplitMenus, TheKeyboardAndMouseAnswerASlotWaitingForItsPad) {
   own.enter = waiting.enter = true;
   EXPECT_TRUE(split_menu_step(f.state, f.window, 2, std::vector<SlotInput>{own, waiting}))
       << "the waiting slot's menus have the mouse";
-  EXPECT_EQ(f.state.local_vars["ui_clicked"], "first");
+  EXPECT_EQ(f.state.core.local_vars["ui_clicked"], "first");
 }
 
 // With a pad in slot 0 and the keyboard and mouse in slot 1 the cursor is
@@ -370,31 +371,31 @@ TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
 
 TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {
   Fixture f;
-  f.state.teams_set_up = true;
-  dvar_set(f.state, "ui_team", "marines");
+  f.state.core.teams_set_up = true;
+  dvar_set(f.state.core, f.state.stats, "ui_team", "marines");
   set_local_player_team(f.state, 1, "team", 1);
-  EXPECT_EQ(dvar_get(f.state, "ui_team"), "marines");
-  EXPECT_FALSE(f.state.team_choice);
-  EXPECT_EQ(f.state.open.size(), 0u);
-  EXPECT_EQ(f.state.active_slot, 1u);
-  ensure_local_player_ui(f.state, 1);
-  EXPECT_EQ(dvar_get(f.state, "ui_team"), "opfor");
-  EXPECT_EQ(f.state.team_choice, std::optional<std::uint8_t>(1));
-  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_AXIS");
-  EXPECT_EQ(f.state.open.back().name, "team");
-  ensure_local_player_ui(f.state, 1);
-  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_ALLIES");
-  f.state.teams_set_up = false;
-  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_FREE");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_team"), "marines");
+  EXPECT_FALSE(f.state.core.team_choice);
+  EXPECT_EQ(f.state.core.open.size(), 0u);
+  EXPECT_EQ(f.state.local.active_slot, 1u);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
+  EXPECT_EQ(dvar_get(f.state.core, "ui_team"), "opfor");
+  EXPECT_EQ(f.state.core.team_choice, std::optional<std::uint8_t>(1));
+  EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_AXIS");
+  EXPECT_EQ(f.state.core.open.back().name, "team");
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
+  EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_ALLIES");
+  f.state.core.teams_set_up = false;
+  EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_FREE");
 }
 
 TEST(SplitMenus, ASlotWithoutAProfileSharesTheMainPlayersStats) {
   Fixture f;
   f.state.stats.stats[5] = 42;
-  ensure_local_player_ui(f.state, 1);
-  EXPECT_FALSE(f.state.local_player_uis[1].stats);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
+  EXPECT_FALSE(f.state.local.local_player_uis[1].stats);
   EXPECT_EQ(stat_get(f.state.stats, 5), 42);
-  ensure_local_player_ui(f.state, 1);
+  ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local, 1);
   EXPECT_EQ(stat_get(f.state.stats, 5), 42);
 }
 
@@ -426,11 +427,13 @@ TEST(SplitMenus, ASlotWithAProfilePlaysWithThatProfilesStats) {
     Fixture f;
     f.state.stats.save_path = dir / "main.txt";  // the main player's store is a saved one
     f.state.stats.stats[5] = 42;
-    f.state.lobby.local_count = 2;
-    f.state.lobby.profiles[c.slot] = c.profile;
-    ensure_local_player_ui(f.state, c.slot);
+    f.state.lobby.lobby.local_count = 2;
+    f.state.lobby.lobby.profiles[c.slot] = c.profile;
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           c.slot);
     EXPECT_EQ(stat_get(f.state.stats, 5), c.want) << c.slot << " " << c.profile;
-    ensure_local_player_ui(f.state, c.slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           c.slot);
     EXPECT_EQ(stat_get(f.state.stats, 5), 42) << c.slot << " " << c.profile;
   }
   fs::remove_all(dir);

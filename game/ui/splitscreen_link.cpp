@@ -9,8 +9,9 @@
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/lobby_records.hpp"
+#include "game/ui/menu_core.hpp"
 
 namespace ui {
 
@@ -45,16 +46,17 @@ splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
 }
 
 void publish_input_context(eng::World& world) {
-  const auto ui = try_ui_state(world);
+  const auto* core = world.try_resource<MenuCore>();
+  const auto* local = world.try_resource<LocalMenus>();
   const settings::Settings& record = settings::settings_of(world);
-  splitscreen::update_input_context(world, [&ui, &record](splitscreen::InputContext& context) {
-    context.menu_open = ui && !ui->open.empty();
-    context.binding_capture = ui && (ui->capture_armed || ui->capture_action != 255);
+  splitscreen::update_input_context(world, [core, local, &record](splitscreen::InputContext& context) {
+    context.menu_open = core && !core->open.empty();
+    context.binding_capture = core && (core->capture_armed || core->capture_action != 255);
     context.slot_menus.clear();
-    if (ui)
-      for (const auto& local : ui->local_player_uis)
-        context.slot_menus.push_back(local.open.empty() ? std::nullopt
-                                                        : std::optional<std::string>(local.open.back().name));
+    if (local)
+      for (const auto& player : local->local_player_uis)
+        context.slot_menus.push_back(player.open.empty() ? std::nullopt
+                                                         : std::optional<std::string>(player.open.back().name));
     context.modes = splitscreen::read_input_modes(input_binding_rows(), record);
   });
 }
@@ -64,8 +66,7 @@ void add_input_context(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Link)
       .before(splitscreen::InputGathered::Gather)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<ui::MenuCore, ui::LocalMenus>()
       .reads<settings::Settings>()
       .writes<splitscreen::InputContext>();
 }

@@ -16,7 +16,7 @@
 namespace ui {
 
 struct LobbyState;
-struct UiState;
+struct MenuCore;
 
 // The rebindable actions (all but the leans) as the key translation reads
 // them: setting and default input of each.

@@ -5,9 +5,8 @@
 #include "drelk/generic/menu.hpp"
 #include "engine/core/world.hpp"
 #include "game/settings/settings.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/splitscreen_link.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -16,13 +15,13 @@ struct ContextRig {
   eng::World w;
   ContextRig() {
     w.init_resource<splitscreen::InputContext>();
-    ui_records_insert(w, UiState{});
+    ui_records_insert(w, UiRecords{});
   }
   const splitscreen::InputContext& publish() {
     w.run_system(publish_input_context);
     return w.resource<splitscreen::InputContext>();
   }
-  UiState ui() { return ui_state_mut(w); }
+  MenuRecords ui() { return menu_records_mut(w); }
 };
 
 TEST(UiInputContext, NothingOpenAndTheDefaultBindings) {
@@ -39,25 +38,25 @@ TEST(UiInputContext, NothingOpenAndTheDefaultBindings) {
 TEST(UiInputContext, MenusCaptureAndRebinding) {
   struct Case {
     const char* what;
-    void (*set)(UiState&);
+    void (*set)(MenuRecords);
     bool menu, capture;
     std::vector<std::optional<std::string>> own;
   };
   const Case cases[] = {
       {"a menu of all the players",
-       [](UiState& s) {
-         s.open.push_back(OpenMenu{"main", {}, {}, nullptr});
+       [](MenuRecords s) {
+         s.core.open.push_back(OpenMenu{"main", {}, {}, nullptr});
        },
        true,
        false,
        {}},
-      {"a key being captured", [](UiState& s) { s.capture_action = 3; }, false, true, {}},
-      {"armed for a capture", [](UiState& s) { s.capture_armed = true; }, false, true, {}},
+      {"a key being captured", [](MenuRecords s) { s.core.capture_action = 3; }, false, true, {}},
+      {"armed for a capture", [](MenuRecords s) { s.core.capture_armed = true; }, false, true, {}},
       {"player 2's own menu",
-       [](UiState& s) {
-         s.local_player_uis.resize(2);
-         s.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
-         s.local_player_uis[1].open.push_back(OpenMenu{"pause", {}, {}, nullptr});
+       [](MenuRecords s) {
+         s.local.local_player_uis.resize(2);
+         s.local.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+         s.local.local_player_uis[1].open.push_back(OpenMenu{"pause", {}, {}, nullptr});
        },
        false,
        false,
@@ -88,8 +87,8 @@ TEST(UiInputContext, PlayReadsTheBindingsOfTheSettingsRecord) {
     settings::read_typed(record);
     w.insert_resource(std::move(record));
     if (menus) {
-      UiState state;
-      state.settings["bind_jump"] = "KeyZ";  // a menus' variable of that name is not the binding
+      UiRecords state;
+      state.core.settings["bind_jump"] = "KeyZ";  // a menus' variable of that name is not the binding
       ui_records_insert(w, std::move(state));
     }
     w.run_system(publish_input_context);

@@ -1,10 +1,11 @@
 #pragma once
-// The menus' state as the source of an expression's outside values.
+// The menus' records as the source of an expression's outside values.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/ui/expr/expr.hpp"
@@ -12,13 +13,17 @@
 
 namespace ui {
 
-// The UI state as the source of an expression's outside values.
+// The menus' records as the source of an expression's outside values: the
+// settings, local variables and open menus of the core, the stats and the
+// content. It holds the records it was made from (the world's, or a test's),
+// never a copy made for the call; the content's handle it keeps itself.
 class StateContext : public expr::ExprContext {
  public:
-  explicit StateContext(const UiState& state) : state_(state) {}
-  // A view made for the call (ui_state(world)) would be gone before the
-  // context is used: name the view first.
-  explicit StateContext(UiState&&) = delete;
+  StateContext(const MenuCore& core, const StatsStore& stats, assets::ContentHandle content)
+      : core_(core), stats_(stats), content_(std::move(content)) {}
+  // A record made for the call would be gone before the context is used.
+  StateContext(MenuCore&&, const StatsStore&, assets::ContentHandle) = delete;
+  StateContext(const MenuCore&, StatsStore&&, assets::ContentHandle) = delete;
   std::string dvar_text(std::string_view name) const override;
   std::int32_t stat_value(std::int32_t index) const override;
   std::vector<std::int32_t> stats_in_range(std::int32_t first, std::int32_t last) const override;
@@ -32,7 +37,9 @@ class StateContext : public expr::ExprContext {
   std::optional<expr::ExprValue> call_function(std::uint8_t op, std::span<const expr::ExprValue> args) const override;
 
  private:
-  const UiState& state_;
+  const MenuCore& core_;
+  const StatsStore& stats_;
+  assets::ContentHandle content_;
 };
 
 }  // namespace ui

@@ -18,7 +18,6 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/script.hpp"
-#include "game/ui/state.hpp"
 
 namespace ui {
 namespace {

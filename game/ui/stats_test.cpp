@@ -10,7 +10,6 @@
 
 #include "base/fs.hpp"
 #include "engine/core/log.hpp"
-#include "game/ui/state.hpp"
 
 namespace ui {
 namespace {

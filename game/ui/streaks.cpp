@@ -17,11 +17,11 @@ std::string without_underscores(std::string_view s) {
   return out;
 }
 
-void stat_set(UiState& state, std::int32_t index, std::int32_t value) {
-  auto [it, added] = state.stats.stats.try_emplace(index, value);
+void stat_set(StatsStore& stats, std::int32_t index, std::int32_t value) {
+  auto [it, added] = stats.stats.try_emplace(index, value);
   if (added || it->second != value) {
     it->second = value;
-    state.stats.changed = true;
+    stats.changed = true;
   }
 }
 
@@ -36,11 +36,11 @@ std::uint8_t streak_kind_from_name(std::string_view name) {
   return 255;
 }
 
-std::vector<std::uint8_t> streak_choices_from_stats(const UiState& state) {
-  if (stat_get(state.stats, 6953) == 0) return {0, 2, 4};
+std::vector<std::uint8_t> streak_choices_from_stats(const StatsStore& stats) {
+  if (stat_get(stats, 6953) == 0) return {0, 2, 4};
   std::vector<std::uint8_t> out;
   for (std::int32_t i = 6950; i <= 6952; ++i) {
-    const std::int32_t v = stat_get(state.stats, i);
+    const std::int32_t v = stat_get(stats, i);
     if (v < 1 || v > 5) continue;
     const auto kind = static_cast<std::uint8_t>(v - 1);
     if (std::find(out.begin(), out.end(), kind) == out.end()) out.push_back(kind);
@@ -49,12 +49,12 @@ std::vector<std::uint8_t> streak_choices_from_stats(const UiState& state) {
   return out;
 }
 
-bool streak_toggle_command(UiState& state, std::span<const std::string> t) {
+bool streak_toggle_command(StatsStore& stats, std::span<const std::string> t) {
   if (t.empty() || t[0].size() != 12 || !base::iequals(t[0], "streaktoggle")) return false;
   if (t.size() < 2) return true;
   const std::uint8_t kind = streak_kind_from_name(t[1]);
   if (kind == 255) return true;
-  std::vector<std::uint8_t> list = streak_choices_from_stats(state);
+  std::vector<std::uint8_t> list = streak_choices_from_stats(stats);
   if (auto it = std::find(list.begin(), list.end(), kind); it != list.end()) {
     list.erase(it);
   } else {
@@ -66,9 +66,9 @@ bool streak_toggle_command(UiState& state, std::span<const std::string> t) {
     if (kept.size() < 3 && std::find(kept.begin(), kept.end(), k) == kept.end()) kept.push_back(k);
   std::sort(kept.begin(), kept.end());
   for (std::size_t i = 0; i < 3; ++i)
-    stat_set(state, 6950 + static_cast<std::int32_t>(i), i < kept.size() ? kept[i] + 1 : 0);
-  stat_set(state, 6953, 1);
-  (void)stats_save_if_dirty(state.stats);
+    stat_set(stats, 6950 + static_cast<std::int32_t>(i), i < kept.size() ? kept[i] + 1 : 0);
+  stat_set(stats, 6953, 1);
+  (void)stats_save_if_dirty(stats);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Kill-streak choice in the stats and the Find Match request queue.
 #include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,11 @@ TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
   for (const char* name : {"care_package", "Care Package", "CARE-PACKAGE", "carepackage", "  care package "})
     EXPECT_EQ(streak_kind_from_name(name), 1) << name;
   EXPECT_EQ(streak_kind_from_name("nuke"), 255);
-  UiState s = ui_state_new(nullptr, {}, {});
-  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{0, 2, 4}));
+  UiRecords s = ui_records_new(nullptr, {}, {});
+  EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{0, 2, 4}));
   auto toggle = [&](std::string name) {
     std::vector<std::string> t{"StreakToggle", std::move(name)};
-    return streak_toggle_command(s, t);
+    return streak_toggle_command(s.stats, t);
   };
   EXPECT_TRUE(toggle("care package"));  // helicopter makes room
   EXPECT_EQ(stat_get(s.stats, 6950), 1);
@@ -23,12 +24,12 @@ TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
   EXPECT_EQ(stat_get(s.stats, 6952), 3);
   EXPECT_EQ(stat_get(s.stats, 6953), 1);
   EXPECT_TRUE(toggle("uav"));  // chosen: removed
-  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(stat_get(s.stats, 6952), 0);
   s.stats.changed = false;
   EXPECT_TRUE(toggle("nuke"));
   EXPECT_FALSE(s.stats.changed);
-  EXPECT_FALSE(streak_toggle_command(s, std::vector<std::string>{"streaktoggles", "uav"}));
+  EXPECT_FALSE(streak_toggle_command(s.stats, std::vector<std::string>{"streaktoggles", "uav"}));
 }
 
 TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
@@ -44,19 +45,19 @@ TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
       {{{6953, 1}, {6950, 4}, {6951, 1}, {6952, 3}}, {0, 2, 3}},  // ascending
   };
   for (const Case& k : cases) {
-    UiState s = ui_state_new(nullptr, {}, {});
+    UiRecords s = ui_records_new(nullptr, {}, {});
     for (const auto& [stat, value] : k.stats) s.stats.stats[stat] = value;
-    EXPECT_EQ(streak_choices_from_stats(s), k.choice);
+    EXPECT_EQ(streak_choices_from_stats(s.stats), k.choice);
   }
   // Sentry Gun over a full default choice drops Helicopter.
-  UiState s = ui_state_new(nullptr, {}, {});
+  UiRecords s = ui_records_new(nullptr, {}, {});
   std::vector<std::string> t{"streakToggle", "sentry_gun"};
-  ASSERT_TRUE(streak_toggle_command(s, t));
-  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{0, 2, 3}));
+  ASSERT_TRUE(streak_toggle_command(s.stats, t));
+  EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{0, 2, 3}));
   // A fresh profile toggling UAV keeps Airstrike and Helicopter.
-  UiState fresh = ui_state_new(nullptr, {}, {});
+  UiRecords fresh = ui_records_new(nullptr, {}, {});
   std::vector<std::string> uav{"streakToggle", "uav"};
-  ASSERT_TRUE(streak_toggle_command(fresh, uav));
+  ASSERT_TRUE(streak_toggle_command(fresh.stats, uav));
   EXPECT_EQ(stat_get(fresh.stats, 6950), 3);
   EXPECT_EQ(stat_get(fresh.stats, 6951), 5);
   EXPECT_EQ(stat_get(fresh.stats, 6952), 0);
@@ -64,14 +65,14 @@ TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
 }
 
 TEST(Matchmaking, RequestsAreQueuedInOrder) {
-  UiState state;
+  UiRecords state;
   using K = MatchmakingRequest::Kind;
   for (const auto& t : std::vector<std::vector<std::string>>{
            {"mmfind"}, {"MMFIND"}, {"mmjoin", "+3"}, {"mmjoin"}, {"mmjoin", "-1"}, {"mmping"}, {"mmnothing"}})
-    matchmaking_ui_command(state.matchmaking, t);
-  state.matchmaking.searching = true;
-  matchmaking_ui_command(state.matchmaking, std::vector<std::string>{"mmfind"});
-  const auto& requests = state.matchmaking.requests;
+    matchmaking_ui_command(state.find_match.matchmaking, t);
+  state.find_match.matchmaking.searching = true;
+  matchmaking_ui_command(state.find_match.matchmaking, std::vector<std::string>{"mmfind"});
+  const auto& requests = state.find_match.matchmaking.requests;
   const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(requests, (std::vector<MatchmakingRequest>{
                           {K::Find, none}, {K::Find, none}, {K::Join, 3}, {K::Join, none}, {K::Join, none},

@@ -15,7 +15,7 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui {
 
@@ -36,7 +36,7 @@ std::vector<SettingDefault> default_setting_pages();
 
 // Shows the message of a failed start: sets "com_errormessage" and opens the
 // "error_popmenu" pop-up over the stack.
-void show_front_end_message(UiState& state, const std::string& message);
+void show_front_end_message(MenuRecords state, const std::string& message);
 
 namespace draw {
 struct SpritePool {

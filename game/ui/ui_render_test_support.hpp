@@ -2,7 +2,7 @@
 // For UI render tests: an app with the transform, render (validation layers
 // on when installed) and UI plugins drawing into a small image target through
 // a front-end 2-D camera, the sample install's menu content, and the draw
-// pass's resources. The test inserts its own UiState, then draws a frame
+// pass's resources. The test inserts its own menus' records, then draws a frame
 // from the open menus or from painted commands and reads the pixels back.
 #include <cstdint>
 #include <memory>
@@ -62,7 +62,7 @@ struct UiRenderApp {
   eng::World& world() { return app.world(); }
 
   // A fresh menu state over the sample content, with default stats.
-  UiState new_state() const { return ui_state_new(content, default_setting_pages(), StatsStore{}); }
+  UiRecords new_state() const { return ui_records_new(content, default_setting_pages(), StatsStore{}); }
 
   // A window entity (never opened: no window plugin) that gives the draw
   // pass its size and the cursor's position.

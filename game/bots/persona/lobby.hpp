@@ -45,7 +45,7 @@ std::uint64_t lobby_seed();
 
 // The app's lobby (a resource): one table for the app's life, so the same
 // bots meet the player match after match, and none shared with another app.
-// The menu state holds the same table (ui::UiState::bot_lobby); a copy of
+// The menus' core holds the same table (ui::MenuCore::bot_lobby); a copy of
 // the resource shares its table. Made by default from lobby_seed(), as the
 // app is built.
 struct BotLobby {

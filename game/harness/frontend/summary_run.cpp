@@ -19,8 +19,7 @@
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 
@@ -42,12 +41,12 @@ void summary_test_run(eng::World& world) {
   if (!switches || !::ui::ui_records_present(world)) return;
   const bool record = switches->record;
   const std::optional<std::string> shot_path = switches->shot;
-  const ::ui::UiState& view = ::ui::ui_state(world);
-  if (view.open.empty()) return;
-  const std::string_view top = view.open.back().name;
+  const ::ui::MenuCore& core = world.resource<::ui::MenuCore>();
+  if (core.open.empty()) return;
+  const std::string_view top = core.open.back().name;
   if (top == "main_text" && record) {
     // A record of the profile's own XP, unless a match left one to show.
-    const std::int32_t xp = ::ui::stat_get(view.stats, ::ui::progression::kXpStat);
+    const std::int32_t xp = ::ui::stat_get(world.resource<::ui::StatsStore>(), ::ui::progression::kXpStat);
     std::optional<::ui::frontend::MatchSummary>& s = world.resource_mut<::ui::frontend::MatchSummaryRecord>().summary;
     if (!s || (!s->pending && s->xp_before == 0)) s = ::ui::frontend::summary_test_record(xp);
     return;
@@ -56,7 +55,9 @@ void summary_test_run(eng::World& world) {
   if (!shot_path || shot_path->empty()) return;
   auto& shot_state = world.local<std::uint8_t>();
   const double elapsed =
-      std::max<double>(static_cast<double>(::ui::frontend::next_now_ms(view) - world.resource<::ui::frontend::MatchSummaryRecord>().shown_ms), 0.0) /
+      std::max<double>(static_cast<double>(::ui::frontend::next_now_ms(core) -
+                                           world.resource<::ui::frontend::MatchSummaryRecord>().shown_ms),
+                       0.0) /
       1000.0;
   switch (summary_run_step(elapsed, shot_state)) {
     case SummaryRunStep::None: break;
@@ -89,8 +90,7 @@ void SummaryRunPlugin::build(eng::App& app) {
       .after(::ui::mastery::MasteryOrder::MasteryTrackingUpdate)
       .before(::ui::frontend::FrontendOrder::MatchSummarySystem)
       .reads<SummaryRunSwitches>()
-      .reads<::ui::MenuCore, ::ui::StatsStore, ::ui::LobbyView, ::ui::FindMatchView, ::ui::BrowserView,
-             ::ui::FrontEndView, ::ui::ClassEditor, ::ui::LocalMenus, ::ui::assets::ContentRecord>()
+      .reads<::ui::MenuCore, ::ui::StatsStore>()
       .writes<::ui::frontend::MatchSummaryRecord>();
 }
 

@@ -34,9 +34,8 @@
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace harness::lobby_online {
@@ -70,7 +69,7 @@ struct NetTestDriver {
   int linger = 0;
 };
 
-void run_script(::ui::UiState& state, std::initializer_list<const char*> words) {
+void run_script(::ui::MenuRecords state, std::initializer_list<const char*> words) {
   std::vector<std::string> tokens(words.begin(), words.end());
   ::ui::lobby::lobby_ui_script(state, tokens);
 }
@@ -81,8 +80,8 @@ std::optional<glm::vec3> own_soldier(eng::World& world) {
   return std::nullopt;
 }
 
-void begin_linger(NetTestDriver& d, ::ui::UiState& state) {
-  if (state.lobby.in_lobby || state.lobby.connecting) run_script(state, {"lobbyleave"});
+void begin_linger(NetTestDriver& d, ::ui::MenuRecords state) {
+  if (state.lobby.lobby.in_lobby || state.lobby.lobby.connecting) run_script(state, {"lobbyleave"});
   d.step = Step::Linger;
   d.linger = kLingerFrames;
 }
@@ -90,7 +89,7 @@ void begin_linger(NetTestDriver& d, ::ui::UiState& state) {
 // The match's part: progress lines, the planned leave. Times are the
 // match's own (the engine clock from the match's start), so a match held
 // back while it settles has not begun.
-void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
+void in_match(eng::World& world, NetTestDriver& d, ::ui::MenuRecords state) {
   const auto* match = world.try_resource<match::MatchState>();
   if (!match) return;
   const double now = world.resource<eng::Time>().elapsed_secs();
@@ -123,13 +122,13 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
 }
 
 void nettest_driver(eng::World& world) {
-  auto state = ::ui::try_ui_state_mut(world);
+  auto state = ::ui::try_menu_records_mut(world);
   auto& d = world.resource_mut<NetTestDriver>();
-  if (!state || !state->content) return;
+  if (!state || !state->content.content) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool front_end = app_state && app_state->get() == GameState::Frontend;
   const bool playing = app_state && app_state->get() == GameState::InGame;
-  ::ui::LobbyState& lobby = state->lobby;
+  ::ui::LobbyState& lobby = state->lobby.lobby;
 
   if (d.step == Step::Linger) {
     if (--d.linger <= 0) world.send(eng::AppExit::success());
@@ -199,7 +198,7 @@ void nettest_driver(eng::World& world) {
       } else {
         const auto code = nettest_read_code(d.code_file);
         if (!code) return;
-        ::ui::dvar_set(*state, "ui_pm_code", *code);
+        ::ui::dvar_set(state->core, state->stats, "ui_pm_code", *code);
         run_script(*state, {"lobbyjoincode"});
         eng::log::info("nettest: joining by the code in the file");
         d.step = Step::WaitFriend;

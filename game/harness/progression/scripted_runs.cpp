@@ -37,9 +37,8 @@
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 
 namespace harness::progression {
@@ -139,14 +138,15 @@ void run_challenge_test(eng::World& world) {
   const std::string weapon(challenge_test_weapon(state->stats ? std::string_view(state->stats->name) : ""));
   const std::filesystem::path& folder = world.resource<ChallengeTestFolder>().folder;
   auto unlocks = [&] {
-    const ::ui::UiState& ui = ::ui::ui_state(world);
-    return ui.content ? weapon_unlock_value(*ui.content, ui.stats, weapon) : std::nullopt;
+    ::ui::ConstMenuRecords ui = ::ui::menu_records(world);
+    return ui.content.content ? weapon_unlock_value(*ui.content.content, ui.stats, weapon) : std::nullopt;
   };
   switch (challenge_test_step(script.stage, now, script.kill_time)) {
     case ChallengeStep::Wait: return;
     case ChallengeStep::Prepare: {
-      ::ui::UiState ui = ::ui::ui_state_mut(world);
-      if (ui.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content), weapon);
+      ::ui::MenuRecords ui = ::ui::menu_records_mut(world);
+      if (ui.content.content)
+        prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content.content), weapon);
       spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
       script.stage = 1;
       return;
@@ -255,10 +255,10 @@ void run_notice_test(eng::World& world) {
       if (keys) keys->release(eng::KeyCode::Tab);
       return;
     case NoticeStep::ClassMenu: {
-      auto ui = ::ui::try_ui_state_mut(world);
-      if (!ui || !ui->content) return;
+      auto ui = ::ui::try_menu_records_mut(world);
+      if (!ui || !ui->content.content) return;
       if (splitscreen::local_player_count(world) < 2) {
-        ui->active_slot = 0;
+        ui->local.active_slot = 0;
         ::ui::menu_open(*ui, ::ui::pause_menu_name(::hq::hub_active(world)));
       } else {
         ::ui::set_local_player_team(*ui, 0, "class", 0);

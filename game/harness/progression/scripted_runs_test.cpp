@@ -28,8 +28,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
@@ -109,8 +108,8 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     ::unsetenv("TARNWICK_CHALLENGETEST");
     app.add_systems(eng::Last, collect);
     app.world().set_access_recording(true);
-    ::ui::UiState ui;
-    ui.content = content();
+    ::ui::UiRecords ui;
+    ui.content.content = content();
     ui.stats.stats[3025] = 7;
     ::ui::ui_records_insert(app.world(), std::move(ui));
     eng::World& w = app.world();
@@ -132,7 +131,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     EXPECT_EQ(exit_at, 15.0f) << what;
     const std::string undeclared = eng::undeclared_report({&app.schedule(eng::Update)});
     EXPECT_TRUE(undeclared.empty()) << what << ": the script touches what it does not declare:" << undeclared;
-    const ::ui::StatsStore& stats = ::ui::ui_state(w).stats;
+    const ::ui::StatsStore& stats = ::ui::menu_records(w).stats;
     EXPECT_EQ(stats.stats.at(3200), 1) << what;
     EXPECT_EQ(stats.stats.at(3201), 24) << what;
     EXPECT_EQ(stats.stats.at(3203), 9) << what;
@@ -181,9 +180,9 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     app.insert_resource(combat::MatchRules{0, false});
     app.add_systems(eng::Update, notice ? run_notice_test : run_challenge_test);
     app.add_systems(eng::Last, collect);
-    ::ui::UiState ui;
-    ui.content = content();
-    ui.open.push_back(::ui::OpenMenu{std::string(::ui::ingame::kClassMenu), {}, {}, nullptr});
+    ::ui::UiRecords ui;
+    ui.content.content = content();
+    ui.core.open.push_back(::ui::OpenMenu{std::string(::ui::ingame::kClassMenu), {}, {}, nullptr});
     ::ui::ui_records_insert(app.world(), std::move(ui));
     eng::World& w = app.world();
     w.spawn(combat::Pawn{"Enemy", 0, 0, 0, 3, combat::Team::Axis});
@@ -195,9 +194,9 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
             player::AwaitingClass{});
     for (int frame = 0; frame < 60; ++frame) app.update();  // 15 s
     const std::string what = notice ? "notice test" : "challenge test";
-    const auto& held = ::ui::ui_state(w);
+    const auto& held = ::ui::menu_records(w);
     const std::vector<std::pair<std::string, std::string>> answer = {{"changeclass", "assault_mp,0"}};
-    EXPECT_EQ(held.menu_responses, answer) << what;
+    EXPECT_EQ(held.core.menu_responses, answer) << what;
     EXPECT_TRUE(w.resource<Seen>().shots.empty()) << what;
     EXPECT_TRUE(w.resource<Seen>().damage.empty()) << what;
     EXPECT_FALSE(held.stats.stats.contains(3200)) << what;
@@ -206,7 +205,7 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     if (!notice) continue;
     // The class comes: the notice test's stages count from then.
     for (auto [e] : w.query<>(eng::With<player::AwaitingClass>{})) w.commands().remove<player::AwaitingClass>(e);
-    ::ui::ui_state_mut(w).open.clear();
+    ::ui::menu_records_mut(w).core.open.clear();
     app.update();
     const float played_from = w.resource<eng::Time>().elapsed_secs();
     for (int frame = 0; frame < 80 && !app.exit_requested(); ++frame) app.update();
@@ -249,7 +248,7 @@ void collect_notice_shots(eng::World& w) {
   for (const eng::ScreenshotRequest& r : w.read<eng::ScreenshotRequest>()) paths.push_back(r.path);
   const auto& hud = w.resource<::ui::hud::HudState>();
   const auto& keys = w.resource<eng::ButtonInput<eng::KeyCode>>();
-  const auto& ui = ::ui::ui_state(w);
+  const auto& ui = ::ui::menu_records(w);
   std::optional<std::string> killer;
   for (auto [e, dead] : w.query<const movement::Dead>(eng::With<movement::LocalPlayer>{})) killer = dead.killer;
   std::vector<Shown> shown;
@@ -257,7 +256,7 @@ void collect_notice_shots(eng::World& w) {
     shown.push_back({w.resource<eng::Time>().elapsed_secs(), p.filename().string(), hud.awards.size(), hud.swap_offer,
                      hud.earned_kills, hud.unavailable_kind, killer,
                      keys.pressed(eng::KeyCode::Tab) || keys.just_released(eng::KeyCode::Tab),
-                     ui.open.empty() ? std::string() : ui.open.back().name});
+                     ui.core.open.empty() ? std::string() : ui.core.open.back().name});
   auto& seen = w.resource_mut<NoticeSeen>().shots;
   seen.insert(seen.end(), shown.begin(), shown.end());
 }
@@ -283,8 +282,8 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   auto c = std::make_shared<::ui::UiContent>();
   auto class_menu = std::make_shared<drelk::zone::generic::Menu>();
   c->menus["class"] = class_menu;
-  ::ui::UiState ui;
-  ui.content = c;
+  ::ui::UiRecords ui;
+  ui.content.content = c;
   ::ui::ui_records_insert(app.world(), std::move(ui));
   eng::World& w = app.world();
   const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{});

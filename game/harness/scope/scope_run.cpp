@@ -18,9 +18,8 @@
 #include "game/state/phase.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -63,14 +62,14 @@ void scope_test_script(eng::World& world) {
   if (st.stage >= 5 || now < kAt[st.stage]) return;
   switch (st.stage) {
     case 0: {
-      auto menus = ::ui::ui_state_mut(world);
-      ::ui::dvar_set(menus, "cg_scopestyle", "classic");
+      ::ui::dvar_set(world.resource_mut<::ui::MenuCore>(), world.resource_mut<::ui::StatsStore>(), "cg_scopestyle",
+                     "classic");
       break;
     }
     case 1: shot("classic.png"); break;
     case 2: {
-      auto menus = ::ui::ui_state_mut(world);
-      ::ui::dvar_set(menus, "cg_scopestyle", "lens");
+      ::ui::dvar_set(world.resource_mut<::ui::MenuCore>(), world.resource_mut<::ui::StatsStore>(), "cg_scopestyle",
+                     "lens");
       break;
     }
     case 3: shot("lens.png"); break;

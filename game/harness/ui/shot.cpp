@@ -31,9 +31,8 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace harness::ui {
@@ -85,12 +84,12 @@ eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
   return w.try_resource_mut<eng::ButtonInput<eng::MouseButton>>();
 }
 
-void menu_step(eng::World& world, ::ui::UiState& state, const std::string& entry) {
+void menu_step(eng::World& world, ::ui::MenuRecords state, const std::string& entry) {
   MenuStep step = parse_menu_step(entry);
   ::ui::menu_focus_item(state, std::nullopt);
   if (step.menu.starts_with('-')) ::ui::menu_close(state, step.menu.substr(1));
   else if (!step.menu.empty() && !step.menu.starts_with('~')) ::ui::menu_open(state, step.menu);
-  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state, name, value);
+  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state.core, state.stats, name, value);
   if (step.menu.starts_with('~'))
     if (auto distance = base::parse_f32(step.menu.substr(1)))
       ::ui::preview_drag_first(world.resource_mut<::ui::WeaponPreviews>(), *distance);
@@ -101,7 +100,7 @@ void step_failed(std::string_view entry, std::string_view why) {
   eng::log::error("ui shot: step {} failed: {}", entry, why);
 }
 
-void match_step(eng::World& world, ::ui::UiState& state, const std::string& entry, bool press) {
+void match_step(eng::World& world, ::ui::MenuRecords state, const std::string& entry, bool press) {
   if (entry.starts_with('#')) {
     if (press) ::ui::menu_press_item_by_label(state, entry.substr(1));
     return;
@@ -162,9 +161,9 @@ void ui_shot_driver(eng::World& world) {
 
   if (s == 0) return shot_take(world, "0_main");
   if (s == 1) {
-    auto state = ::ui::ui_state_mut(world);
-    if (state.open.empty()) return;
-    const ::ui::OpenMenu top = state.open.back();
+    auto state = ::ui::menu_records_mut(world);
+    if (state.core.open.empty()) return;
+    const ::ui::OpenMenu top = state.core.open.back();
     const auto& items = top.menu->items;
     std::optional<std::size_t> pick;
     for (std::size_t i = 0; i < items.size() && !pick; ++i)
@@ -178,18 +177,18 @@ void ui_shot_driver(eng::World& world) {
   if (s >= 3 && s <= 2 * L + 2) {
     const std::uint32_t o = (s - 3) / 2;
     if (s % 2 == 1) {
-      auto state = ::ui::ui_state_mut(world);
+      auto state = ::ui::menu_records_mut(world);
       menu_step(world, state, menus[o]);
     } else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
     return;
   }
   if (s == 2 * L + 3 && !in_game) {
-    auto state = ::ui::ui_state_mut(world);
-    if (lobby_busy(state.lobby)) {
+    auto state = ::ui::menu_records_mut(world);
+    if (lobby_busy(state.lobby.lobby)) {
       world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
       return;
     }
-    state.pending_map = ::ui::dvar_get(state, "ui_mapname");
+    state.core.pending_map = ::ui::dvar_get(state.core, "ui_mapname");
     return;
   }
   const std::uint32_t V = 2 * L + 8;
@@ -209,7 +208,7 @@ void ui_shot_driver(eng::World& world) {
   }
   if (d > 2 * G) return;
   const std::uint32_t w = d / 2;
-  auto state = ::ui::ui_state_mut(world);
+  auto state = ::ui::menu_records_mut(world);
   if (d % 2 == 0) {
     if (d > 0) {
       auto& drv = world.resource_mut<ShotDriver>();
@@ -233,19 +232,19 @@ void ui_shot_driver(eng::World& world) {
 
 bool lobby_busy(const ::ui::LobbyState& lobby) { return lobby.connecting || lobby.pending_action != 255; }
 
-bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label) {
+bool slot_menu_press(::ui::MenuRecords state, std::uint32_t slot, std::uint32_t players, std::string_view label) {
   if (slot >= std::max(players, 1u)) return false;
   if (players < 2) {
     ::ui::menu_press_item_by_label(state, label);
     return true;
   }
   // The slot's own menus stand in for the shared ones while its label is pressed.
-  const std::uint32_t previous = state.active_slot;
-  ::ui::ensure_local_player_ui(state, slot);
-  state.active_slot = slot;
+  const std::uint32_t previous = state.local.active_slot;
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
+  state.local.active_slot = slot;
   ::ui::menu_press_item_by_label(state, label);
-  ::ui::ensure_local_player_ui(state, slot);
-  state.active_slot = previous;
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
+  state.local.active_slot = previous;
   return true;
 }
 

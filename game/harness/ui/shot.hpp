@@ -15,7 +15,7 @@
 #include "engine/input/key_code.hpp"
 
 namespace ui {
-struct UiState;
+struct MenuRecords;
 struct LobbyState;
 }
 
@@ -59,7 +59,7 @@ bool lobby_busy(const ::ui::LobbyState& lobby);
 // shared menus for a single player, that player's own menus in split
 // screen (made current for the press, the previous player's restored).
 // False when there is no such player.
-bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label);
+bool slot_menu_press(::ui::MenuRecords state, std::uint32_t slot, std::uint32_t players, std::string_view label);
 
 // The presses the driver queued this frame; apply_slot_presses takes them.
 struct SlotPresses {

@@ -18,7 +18,7 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -209,25 +209,26 @@ TEST(UiShot, ALabelStepPressesInThatPlayersMenus) {
   };
   add("shared", "shared_join");
   add("second", "second_join");
-  ::ui::UiState state = ::ui::ui_state_new(content, {}, {});
+  ::ui::UiRecords state = ::ui::ui_records_new(content, {}, {});
   ::ui::menu_open(state, "shared");
-  ::ui::ensure_local_player_ui(state, 1);  // player 2's own menus
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local,
+                               1);  // player 2's own menus
   ::ui::menu_open(state, "second");
-  ::ui::ensure_local_player_ui(state, 1);
-  state.active_slot = 0;
+  ::ui::ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 1);
+  state.local.active_slot = 0;
 
   EXPECT_TRUE(slot_menu_press(state, 1, 2, "Join"));
-  EXPECT_EQ(state.sound_queue, std::vector<std::string>{"second_join"});
-  ASSERT_EQ(state.open.size(), 1u);
-  EXPECT_EQ(state.open.back().name, "shared");
-  EXPECT_EQ(state.active_slot, 0u);
-  ASSERT_EQ(state.local_player_uis.size(), 2u);
-  EXPECT_EQ(state.local_player_uis[1].open.back().name, "second");
+  EXPECT_EQ(state.core.sound_queue, std::vector<std::string>{"second_join"});
+  ASSERT_EQ(state.core.open.size(), 1u);
+  EXPECT_EQ(state.core.open.back().name, "shared");
+  EXPECT_EQ(state.local.active_slot, 0u);
+  ASSERT_EQ(state.local.local_player_uis.size(), 2u);
+  EXPECT_EQ(state.local.local_player_uis[1].open.back().name, "second");
 
   EXPECT_FALSE(slot_menu_press(state, 2, 2, "Join"));  // no player 3
-  state.sound_queue.clear();
+  state.core.sound_queue.clear();
   EXPECT_TRUE(slot_menu_press(state, 0, 1, "Join"));  // one player: the shared menus
-  EXPECT_EQ(state.sound_queue, std::vector<std::string>{"shared_join"});
+  EXPECT_EQ(state.core.sound_queue, std::vector<std::string>{"shared_join"});
 }
 
 TEST(UiShot, TheMatchStartWaitsForABusyLobby) {

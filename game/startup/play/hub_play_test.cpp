@@ -9,8 +9,8 @@
 #include "engine/core/transform.hpp"
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace startup::play {
 namespace {
@@ -30,8 +30,8 @@ TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
   if (GetParam()) {
     game.frame();
-    auto menus = ui::ui_state_mut(game.world());
-    ui::dvar_set(menus, "ui_menustyle", "classic");
+    auto menus = ui::menu_records_mut(game.world());
+    ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
   }
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no

@@ -46,9 +46,8 @@
 #include "game/startup/game_app.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/draw/draw_list.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -243,14 +242,14 @@ class Game {
   }
   // The menu on top of the open stack, by the name it was opened under.
   std::optional<std::string> top_menu() const {
-    const auto ui = ui::try_ui_state(world());
-    if (!ui || ui->open.empty()) return std::nullopt;
-    return ui->open.back().name;
+    const auto ui = ui::try_menu_records(world());
+    if (!ui || ui->core.open.empty()) return std::nullopt;
+    return ui->core.open.back().name;
   }
   bool menu_open(std::string_view name) const {
-    const auto ui = ui::try_ui_state(world());
+    const auto ui = ui::try_menu_records(world());
     if (!ui) return false;
-    for (const auto& e : ui->open)
+    for (const auto& e : ui->core.open)
       if (e.name == name) return true;
     return false;
   }

@@ -16,8 +16,8 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace startup::play {
 namespace {
@@ -157,8 +157,8 @@ TEST(PlaySettings, AClickOnAChoicesBackArrowStepsItBack) {
 TEST(PlaySettings, ClassicPagesNameTheirRowsAndEscapeGoesStraightHome) {
   Game game;
   game.frame();
-  auto menus = ui::ui_state_mut(game.world());
-  ui::dvar_set(menus, "ui_menustyle", "classic");
+  auto menus = ui::menu_records_mut(game.world());
+  ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
   ASSERT_TRUE(game.click_text("Options")) << game.screen();
   ASSERT_TRUE(game.click_text("GRAPHICS")) << game.screen();
   wait_for(game, "Field of View");

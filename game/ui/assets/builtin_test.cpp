@@ -12,6 +12,7 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 namespace {
@@ -207,11 +208,11 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
     EXPECT_EQ(image.data.size(), std::size_t(image.width) * image.height * 4);
     return eng::render::ImageId{static_cast<std::uint32_t>(++added)};
   };
-  UiState state;
+  UiRecords state;
   camos::CamoTable table{};
   // The load as a painting system makes it: with the designs the app holds now.
   const auto load = [&](std::string_view name) {
-    table = state.custom_camos.snapshot();
+    table = state.core.custom_camos.snapshot();
     return ui_assets_load(content, cache, name, add, nullptr, &table);
   };
   auto icon = load("tarnwick_ccamo_icon");
@@ -225,7 +226,7 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
   camo.name = "Saved";
   camo.pattern = 5;
   camo.count = 2;
-  camos::custom_camo_table_store(state, 305, camo);
+  camos::custom_camo_table_store(state.core, 305, camo);
   EXPECT_TRUE(load("tarnwick_ccamo_+305"));
   auto saved = load("tarnwick_ccamo_305");
   EXPECT_TRUE(saved);
@@ -235,17 +236,17 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
     EXPECT_EQ(load("tarnwick_ccamo_305"), saved);
   }
   EXPECT_EQ(added, 3) << "unchanged designs are not drawn again";
-  camos::custom_camo_table_store(state, 305, camo);  // the same design stored again
+  camos::custom_camo_table_store(state.core, 305, camo);  // the same design stored again
   EXPECT_EQ(load("tarnwick_ccamo_305"), saved);
   EXPECT_EQ(added, 3);
   camo.count = 3;
-  camos::custom_camo_table_store(state, 305, camo);
+  camos::custom_camo_table_store(state.core, 305, camo);
   auto changed = load("tarnwick_ccamo_305");
   ASSERT_TRUE(changed);
   EXPECT_NE(changed, saved);
   EXPECT_EQ(load("tarnwick_ccamo_305"), changed);
   EXPECT_EQ(added, 4);
-  camos::custom_camo_table_store(state, 305, std::nullopt);
+  camos::custom_camo_table_store(state.core, 305, std::nullopt);
   EXPECT_FALSE(load("tarnwick_ccamo_305")) << "a removed design has no swatch";
 }
 

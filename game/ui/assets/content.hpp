@@ -11,7 +11,7 @@
 
 #include "base/error.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 

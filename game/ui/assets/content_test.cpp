@@ -17,6 +17,7 @@
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "testing/scoped_env.hpp"
@@ -197,8 +198,9 @@ TEST(UiContentLoader, OstvaldGunsJoinTheCreateAClassTables) {
   {
     StatsStore held;
     held.stats[201] = 610;  // the first custom class's primary: the rifle's number
-    const UiState ui = ui_state_new(std::make_shared<const UiContent>(c), {}, std::move(held));
-    const auto gun = camos::class_slot_gun_record(ui, camos::ClassRef{true, 200}, 1, 0);
+    const UiRecords ui = ui_records_new(std::make_shared<const UiContent>(c), {}, std::move(held));
+    const auto gun =
+        camos::class_slot_gun_record(ui.core, ui.stats, ui.content.content, camos::ClassRef{true, 200}, 1, 0);
     ASSERT_TRUE(gun);
     EXPECT_EQ(gun->spec, "ulkor_sample_rifle:");
     EXPECT_EQ(gun->display_name, "Sample Rifle");

@@ -13,6 +13,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/scratch_dir.hpp"

@@ -12,6 +12,7 @@
 #include "game/grenmark/weapon_record.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 namespace {

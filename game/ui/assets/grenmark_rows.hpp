@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace ui::assets {
 

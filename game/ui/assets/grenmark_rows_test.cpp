@@ -5,6 +5,7 @@
 // each fitted to its table's column count.
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/grenmark_rows.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 #include <gtest/gtest.h>

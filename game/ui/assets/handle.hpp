@@ -7,7 +7,7 @@
 
 namespace ui::assets {
 struct UiContent;
-// Shared by every copy of the menus' state; never null in a state made by ui_state_new.
+// Shared by every copy of the menus' records; never null in a set made by ui_records_new.
 using ContentHandle = std::shared_ptr<const UiContent>;
 // Resource: the menus' content, inserted with their other records when the UI
 // starts and only read after that, so readers of the content alone do not

@@ -17,7 +17,7 @@
 
 #include "engine/render/frame.hpp"
 #include "game/textures/texture_cache.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace gunmodel {
 struct CustomCamo;

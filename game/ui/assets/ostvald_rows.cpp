@@ -6,6 +6,7 @@
 #include "base/ascii.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::assets {
 namespace {

@@ -1,6 +1,7 @@
 // Ostvald's rows appended to the create-a-class tables from a made-up catalogue.
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 

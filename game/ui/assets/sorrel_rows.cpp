@@ -6,6 +6,7 @@
 #include "base/ascii.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/record_set.hpp"
 #include "tosvik/guns/tables.hpp"
 
 namespace ui::assets {

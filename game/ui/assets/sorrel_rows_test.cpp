@@ -2,6 +2,7 @@
 // attachments skipped, rows fitted to the tables' widths, and the texts.
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/sorrel_rows.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 

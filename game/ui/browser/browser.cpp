@@ -49,24 +49,25 @@ std::int32_t browser_number(std::string_view text) {
   return static_cast<std::int32_t>(t);
 }
 
-void browser_net_source_set(UiState& state, std::uint8_t source) {
-  state.browser.source = source == 1 || source == 2 ? source : 0;
-  dvar_set(state, "ui_netSource", std::to_string(state.browser.source));
-  state.browser.selected.reset();
-  state.browser.scroll = 0;
-  queue(state.browser, BrowserRequest::Kind::Source, state.browser.source);
+void browser_net_source_set(MenuCore& core, StatsStore& stats, BrowserView& browser, std::uint8_t source) {
+  browser.source = source == 1 || source == 2 ? source : 0;
+  dvar_set(core, stats, "ui_netSource", std::to_string(browser.source));
+  browser.selected.reset();
+  browser.scroll = 0;
+  queue(browser, BrowserRequest::Kind::Source, browser.source);
 }
 
-void browser_join_server(UiState& state) {
+void browser_join_server(MenuRecords state) {
   const BrowserRow* row = selected_row(state.browser);
   if (!row) return;
   const BrowserRow copy = *row;
   spdlog::info("ui: join {} ({}) asked for; there's no multiplayer yet", copy.fields[1], copy.fields[0]);
-  dvar_set(state, "com_errorMessage", "Can't join " + copy.fields[1] + " yet: multiplayer is still to come.");
+  dvar_set(state.core, state.stats, "com_errorMessage",
+           "Can't join " + copy.fields[1] + " yet: multiplayer is still to come.");
   menu_open(state, "error_popmenu");
 }
 
-bool browser_ui_script(UiState& state, std::span<const std::string> words) {
+bool browser_ui_script(MenuRecords state, std::span<const std::string> words) {
   if (words.empty()) return false;
   const std::string word = base::to_ascii_lower(words[0]);
   if (word == "closejoin" || word == "serverstatus" || word == "stopserverrefresh") {
@@ -79,12 +80,12 @@ bool browser_ui_script(UiState& state, std::span<const std::string> words) {
       queue(state.browser, word == "addfavorite" ? BrowserRequest::Kind::AddFavourite : BrowserRequest::Kind::RemoveFavourite, 0,
             row->fields[0]);
   } else if (word == "createfavorite") {
-    queue(state.browser, BrowserRequest::Kind::AddFavourite, 0, dvar_get(state, "ui_favoriteAddress"));
+    queue(state.browser, BrowserRequest::Kind::AddFavourite, 0, dvar_get(state.core, "ui_favoriteAddress"));
   } else if (word == "refreshfilter") {
     queue(state.browser, BrowserRequest::Kind::Refresh);
   } else if (word == "updatefilter" || word == "refreshservers") {
-    const std::int32_t n = browser_number(dvar_get(state, "ui_netSource"));
-    browser_net_source_set(state, n == 1 || n == 2 ? static_cast<std::uint8_t>(n) : 0);
+    const std::int32_t n = browser_number(dvar_get(state.core, "ui_netSource"));
+    browser_net_source_set(state.core, state.stats, state.browser, n == 1 || n == 2 ? static_cast<std::uint8_t>(n) : 0);
   } else {
     return false;
   }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/ui/browser_records.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "net/browser.hpp"
 
 namespace ui::browser {
@@ -23,10 +23,10 @@ std::int32_t browser_number(std::string_view text);
 
 // Stores the source (1 and 2 as they are, anything else 0), writes it back
 // to ui_netSource, clears the selection and queues the source change.
-void browser_net_source_set(UiState& state, std::uint8_t source);
-void browser_join_server(UiState& state);
+void browser_net_source_set(MenuCore& core, StatsStore& stats, BrowserView& browser, std::uint8_t source);
+void browser_join_server(MenuRecords state);
 // Carries out a browser command; false when the word is not one of them.
-bool browser_ui_script(UiState& state, std::span<const std::string> words);
+bool browser_ui_script(MenuRecords state, std::span<const std::string> words);
 
 // Works the queued requests off against the server browser and shows its
 // rows (the selection is dropped when it falls past the list).

@@ -8,15 +8,15 @@
 namespace ui::browser {
 namespace {
 
-UiState fresh() {
-  UiState s = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+UiRecords fresh() {
+  UiRecords s = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   BrowserRow a;
   a.fields = {"10.0.0.1:28960", "Alpha", "mp_x", "3/18", "war", "40"};
   s.browser.list = {a};
   return s;
 }
 
-bool run(UiState& s, std::initializer_list<std::string> words) {
+bool run(MenuRecords s, std::initializer_list<std::string> words) {
   std::vector<std::string> w(words);
   return browser_ui_script(s, w);
 }
@@ -33,7 +33,7 @@ TEST(BrowserCommands, SortColumnsAndNumbers) {
                                          {{"serversort", "x"}, 0},
                                          {{"serversort", " 4.9 "}, 3},
                                          {{"serversort", "-0.5"}, 0}}) {
-    UiState s = fresh();
+    UiRecords s = fresh();
     EXPECT_TRUE(browser_ui_script(s, c.words));
     ASSERT_EQ(s.browser.requests.size(), 1u);
     EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Sort);
@@ -51,18 +51,18 @@ TEST(BrowserCommands, SourcesFavouritesAndUnknownWords) {
     std::uint8_t want;
   };
   for (const Case& c : std::vector<Case>{{"1.7", 1}, {"2", 2}, {"7", 0}, {"", 0}}) {
-    UiState s = fresh();
+    UiRecords s = fresh();
     s.browser.selected = 0;
-    dvar_set(s, "ui_netSource", c.net_source);
+    dvar_set(s.core, s.stats, "ui_netSource", c.net_source);
     EXPECT_TRUE(run(s, {"updateFilter"}));
     EXPECT_EQ(s.browser.source, c.want) << c.net_source;
-    EXPECT_EQ(dvar_get(s, "ui_netSource"), std::to_string(c.want));
+    EXPECT_EQ(dvar_get(s.core, "ui_netSource"), std::to_string(c.want));
     EXPECT_FALSE(s.browser.selected);
     ASSERT_EQ(s.browser.requests.size(), 1u);
     EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Source);
   }
 
-  UiState s = fresh();
+  UiRecords s = fresh();
   EXPECT_TRUE(run(s, {"addfavorite"}));
   EXPECT_TRUE(s.browser.requests.empty()) << "no selection, nothing queued";
   s.browser.selected = 5;  // past the rows: not selected
@@ -85,20 +85,20 @@ TEST(BrowserCommands, SourcesFavouritesAndUnknownWords) {
 }
 
 TEST(BrowserCommands, JoinShowsThePopupOnlyWithASelection) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   run(s, {"joinserver"});
-  EXPECT_EQ(dvar_get(s, "com_errorMessage"), "");
+  EXPECT_EQ(dvar_get(s.core, "com_errorMessage"), "");
   s.browser.selected = 0;
   run(s, {"joinserver"});
-  EXPECT_EQ(dvar_get(s, "com_errorMessage"), "Can't join Alpha yet: multiplayer is still to come.");
+  EXPECT_EQ(dvar_get(s.core, "com_errorMessage"), "Can't join Alpha yet: multiplayer is still to come.");
 }
 
 TEST(BrowserCommands, RequestsReachTheServerBrowser) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   net::Browser b = net::browser_new(std::nullopt);
   s.browser.selected = 0;
   run(s, {"addfavorite"});
-  dvar_set(s, "ui_favoriteAddress", " 10.0.0.2:28960 ");
+  dvar_set(s.core, s.stats, "ui_favoriteAddress", " 10.0.0.2:28960 ");
   run(s, {"createfavorite"});
   run(s, {"createfavorite"});
   browser_apply_requests(s.browser, b);
@@ -115,7 +115,7 @@ TEST(BrowserCommands, RequestsReachTheServerBrowser) {
 // The rows show what a player reads: the map's and the mode's display names,
 // no player count for a server that gives no maximum, "---" for no ping.
 TEST(BrowserRows, TextsOfTheListedServers) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   net::Browser b = net::browser_new(std::nullopt);
   net::ServerRow answered;
   answered.host_name = "Alpha";
@@ -147,7 +147,7 @@ TEST(BrowserRows, TextsOfTheListedServers) {
 // "refreshfilter" asks the listed servers again: the list stays as it is
 // (a change of source is what starts the list anew).
 TEST(BrowserRows, ARefreshAsksTheListedServersAgain) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   net::Browser b = net::browser_new(std::nullopt);
   net::ServerRow row;
   row.host_name = "Alpha";
@@ -163,7 +163,7 @@ TEST(BrowserRows, ARefreshAsksTheListedServersAgain) {
 // Deleting a favourite leaves no row selected, and a change of source starts
 // the list from its top with nothing selected.
 TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   net::Browser b = net::browser_new(std::nullopt);
   b.favourites = {"10.0.0.1:28960", "10.0.0.9:28960"};
   net::ServerRow kept;
@@ -177,7 +177,7 @@ TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
   EXPECT_FALSE(s.browser.selected);
   s.browser.selected = 1;
   s.browser.scroll = 7;
-  dvar_set(s, "ui_netSource", "2");
+  dvar_set(s.core, s.stats, "ui_netSource", "2");
   run(s, {"refreshservers"});
   EXPECT_FALSE(s.browser.selected);
   EXPECT_EQ(s.browser.scroll, 0);
@@ -185,7 +185,7 @@ TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
 
 // The game-type filter keeps the servers of the chosen game type only.
 TEST(BrowserRows, TheGameTypeFilterKeepsItsServers) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   net::Browser b = net::browser_new(std::nullopt);
   net::ServerRow war, dm;
   war.host_name = "Alpha";

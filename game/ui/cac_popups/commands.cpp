@@ -24,9 +24,9 @@ std::int32_t number(std::span<const std::string> tokens, std::size_t i) {
   return base::parse_i32(arg(tokens, i)).value_or(0);
 }
 
-void stat_write(UiState& state, std::int32_t index, std::int32_t value) {
-  auto [it, added] = state.stats.stats.try_emplace(index, value);
-  if (added || it->second != value) state.stats.changed = true;
+void stat_write(StatsStore& stats, std::int32_t index, std::int32_t value) {
+  auto [it, added] = stats.stats.try_emplace(index, value);
+  if (added || it->second != value) stats.changed = true;
   it->second = value;
 }
 
@@ -58,7 +58,7 @@ std::string_view game_prefix(GameId g) {
 }
 
 // "<game>List p S group": the group's label shown and its weapon list opened.
-void list_command(UiState& state, GameId g, std::span<const std::string> tokens) {
+void list_command(MenuRecords state, GameId g, std::span<const std::string> tokens) {
   const std::string p = arg(tokens, 1);
   const std::int32_t s = number(tokens, 2);
   const std::string group = arg(tokens, 3);
@@ -70,12 +70,12 @@ void list_command(UiState& state, GameId g, std::span<const std::string> tokens)
   if (!index) return;
   const CacGroup* record = cac_group(game_prefix(g), *index);
   if (!record) return;
-  dvar_set(state, "ui_weapon_class_selected", record->label);
+  dvar_set(state.core, state.stats, "ui_weapon_class_selected", record->label);
   menu_open(state, key_of(g, "list", p, s, record->name));
 }
 
 // "<game>Pick p S id": the weapon into the slot, the popups closed and the next one opened.
-void pick_command(UiState& state, GameId g, std::span<const std::string> tokens) {
+void pick_command(MenuRecords state, GameId g, std::span<const std::string> tokens) {
   const std::string p = arg(tokens, 1);
   const std::int32_t s = number(tokens, 2);
   const std::int32_t id = number(tokens, 3);
@@ -86,14 +86,14 @@ void pick_command(UiState& state, GameId g, std::span<const std::string> tokens)
   // The slot's derived stats reach 4000 above it.
   if (!weapon || s > std::numeric_limits<std::int32_t>::max() - 4000) return;
   const bool primary = s % 10 == 1;
-  stat_write(state, s, weapon->id);
-  stat_write(state, s + 1, 0);
-  stat_write(state, s + 4000, 0);
-  if (primary) stat_write(state, s + 8, 0);
+  stat_write(state.stats, s, weapon->id);
+  stat_write(state.stats, s + 1, 0);
+  stat_write(state.stats, s + 4000, 0);
+  if (primary) stat_write(state.stats, s + 8, 0);
 
   const std::string own = std::string(game_prefix(g)) + "|";
   std::vector<std::string> closing;
-  for (const OpenMenu& e : state.open)
+  for (const OpenMenu& e : state.core.open)
     if (e.name.starts_with(own) || e.name.starts_with("peskar|") || e.name.find("_popup_cac_") != std::string::npos ||
         e.name.find("_attachment_popup_") != std::string::npos)
       closing.push_back(e.name);
@@ -108,7 +108,7 @@ void pick_command(UiState& state, GameId g, std::span<const std::string> tokens)
   }
 }
 
-void game_command(UiState& state, GameId g, std::span<const std::string> tokens) {
+void game_command(MenuRecords state, GameId g, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   const std::string_view prefix = game_prefix(g);
   // Only the game's own words: a shorter word or another game's is no command.
@@ -119,22 +119,22 @@ void game_command(UiState& state, GameId g, std::span<const std::string> tokens)
   } else if (rest == "pick") {
     pick_command(state, g, tokens);
   } else if (rest == "nocamo" && g != GameId::Grenmark) {
-    if (const auto c = class_camo_stat(number(tokens, 2))) stat_write(state, *c, 0);
+    if (const auto c = class_camo_stat(number(tokens, 2))) stat_write(state.stats, *c, 0);
   }
 }
 
 // "peskarGame short p S tail": the game chosen in the game chooser.
-void choose_game(UiState& state, std::span<const std::string> tokens) {
+void choose_game(MenuRecords state, std::span<const std::string> tokens) {
   const std::string short_key = arg(tokens, 1), p = arg(tokens, 2), tail = arg(tokens, 4);
   const std::int32_t s = number(tokens, 3);
   const bool secondary = tail == "secondary";
   if (short_key == "harnak") {
     const std::string name = base::to_ascii_lower(p + "_popup_cac_" + tail);
-    cac_pass_through_set(state, name);
+    cac_pass_through_set(state.class_editor, name);
     menu_open(state, name);
   } else if (short_key == "ostvald") {
     if (secondary) {
-      dvar_set(state, "ui_weapon_class_selected", "@MPUI_PISTOLS");
+      dvar_set(state.core, state.stats, "ui_weapon_class_selected", "@MPUI_PISTOLS");
       menu_open(state, ui_pipe_key("list", p, s, "pistol"));
     } else {
       menu_open(state, ui_pipe_key("groups", p, s, ""));
@@ -142,7 +142,7 @@ void choose_game(UiState& state, std::span<const std::string> tokens) {
   } else if (short_key == "sorrel") {
     menu_open(state, cac_tosvik_key_format(secondary ? "secondary_groups" : "groups", p, s, ""));
   } else if (secondary) {
-    dvar_set(state, "ui_weapon_class_selected", "@MPUI_PISTOLS");
+    dvar_set(state.core, state.stats, "ui_weapon_class_selected", "@MPUI_PISTOLS");
     menu_open(state, cac_item_key_format("list", p, s, "pistol"));
   } else {
     menu_open(state, cac_item_key_format("groups", p, s, ""));
@@ -151,22 +151,22 @@ void choose_game(UiState& state, std::span<const std::string> tokens) {
 
 }  // namespace
 
-void peskar_script_command(UiState& state, std::span<const std::string> tokens) {
+void peskar_script_command(MenuRecords state, std::span<const std::string> tokens) {
   if (base::iequals(arg(tokens, 0), "peskarGame")) return choose_game(state, tokens);
   game_command(state, GameId::Grenmark, tokens);
 }
-void ulkor_script_command(UiState& state, std::span<const std::string> tokens) {
+void ulkor_script_command(MenuRecords state, std::span<const std::string> tokens) {
   game_command(state, GameId::Ostvald, tokens);
 }
-void tosvik_script_command(UiState& state, std::span<const std::string> tokens) {
+void tosvik_script_command(MenuRecords state, std::span<const std::string> tokens) {
   game_command(state, GameId::Sorrel, tokens);
 }
 
-bool cac_laser_command(UiState& state, std::span<const std::string> tokens) {
+bool cac_laser_command(const MenuCore& core, StatsStore& stats, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   if (word != "caclaser" && word != "caclaserreset") return false;
   std::optional<std::int32_t> k;
-  for (auto it = state.open.rbegin(); it != state.open.rend() && !k; ++it)
+  for (auto it = core.open.rbegin(); it != core.open.rend() && !k; ++it)
     for (std::size_t i = 0; i < kClassPrefixes.size(); ++i)
       if (it->name == "menu_cac_" + std::string(kClassPrefixes[i])) {
         k = static_cast<std::int32_t>(i);
@@ -177,12 +177,12 @@ bool cac_laser_command(UiState& state, std::span<const std::string> tokens) {
   if (word == "caclaser") {
     const auto slot = base::parse_i32(arg(tokens, 1));
     const std::int32_t stat = base + (slot == 3 ? 3 : 1);
-    stat_write(state, stat, stat_get(state.stats, stat) != 0 ? 0 : 1);
+    stat_write(stats, stat, stat_get(stats, stat) != 0 ? 0 : 1);
   } else {
-    stat_write(state, base + 1, 0);
-    stat_write(state, base + 3, 0);
+    stat_write(stats, base + 1, 0);
+    stat_write(stats, base + 3, 0);
   }
-  (void)stats_save_if_dirty(state.stats);
+  (void)stats_save_if_dirty(stats);
   return true;
 }
 

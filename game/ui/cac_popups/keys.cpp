@@ -37,9 +37,9 @@ std::optional<std::int32_t> key_stat(std::string_view text, std::string_view gam
 }
 
 // The class base of the topmost create-a-class menu: none when the name opens unchanged.
-std::optional<std::int32_t> open_class_base(const UiState& state) {
+std::optional<std::int32_t> open_class_base(const MenuCore& core) {
   constexpr std::string_view kWord = "statgetindvar ";
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it) {
+  for (auto it = core.open.rbegin(); it != core.open.rend(); ++it) {
     if (!it->name.starts_with("menu_cac_") || !it->menu) continue;
     const std::string script = base::to_ascii_lower(it->menu->on_open);
     const auto at = script.find(kWord);
@@ -83,30 +83,33 @@ std::optional<ItemKey> item_key_parse(std::string_view name, std::string_view ga
   return ItemKey{std::string(fields[0]), std::string(fields[1]), *stat, std::string(fields[3])};
 }
 
-void cac_pass_through_set(UiState& state, std::string_view lower) { state.cac_pass_through = std::string(lower); }
+void cac_pass_through_set(ClassEditor& class_editor, std::string_view lower) {
+  class_editor.cac_pass_through = std::string(lower);
+}
 
-bool cac_pass_through_take(UiState& state, std::string_view lower) {
-  if (state.cac_pass_through != lower) return false;
-  state.cac_pass_through.reset();
+bool cac_pass_through_take(ClassEditor& class_editor, std::string_view lower) {
+  if (class_editor.cac_pass_through != lower) return false;
+  class_editor.cac_pass_through.reset();
   return true;
 }
 
-bool cac_pass_through_pending(const UiState& state) { return state.cac_pass_through.has_value(); }
+bool cac_pass_through_pending(const ClassEditor& class_editor) { return class_editor.cac_pass_through.has_value(); }
 
-void cac_pass_through_clear(UiState& state) { state.cac_pass_through.reset(); }
+void cac_pass_through_clear(ClassEditor& class_editor) { class_editor.cac_pass_through.reset(); }
 
-std::optional<std::string> cac_popup_request_key(const UiState& state, std::string_view lower) {
+std::optional<std::string> cac_popup_request_key(const MenuCore& core, const StatsStore& stats,
+                                                 std::string_view lower) {
   constexpr std::string_view kMark = "_popup_cac_";
   const auto at = lower.find(kMark);
   if (at == std::string_view::npos) return std::nullopt;
   const std::string_view p = lower.substr(0, at);
   const std::string_view t = lower.substr(at + kMark.size());
   if (t != "camo" && t != "primary" && t != "primary2" && t != "secondary") return std::nullopt;
-  const auto base = open_class_base(state);
+  const auto base = open_class_base(core);
   if (!base) return std::nullopt;
   if (t == "camo") {
     const std::int32_t s = *base + 1;
-    const std::int32_t w = stat_get(state.stats, s);
+    const std::int32_t w = stat_get(stats, s);
     if (w >= 400 && w <= 599) return cac_item_key_format("popup_cac_camo", p, s, "");
     if (w >= 600 && w <= 799) return cac_camo_popup_name_alt(p, s);
     if (w >= 800 && w <= 999) return cac_camo_popup_name(p, s);

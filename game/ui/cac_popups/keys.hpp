@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::cac_popups {
 
@@ -47,16 +49,16 @@ std::optional<ItemKey> item_key_parse(std::string_view name, std::string_view ga
 // The one-shot pass-through name: the base-game popup that the game
 // chooser's base-game row opens once as it is. One menu state owns the open
 // menus of all local players, so the name is kept once in it.
-void cac_pass_through_set(UiState& state, std::string_view lower);
+void cac_pass_through_set(ClassEditor& class_editor, std::string_view lower);
 // Whether `lower` is that name; a match forgets it.
-bool cac_pass_through_take(UiState& state, std::string_view lower);
-bool cac_pass_through_pending(const UiState& state);
-void cac_pass_through_clear(UiState& state);
+bool cac_pass_through_take(ClassEditor& class_editor, std::string_view lower);
+bool cac_pass_through_pending(const ClassEditor& class_editor);
+void cac_pass_through_clear(ClassEditor& class_editor);
 
 // The key that opens in place of a requested (lower-cased) base-game popup
 // name, or none when the name opens unchanged. The class comes from the
 // topmost "menu_cac_" menu whose open script holds "statgetindvar " and its
 // number; the weapon of the class's primary slot picks the camo list.
-std::optional<std::string> cac_popup_request_key(const UiState& state, std::string_view lower);
+std::optional<std::string> cac_popup_request_key(const MenuCore& core, const StatsStore& stats, std::string_view lower);
 
 }  // namespace ui::cac_popups

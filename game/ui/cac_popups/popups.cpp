@@ -16,6 +16,7 @@
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/unlock_rows.hpp"
+#include "game/ui/record_set.hpp"
 #include "tosvik/guns/tables.hpp"
 
 namespace ui::cac_popups {
@@ -89,9 +90,9 @@ CacListEntry entry(std::string_view label, std::string action, const std::option
   return e;
 }
 
-std::optional<Menu> build_chooser(const UiState& state, std::string_view name, const ItemKey& key,
+std::optional<Menu> build_chooser(const assets::ContentHandle& content, std::string_view name, const ItemKey& key,
                                   const CacContents& contents) {
-  const auto tmpl = find_template(state.content, key.prefix, "_popup_cac_primary");
+  const auto tmpl = find_template(content, key.prefix, "_popup_cac_primary");
   if (!tmpl) return std::nullopt;
   struct Row {
     std::string_view label, short_key;
@@ -111,9 +112,10 @@ std::optional<Menu> build_chooser(const UiState& state, std::string_view name, c
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build_groups(const Game& g, const UiState& state, std::string_view name, const ItemKey& key,
-                                 const CacGameContent& content, std::span<const std::uint8_t> sequence) {
-  const auto tmpl = find_template(state.content, key.prefix, "_popup_cac_primary");
+std::optional<Menu> build_groups(const Game& g, const assets::ContentHandle& ui_content, std::string_view name,
+                                 const ItemKey& key, const CacGameContent& content,
+                                 std::span<const std::uint8_t> sequence) {
+  const auto tmpl = find_template(ui_content, key.prefix, "_popup_cac_primary");
   if (!tmpl) return std::nullopt;
   std::vector<CacListEntry> entries;
   for (std::uint8_t index : sequence) {
@@ -129,11 +131,11 @@ std::optional<Menu> build_groups(const Game& g, const UiState& state, std::strin
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build_list(const Game& g, const UiState& state, std::string_view name, const ItemKey& key,
-                               const CacGameContent& content) {
+std::optional<Menu> build_list(const Game& g, const assets::ContentHandle& ui_content, std::string_view name,
+                               const ItemKey& key, const CacGameContent& content) {
   const auto index = group_index(g, key.tail);
   if (!index) return std::nullopt;
-  const auto tmpl = find_template(state.content, key.prefix, "_" + std::string(g.groups[*index].list_template));
+  const auto tmpl = find_template(ui_content, key.prefix, "_" + std::string(g.groups[*index].list_template));
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(
       *tmpl, secondary_group(g, *index) ? "ui_sidearm_highlighted" : "ui_primary_highlighted");
@@ -156,12 +158,12 @@ std::optional<Menu> build_list(const Game& g, const UiState& state, std::string_
   return menu;
 }
 
-std::optional<Menu> build_camos(const Game& g, const UiState& state, std::string_view name, const ItemKey& key,
-                                const CacGameContent& content) {
+std::optional<Menu> build_camos(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content,
+                                std::string_view name, const ItemKey& key, const CacGameContent& content) {
   // The rows write the class's camo stat, its tens plus 9, which must stay a 32-bit stat.
   const std::int64_t camo_stat = static_cast<std::int64_t>(key.stat) / 10 * 10 + 9;
   if (camo_stat > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const auto tmpl = find_template(state.content, key.prefix, "_popup_cac_camo");
+  const auto tmpl = find_template(ui_content, key.prefix, "_popup_cac_camo");
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(*tmpl, "ui_camo_highlighted");
   std::vector<CacListEntry> entries;
@@ -194,7 +196,7 @@ std::optional<Menu> build_camos(const Game& g, const UiState& state, std::string
     case GameId::Sorrel: {
       entries.push_back(entry("@MPUI_NONE", no_camo, hl, "camo_none"));
       std::vector<CacCamo> accepted;
-      if (const CacWeapon* w = cac_weapon_by_id(content, stat_get(state.stats, key.stat)))
+      if (const CacWeapon* w = cac_weapon_by_id(content, stat_get(stats, key.stat)))
         for (const CacCamo& c : content.camos)
           if (std::find(w->camos.begin(), w->camos.end(), c.number) != w->camos.end()) accepted.push_back(c);
       add_sorrel_camos(accepted);
@@ -209,13 +211,13 @@ std::optional<Menu> build_camos(const Game& g, const UiState& state, std::string
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build_attachments(const Game& g, const UiState& state, std::string_view name, const ItemKey& key,
-                                      const CacGameContent& content) {
-  const CacWeapon* weapon = cac_weapon_by_id(content, stat_get(state.stats, key.stat));
+std::optional<Menu> build_attachments(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content,
+                                      std::string_view name, const ItemKey& key, const CacGameContent& content) {
+  const CacWeapon* weapon = cac_weapon_by_id(content, stat_get(stats, key.stat));
   // The rows write the stat after the slot's.
   if (!weapon || weapon->group >= g.groups.size() || key.stat == std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
-  const auto tmpl = find_template(state.content, key.prefix,
+  const auto tmpl = find_template(ui_content, key.prefix,
                                   "_attachment_popup_" + std::string(g.groups[weapon->group].attachment_class));
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(*tmpl, "ui_attachment_highlighted");
@@ -232,18 +234,19 @@ std::optional<Menu> build_attachments(const Game& g, const UiState& state, std::
   };
   switch (g.id) {
     case GameId::Grenmark: {
-      const auto none = progression::grenmark_attachment_row(state, *weapon, key.stat, "none", "@MPUI_NONE", follow_up);
+      const auto none =
+          progression::grenmark_attachment_row(stats, ui_content, *weapon, key.stat, "none", "@MPUI_NONE", follow_up);
       add(none.label, none.action, none.key);
-      for (const auto& row : progression::grenmark_attachment_rows(state, *weapon, key.stat, weapon->attachments,
-                                                                   content.attachments, follow_up))
+      for (const auto& row : progression::grenmark_attachment_rows(stats, ui_content, *weapon, key.stat,
+                                                                   weapon->attachments, content.attachments, follow_up))
         add(row.label, row.action, row.key);
       break;
     }
     case GameId::Ostvald: {
-      const auto none = progression::ostvald_attachment_row(state, *weapon, key.stat, "none", "@MPUI_NONE");
+      const auto none = progression::ostvald_attachment_row(stats, ui_content, *weapon, key.stat, "none", "@MPUI_NONE");
       add(none.label, none.action, none.key);
-      for (const auto& row :
-           progression::ostvald_attachment_rows(state, *weapon, key.stat, weapon->attachments, content.attachments))
+      for (const auto& row : progression::ostvald_attachment_rows(stats, ui_content, *weapon, key.stat,
+                                                                  weapon->attachments, content.attachments))
         add(row.label, row.action, row.key);
       break;
     }
@@ -260,10 +263,11 @@ std::optional<Menu> build_attachments(const Game& g, const UiState& state, std::
   return cac_weapon_list_build(*tmpl, name, entries);
 }
 
-std::optional<Menu> build(const Game& g, const UiState& state, std::string_view lower, const CacContents& contents) {
+std::optional<Menu> build(const Game& g, const StatsStore& stats, const assets::ContentHandle& ui_content,
+                          std::string_view lower, const CacContents& contents) {
   const auto key = item_key_parse(lower, g.prefix);
   if (!key) return std::nullopt;
-  if (g.id == GameId::Grenmark && key->kind == "game") return build_chooser(state, lower, *key, contents);
+  if (g.id == GameId::Grenmark && key->kind == "game") return build_chooser(ui_content, lower, *key, contents);
   const auto& content = contents.*g.content;
   if (!content) return std::nullopt;
   if (key->kind == "groups") {
@@ -272,15 +276,15 @@ std::optional<Menu> build(const Game& g, const UiState& state, std::string_view 
     const std::span<const std::uint8_t> order = g.id == GameId::Grenmark ? std::span<const std::uint8_t>(kGrenmarkOrder)
                                                 : g.id == GameId::Ostvald ? std::span<const std::uint8_t>(kOstvaldOrder)
                                                                           : std::span<const std::uint8_t>(kSorrelOrder);
-    return build_groups(g, state, lower, *key, *content, order);
+    return build_groups(g, ui_content, lower, *key, *content, order);
   }
   if (key->kind == "secondary_groups" && g.id == GameId::Sorrel) {
     static constexpr std::uint8_t kSecondaryOrder[] = {5, 4, 6};
-    return build_groups(g, state, lower, *key, *content, kSecondaryOrder);
+    return build_groups(g, ui_content, lower, *key, *content, kSecondaryOrder);
   }
-  if (key->kind == "list") return build_list(g, state, lower, *key, *content);
-  if (key->kind == "popup_cac_camo") return build_camos(g, state, lower, *key, *content);
-  if (key->kind == "attachment_popup") return build_attachments(g, state, lower, *key, *content);
+  if (key->kind == "list") return build_list(g, ui_content, lower, *key, *content);
+  if (key->kind == "popup_cac_camo") return build_camos(g, stats, ui_content, lower, *key, *content);
+  if (key->kind == "attachment_popup") return build_attachments(g, stats, ui_content, lower, *key, *content);
   return std::nullopt;
 }
 
@@ -294,24 +298,27 @@ const CacGroup* cac_group(std::string_view game, std::uint8_t index) {
   return g && index < g->groups.size() ? &g->groups[index] : nullptr;
 }
 
-std::optional<Menu> peskar_popup_build(const UiState& state, std::string_view lower, const CacContents& contents) {
-  return build(kGrenmark, state, lower, contents);
+std::optional<Menu> peskar_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                       std::string_view lower, const CacContents& contents) {
+  return build(kGrenmark, stats, content, lower, contents);
 }
-std::optional<Menu> ulkor_popup_build(const UiState& state, std::string_view lower, const CacContents& contents) {
-  return build(kOstvald, state, lower, contents);
+std::optional<Menu> ulkor_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                      std::string_view lower, const CacContents& contents) {
+  return build(kOstvald, stats, content, lower, contents);
 }
-std::optional<Menu> tosvik_popup_build(const UiState& state, std::string_view lower, const CacContents& contents) {
-  return build(kSorrel, state, lower, contents);
+std::optional<Menu> tosvik_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                       std::string_view lower, const CacContents& contents) {
+  return build(kSorrel, stats, content, lower, contents);
 }
 
-std::shared_ptr<const Menu> cac_popups_build(const UiState& state, std::string_view lower,
-                                             std::shared_ptr<const Menu> menu) {
+std::shared_ptr<const Menu> cac_popups_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                             std::string_view lower, std::shared_ptr<const Menu> menu) {
   if (menu) return menu;
   if (!lower.starts_with("peskar|") && !lower.starts_with("ulkor|") && !lower.starts_with("tosvik|")) return nullptr;
   const CacContents contents = cac_contents();
-  std::optional<Menu> built = peskar_popup_build(state, lower, contents);
-  if (!built) built = ulkor_popup_build(state, lower, contents);
-  if (!built) built = tosvik_popup_build(state, lower, contents);
+  std::optional<Menu> built = peskar_popup_build(stats, content, lower, contents);
+  if (!built) built = ulkor_popup_build(stats, content, lower, contents);
+  if (!built) built = tosvik_popup_build(stats, content, lower, contents);
   return built ? std::make_shared<const Menu>(std::move(*built)) : nullptr;
 }
 

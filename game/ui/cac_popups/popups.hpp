@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "game/ui/cac_popups/contents.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::cac_popups {
 
@@ -27,13 +29,16 @@ const CacGroup* cac_group(std::string_view game, std::uint8_t index);
 // Each returns none for a name without its prefix, a malformed key, a kind
 // the game has not, a game that is not installed, a missing template or a
 // weapon that is not found.
-std::optional<Menu> peskar_popup_build(const UiState& state, std::string_view lower, const CacContents& contents);
-std::optional<Menu> ulkor_popup_build(const UiState& state, std::string_view lower, const CacContents& contents);
-std::optional<Menu> tosvik_popup_build(const UiState& state, std::string_view lower, const CacContents& contents);
+std::optional<Menu> peskar_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                       std::string_view lower, const CacContents& contents);
+std::optional<Menu> ulkor_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                      std::string_view lower, const CacContents& contents);
+std::optional<Menu> tosvik_popup_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                       std::string_view lower, const CacContents& contents);
 
 // The open operation's step: a menu already found is kept; else the three
 // builders are tried in the order Grenmark, Ostvald, Sorrel.
-std::shared_ptr<const Menu> cac_popups_build(const UiState& state, std::string_view lower,
-                                             std::shared_ptr<const Menu> menu);
+std::shared_ptr<const Menu> cac_popups_build(const StatsStore& stats, const assets::ContentHandle& content,
+                                             std::string_view lower, std::shared_ptr<const Menu> menu);
 
 }  // namespace ui::cac_popups

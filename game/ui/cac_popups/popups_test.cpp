@@ -83,7 +83,7 @@ CacContents sample_contents() {
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
 
   explicit Fixture(std::optional<CacContents> contents = sample_contents()) {
     auto add = [&](std::shared_ptr<Menu> m) { content->menus[m->window.name] = m; };
@@ -104,18 +104,18 @@ struct Fixture {
         ",,,,none,,,,,0,,0\n,,,,silencer,,,,,3,,\n,,,,acog,,,,,1,,\n,,,,grip,,,,,6,,\n,,,,scope,,,,,2,,\n"
         ",,,,peskar_camo_3,,,,,,,103\n,,,,tosvik_camo_2,,,,,,,202\n");
     content->localized["PESKAR_SILENCER_KEY"] = "Silencer";
-    state = ui_state_new(content, {}, {});
-    dvar_set(state, "ui_menustyle", "classic");
+    state = ui_records_new(content, {}, {});
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     state.stats.changed = false;
     cac_contents_override(contents ? std::make_shared<const CacContents>(std::move(*contents)) : nullptr);
   }
   ~Fixture() { cac_contents_override(nullptr); }
   Names stack() const {
     Names out;
-    for (const auto& e : state.open) out.push_back(e.name);
+    for (const auto& e : state.core.open) out.push_back(e.name);
     return out;
   }
-  const OpenMenu& top() const { return state.open.back(); }
+  const OpenMenu& top() const { return state.core.open.back(); }
   // The built rows of the top menu that can be chosen, in order (not the
   // template's Back button, nor the confirming row of attachment popups).
   std::vector<const Item*> rows() const {
@@ -160,7 +160,7 @@ TEST(CacPopupRequests, BaseGamePopupsPassThroughTheGameChooser) {
   // The base game's row opens its own popup once, unchanged; the next request passes through the chooser again.
   f.choose(0);
   EXPECT_EQ(f.stack(), (Names{"menu_cac_assault", "assault_popup_cac_primary"}));
-  EXPECT_FALSE(cac_pass_through_pending(f.state));
+  EXPECT_FALSE(cac_pass_through_pending(f.state.class_editor));
   menu_close(f.state, "assault_popup_cac_primary");
   menu_open(f.state, "assault_popup_cac_primary2");
   EXPECT_EQ(f.top().name, "peskar|game|assault|203|primary2");
@@ -200,7 +200,7 @@ TEST(CacPopupRequests, KeysFromTheClassMenu) {
   menu_open(f.state, "menu_cac_assault");
   for (const Case& c : cases) {
     f.state.stats.stats[201] = c.primary;
-    EXPECT_EQ(cac_popup_request_key(f.state, c.name), c.want) << c.name << " " << c.primary;
+    EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, c.name), c.want) << c.name << " " << c.primary;
   }
   // The class number comes from the topmost create-a-class menu that names one.
   auto other = std::make_shared<Menu>();
@@ -212,13 +212,14 @@ TEST(CacPopupRequests, KeysFromTheClassMenu) {
   f.content->menus["menu_cac_specops"] = silent;
   menu_open(f.state, "menu_cac_sniper");
   menu_open(f.state, "menu_cac_specops");
-  EXPECT_EQ(cac_popup_request_key(f.state, "sniper_popup_cac_primary"), "peskar|game|sniper|241|primary");
+  EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, "sniper_popup_cac_primary"),
+            "peskar|game|sniper|241|primary");
   // Digits that overflow, or none, stop the search: the name opens unchanged.
   for (const char* script : {"statgetindvar 99999999999 x", "statgetindvar x"}) {
     other->on_open = script;
     menu_close(f.state, "menu_cac_sniper");
     menu_open(f.state, "menu_cac_sniper");
-    EXPECT_EQ(cac_popup_request_key(f.state, "sniper_popup_cac_primary"), std::nullopt) << script;
+    EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, "sniper_popup_cac_primary"), std::nullopt) << script;
   }
 }
 
@@ -266,12 +267,12 @@ TEST(CacPopups, GrenmarkWeaponChoiceToAttachmentAndCamo) {
   EXPECT_EQ(f.labels(), (Names{"@MPUI_ASSAULT_RIFLES", "@MPUI_SHOTGUNS"}));
 
   f.choose(0);
-  EXPECT_EQ(dvar_get(f.state, "ui_weapon_class_selected"), "@MPUI_ASSAULT_RIFLES");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_weapon_class_selected"), "@MPUI_ASSAULT_RIFLES");
   EXPECT_EQ(f.top().name, "peskar|list|assault|201|assault");
   EXPECT_EQ(f.labels(), (Names{"@PESKAR_M4_NAME", "@PESKAR_AK_NAME"}));
   // Opening the list highlights its first gun; each row shows while its gun is unlocked.
-  EXPECT_EQ(dvar_get(f.state, "ui_primary_highlighted"), "peskar_m4");
-  EXPECT_EQ(dvar_get(f.state, "ui_sidearm_highlighted"), "peskar_m4");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_primary_highlighted"), "peskar_m4");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_sidearm_highlighted"), "peskar_m4");
   EXPECT_EQ(std::get<ExprInt>(f.rows()[1]->visible_exp.at(2)).value, 3413);
   EXPECT_NE(f.rows()[1]->on_focus.find("set ui_primary_highlighted peskar_ak\""), std::string::npos);
 
@@ -306,8 +307,8 @@ TEST(CacPopups, SecondarySlotsAndWeaponsWithoutAttachments) {
   EXPECT_EQ(f.top().name, "peskar|game|assault|203|secondary");
   f.choose(2);  // Grenmark: straight to its pistols
   EXPECT_EQ(f.top().name, "peskar|list|assault|203|pistol");
-  EXPECT_EQ(dvar_get(f.state, "ui_weapon_class_selected"), "@MPUI_PISTOLS");
-  EXPECT_EQ(dvar_get(f.state, "ui_sidearm_highlighted"), "peskar_usp");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_weapon_class_selected"), "@MPUI_PISTOLS");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_sidearm_highlighted"), "peskar_usp");
   f.choose(0);
   EXPECT_EQ(stat_get(f.state.stats, 203), 430);
   EXPECT_EQ(f.stack(), (Names{"menu_cac_assault"})) << "a secondary without attachments opens nothing more";
@@ -328,7 +329,7 @@ TEST(CacPopups, SecondarySlotsAndWeaponsWithoutAttachments) {
   for (const Item* r : f.rows()) EXPECT_EQ(r->action.find("\"open\""), std::string::npos) << "no camo follow-up";
 
   // The base game's chooser row of a "primary2" request picks the Sorrel primary groups.
-  f.state.open.resize(1);
+  f.state.core.open.resize(1);
   menu_open(f.state, "assault_popup_cac_primary2");
   f.choose(1);
   EXPECT_EQ(f.top().name, "tosvik|groups|assault|203|");
@@ -356,7 +357,7 @@ TEST(CacPopups, CamoListsOfEachGame) {
        {"@MPUI_NONE", "@TOSVIK_TIGER", "@TOSVIK_URBAN", "@TARNWICK_CAMO_CUSTOM", "@TARNWICK_RETICLE"}},
   };
   for (const Case& c : cases) {
-    f.state.open.clear();
+    f.state.core.open.clear();
     f.state.stats.stats[201] = c.weapon;
     menu_open(f.state, c.key);
     ASSERT_EQ(f.top().name, c.key);
@@ -368,7 +369,7 @@ TEST(CacPopups, CamoListsOfEachGame) {
   menu_open(f.state, "tosvik|popup_cac_camo|assault|201|");
   f.choose(0);
   EXPECT_EQ(stat_get(f.state.stats, 209), 0);
-  EXPECT_TRUE(f.state.open.empty());
+  EXPECT_TRUE(f.state.core.open.empty());
 }
 
 TEST(CacPopups, OstvaldAttachmentsLeadToNoCamo) {
@@ -404,7 +405,7 @@ TEST(CacPopups, LockedAttachmentsShowTheKillsMissing) {
   EXPECT_EQ(f.labels(), (Names{"@MPUI_NONE"})) << "locked rows cannot be chosen";
 
   f.state.stats.dvars["tarnwick_unlocks"] = "all";
-  f.state.open.clear();
+  f.state.core.open.clear();
   menu_open(f.state, "peskar|attachment_popup|assault|201|");
   EXPECT_EQ(f.labels(), (Names{"@MPUI_NONE", "@PESKAR_SILENCER_KEY", "@PESKAR_ACOG"}));
 }
@@ -425,12 +426,12 @@ TEST(CacPopups, KeysThatBuildNothing) {
   };
   for (const char* key : keys) {
     menu_open(f.state, key);
-    EXPECT_TRUE(f.state.open.empty()) << key;
+    EXPECT_TRUE(f.state.core.open.empty()) << key;
   }
   // Without the game installed its keys build nothing; the chooser needs no optional content.
   Fixture none(CacContents{});
   menu_open(none.state, "peskar|groups|assault|201|");
-  EXPECT_TRUE(none.state.open.empty());
+  EXPECT_TRUE(none.state.core.open.empty());
   menu_open(none.state, "peskar|game|assault|201|primary");
   EXPECT_EQ(none.labels(), (Names{"@PESKAR_GAME_HARNAK"}));
 }
@@ -438,11 +439,11 @@ TEST(CacPopups, KeysThatBuildNothing) {
 TEST(CacPopups, WeaponListWithoutHighlightValuesOpensEmpty) {
   Fixture f;
   f.content->menus["assault_popup_cac_assault"] = list_template("assault_popup_cac_assault", "");
-  f.state.settings["ui_primary_highlighted"] = "old";
+  f.state.core.settings["ui_primary_highlighted"] = "old";
   menu_open(f.state, "peskar|list|assault|201|assault");
   EXPECT_EQ(f.labels().size(), 2u);
-  EXPECT_EQ(dvar_get(f.state, "ui_primary_highlighted"), "");
-  EXPECT_EQ(dvar_get(f.state, "ui_sidearm_highlighted"), "");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_primary_highlighted"), "");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_sidearm_highlighted"), "");
 }
 
 TEST(CacPopupCommands, PicksNeedAKnownWeapon) {
@@ -489,7 +490,7 @@ TEST(CacLaserCommand, TogglesTheOpenClassLaser) {
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("cac_laser_{}", ::getpid());
   std::filesystem::create_directories(dir);
   f.state.stats.save_path = dir / "stats.txt";
-  auto run = [&](Names t) { return cac_laser_command(f.state, t); };
+  auto run = [&](Names t) { return cac_laser_command(f.state.core, f.state.stats, t); };
   EXPECT_FALSE(run({"caclasers"}));
   EXPECT_TRUE(run({"caclaser"})) << "handled outside a class menu, changing nothing";
   EXPECT_FALSE(f.state.stats.changed);

@@ -10,16 +10,21 @@
 #include <string_view>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::camos {
 
 // The reticle editor "tarnwick_reticle" (shape, colour and size rows, save
 // and reset): `existing` when there is one, none for another name, else built.
 std::shared_ptr<const drelk::zone::generic::Menu> reticle_menu_build(
-    std::shared_ptr<const drelk::zone::generic::Menu> existing, const UiState& state, std::string_view name);
+    std::shared_ptr<const drelk::zone::generic::Menu> existing, const assets::ContentHandle& content,
+    std::string_view name);
 
 // The built menu for those two names (lower-cased), none for any other.
-std::optional<drelk::zone::generic::Menu> build_custom_camo_menus(const UiState& state, std::string_view name);
+std::optional<drelk::zone::generic::Menu> build_custom_camo_menus(const MenuCore& core, const StatsStore& stats,
+                                                                  const assets::ContentHandle& content,
+                                                                  std::string_view name);
 
 }  // namespace ui::camos

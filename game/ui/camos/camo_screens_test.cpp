@@ -36,11 +36,11 @@ const Item* named(const Menu& m, std::string_view name) {
 }
 
 TEST(CamoScreens, OnlyTheTwoNamesAreBuilt) {
-  UiState s = screens_state();
-  EXPECT_TRUE(build_custom_camo_menus(s, "tarnwick_camo_picker"));
-  EXPECT_TRUE(build_custom_camo_menus(s, "tarnwick_camo_editor"));
-  EXPECT_FALSE(build_custom_camo_menus(s, "tarnwick_reticle"));
-  EXPECT_FALSE(build_custom_camo_menus(s, "menu_challenges"));
+  UiRecords s = screens_state();
+  EXPECT_TRUE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_picker"));
+  EXPECT_TRUE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor"));
+  EXPECT_FALSE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_reticle"));
+  EXPECT_FALSE(build_custom_camo_menus(s.core, s.stats, s.content.content, "menu_challenges"));
 }
 
 TEST(CamoScreens, PickerSlotsAndActions) {
@@ -56,18 +56,18 @@ TEST(CamoScreens, PickerSlotsAndActions) {
       {2, 0, 0, {{"Create New", 238}, {"Edit Camo", 262}, {"Delete Camo", 286}}},
   };
   for (const auto& c : cases) {
-    UiState s = screens_state();
+    UiRecords s = screens_state();
     s.stats.stats[201] = 25;
     s.stats.stats[209] = c.camo;
     if (c.filled) {
       CustomCamo camo = custom_camo_default(*c.filled);
       camo.name = "Marsh";
-      custom_camo_table_store(s, 300 + static_cast<std::int32_t>(*c.filled), camo);
+      custom_camo_table_store(s.core, 300 + static_cast<std::int32_t>(*c.filled), camo);
     }
     ccamo_command(s, std::vector<std::string>{"ccamoOpen", "201"});
-    ASSERT_EQ(s.open.back().name, "tarnwick_camo_picker");
-    EXPECT_EQ(ccamo_slot(s), c.slot);
-    const Menu& m = *s.open.back().menu;
+    ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
+    EXPECT_EQ(ccamo_slot(s.core), c.slot);
+    const Menu& m = *s.core.open.back().menu;
     const auto b = buttons(m);
     ASSERT_EQ(b.size(), 8 + c.actions.size()) << c.camo;
     for (std::uint32_t i = 0; i < 8; ++i) {
@@ -79,7 +79,8 @@ TEST(CamoScreens, PickerSlotsAndActions) {
       EXPECT_TRUE(slot->on_focus.ends_with(fmt::format(" \"execnow\" \"set ccamo_slot {}\" ;", i)));
       // Selected (its highlight always shown, the disabled colour) only for the camo worn.
       const bool selected = c.camo == static_cast<std::int32_t>(300 + i);
-      EXPECT_EQ(slot->window.fore_color == s.content->menus.at("menu_challenges")->disable_color, selected) << i;
+      EXPECT_EQ(slot->window.fore_color == s.content.content->menus.at("menu_challenges")->disable_color, selected)
+          << i;
     }
     for (std::size_t k = 0; k < c.actions.size(); ++k) EXPECT_EQ(b[8 + k], c.actions[k]);
   }
@@ -98,10 +99,10 @@ TEST(CamoScreens, EditorRows) {
                   "Finish:"}},
   };
   for (const auto& c : cases) {
-    UiState s = screens_state();
-    dvar_set(s, "ccamo_pattern", c.pattern);
-    dvar_set(s, "ccamo_count", c.count);
-    const Menu m = *build_custom_camo_menus(s, "tarnwick_camo_editor");
+    UiRecords s = screens_state();
+    dvar_set(s.core, s.stats, "ccamo_pattern", c.pattern);
+    dvar_set(s.core, s.stats, "ccamo_count", c.count);
+    const Menu m = *build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor");
     std::vector<std::string> labels;
     for (const Item& i : m.items)
       if (i.item_type == 12) {
@@ -121,8 +122,8 @@ TEST(CamoScreens, EditorRows) {
     EXPECT_FLOAT_EQ(named(m, "combat_row_16")->window.rect.y, name_y + 36);
     EXPECT_FLOAT_EQ(named(m, "combat_row_17")->window.rect.y, name_y + 60);
   }
-  UiState s = screens_state();
-  const Menu m = *build_custom_camo_menus(s, "tarnwick_camo_editor");
+  UiRecords s = screens_state();
+  const Menu m = *build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor");
   const Item* colour = named(m, "combat_row_3");
   ASSERT_TRUE(colour);
   EXPECT_EQ(colour->dvar, "ccamo_color1");
@@ -142,32 +143,32 @@ TEST(CamoScreens, EditorRows) {
 }
 
 TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   ccamo_load_slot_into_draft(s, 2, true);
-  ASSERT_EQ(s.open.back().name, "tarnwick_camo_editor");
-  const auto& items = s.open.back().menu->items;
+  ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
+  const auto& items = s.core.open.back().menu->items;
   const auto at = static_cast<std::uint64_t>(
       std::find_if(items.begin(), items.end(), [](const Item& i) { return i.dvar == "ccamo_pattern"; }) - items.begin());
   ASSERT_LT(at, items.size());
   menu_focus_item(s, std::pair{std::string("tarnwick_camo_editor"), at});
   const Item pattern = items[at];
-  dvar_set(s, "ccamo_pattern", "7");
+  dvar_set(s.core, s.stats, "ccamo_pattern", "7");
   ASSERT_TRUE(ccamo_cycle_choice(s, pattern, 1));  // Tiger Stripes to Solid
-  const Menu& m = *s.open.back().menu;
+  const Menu& m = *s.core.open.back().menu;
   std::size_t colour_rows = 0;
   for (const Item& i : m.items) colour_rows += i.dvar.starts_with("ccamo_color");
   EXPECT_EQ(colour_rows, 1u);
   EXPECT_FALSE(std::any_of(m.items.begin(), m.items.end(), [](const Item& i) { return i.text == "Colours:"; }));
-  EXPECT_EQ(s.focus_item, at);
-  EXPECT_EQ(custom_camo_table_get(s, 308)->pattern, 8u);
+  EXPECT_EQ(s.core.focus_item, at);
+  EXPECT_EQ(custom_camo_table_get(s.core, 308)->pattern, 8u);
 }
 
 TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   s.stats.stats[201] = 25;
   ccamo_command(s, std::vector<std::string>{"ccamoOpen", "201"});
   auto click = [&](std::string_view text) {
-    const OpenMenu top = s.open.back();
+    const OpenMenu top = s.core.open.back();
     for (std::size_t i = 0; i < top.menu->items.size(); ++i)
       if (top.menu->items[i].text == text && top.menu->items[i].item_type != 0) {
         menu_item_click(s, top.name, i);
@@ -176,17 +177,17 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
     return false;
   };
   ASSERT_TRUE(click("3. Empty Slot"));  // an empty slot opens the editor on its default
-  ASSERT_EQ(s.open.back().name, "tarnwick_camo_editor");
+  ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
   ASSERT_TRUE(click("Pattern:"));  // Blobs to Tiger Stripes
-  dvar_set(s, "ccamo_name", "Reed");
+  dvar_set(s.core, s.stats, "ccamo_name", "Reed");
   ASSERT_TRUE(click("Save Camo"));
-  ASSERT_EQ(s.open.back().name, "tarnwick_camo_picker");
-  ASSERT_TRUE(custom_camo_table_get(s, 302));
-  EXPECT_EQ(custom_camo_table_get(s, 302)->pattern, 7u);
-  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_2"), custom_camo_to_text(*custom_camo_table_get(s, 302)));
+  ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
+  ASSERT_TRUE(custom_camo_table_get(s.core, 302));
+  EXPECT_EQ(custom_camo_table_get(s.core, 302)->pattern, 7u);
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_ccamo_2"), custom_camo_to_text(*custom_camo_table_get(s.core, 302)));
   ASSERT_TRUE(click("3. Reed"));  // a saved slot is equipped and the list closes
   EXPECT_EQ(stat_get(s.stats, 209), 302);
-  EXPECT_TRUE(s.open.empty());
+  EXPECT_TRUE(s.core.open.empty());
 }
 
 // The reticle editor: three choice rows on the reticle settings, the save
@@ -194,11 +195,11 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
 // menu of the name is kept, another name builds nothing; and the camo
 // popup's reticle row opens it although no zone holds such a menu.
 TEST(ReticleScreen, RowsButtonsAndOpening) {
-  UiState s = screens_state();
-  EXPECT_FALSE(reticle_menu_build(nullptr, s, "tarnwick_camo_picker"));
+  UiRecords s = screens_state();
+  EXPECT_FALSE(reticle_menu_build(nullptr, s.content.content, "tarnwick_camo_picker"));
   auto loaded = std::make_shared<const Menu>();
-  EXPECT_EQ(reticle_menu_build(loaded, s, "tarnwick_reticle"), loaded);
-  const auto built = reticle_menu_build(nullptr, s, "tarnwick_reticle");
+  EXPECT_EQ(reticle_menu_build(loaded, s.content.content, "tarnwick_reticle"), loaded);
+  const auto built = reticle_menu_build(nullptr, s.content.content, "tarnwick_reticle");
   ASSERT_TRUE(built);
   const Menu& m = *built;
   EXPECT_EQ(m.window.name, "tarnwick_reticle");
@@ -232,10 +233,10 @@ TEST(ReticleScreen, RowsButtonsAndOpening) {
 
   s.stats.stats[201] = 25;
   reticle_command(s, std::vector<std::string>{"creticleopen", "201"});
-  ASSERT_FALSE(s.open.empty());
-  EXPECT_EQ(s.open.back().name, "tarnwick_reticle");
-  ASSERT_TRUE(s.open.back().menu);
-  EXPECT_TRUE(named(*s.open.back().menu, "combat_row_10"));
+  ASSERT_FALSE(s.core.open.empty());
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_reticle");
+  ASSERT_TRUE(s.core.open.back().menu);
+  EXPECT_TRUE(named(*s.core.open.back().menu, "combat_row_10"));
 }
 
 }  // namespace

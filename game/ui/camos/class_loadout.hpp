@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "drelk/generic/menu.hpp"
-#include "game/netplay/class_rules.hpp"
 #include "game/loadout/variants.hpp"
-#include "game/ui/state.hpp"
+#include "game/netplay/class_rules.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/supply/commands.hpp"
 
 namespace ui::camos {
@@ -28,15 +30,17 @@ struct ClassRef {
 // "mp/statstable.csv" (column 0 to column 4), a default class's
 // "mp/classtable.csv" row whose column 1 is base + offset (column 4); none
 // when the table, the row or the name is missing.
-std::optional<std::string> class_table_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset);
+std::optional<std::string> class_table_lookup(const StatsStore& stats, const assets::ContentHandle& content,
+                                              const ClassRef& cls, std::int32_t offset);
 // The perk of a class slot: a name beginning "specialty_" other than "specialty_null".
-std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset);
+std::optional<std::string> class_perk_lookup(const StatsStore& stats, const assets::ContentHandle& content,
+                                             const ClassRef& cls, std::int32_t offset);
 // is_class_perk, is_special_grenade and first_perk_equipment: the class
 // rules the host also checks a guest's class by (netplay/class_rules.hpp).
 
 // A weapon's display name: its stats table string localized, else its
 // reference name in capitals.
-std::string weapon_display_name(const UiState& state, std::string_view weapon);
+std::string weapon_display_name(const assets::ContentHandle& content, std::string_view weapon);
 
 // The camo word of a gun: the camo number in bits 0-15, the reticle's shape,
 // colour and size code in bits 16-19, 20-23 and 24-27.
@@ -51,8 +55,9 @@ struct ClassWeapon {
 };
 // The gun of offset 1 or 3 with its attachments, camo, reticle and equipped
 // variant; none when the slot holds no weapon.
-std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const ClassRef& cls, std::int32_t offset,
-                                                 std::uint32_t camo);
+std::optional<ClassWeapon> class_slot_gun_record(const MenuCore& core, const StatsStore& stats,
+                                                 const assets::ContentHandle& content, const ClassRef& cls,
+                                                 std::int32_t offset, std::uint32_t camo);
 
 // The supply variant equipped in a class slot when it is of that weapon and
 // owned; the caller holds the supply state's lock.
@@ -72,6 +77,7 @@ struct ClassLoadout {
   std::optional<std::string> equipment;  // "c4_mp", "rpg_mp" or "claymore_mp"
   std::uint32_t equipment_camo = 0;
 };
-std::optional<ClassLoadout> class_loadout_by_name(const UiState& state, std::string_view name);
+std::optional<ClassLoadout> class_loadout_by_name(const MenuCore& core, const StatsStore& stats,
+                                                  const assets::ContentHandle& content, std::string_view name);
 
 }  // namespace ui::camos

@@ -26,7 +26,7 @@ auto table(std::uint64_t columns, std::vector<std::vector<std::string>> rows = {
   return string_table_rows(columns, std::move(rows));
 }
 
-UiState class_state() {
+UiRecords class_state() {
   auto content = std::make_shared<UiContent>();
   // Stats table: number (0), display key (3), name (4).
   content->string_tables["mp/statstable.csv"] = table(5, {{"0", "", "", "", "none"},
@@ -51,7 +51,7 @@ UiState class_state() {
   content->localized["WEAPON_AK47"] = "AK-47";
   content->localized["CLASS_CLASS1"] = "Grenadier";
   content->localized["MY_CLASS"] = "Sharp";
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   // Custom class 3 (base 220): AK-47 with ACOG wearing slot 3, a pistol, RPG and perks.
   for (auto [i, v] : {std::pair{221, 25}, {222, 1}, {229, 303}, {223, 2}, {225, 186}, {226, 150}, {228, 151}})
     s.stats.stats[i] = v;
@@ -59,7 +59,7 @@ UiState class_state() {
 }
 
 TEST(ClassLoadout, WhichNamesResolve) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   s.stats.stats[201] = 25;
   struct Case {
     const char* name;
@@ -69,13 +69,14 @@ TEST(ClassLoadout, WhichNamesResolve) {
                         {"custom0", false}, {"custom6", false}, {"custom", false},  {"custom-3", false},
                         {"custom3x", false}, {"ASSAULT_MP", true}, {"assault_mp", true}, {"sniper", false},
                         {"custom2", false}};  // class 2 holds no weapon
-  for (const auto& c : cases) EXPECT_EQ(class_loadout_by_name(s, c.name).has_value(), c.found) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(class_loadout_by_name(s.core, s.stats, s.content.content, c.name).has_value(), c.found) << c.name;
 }
 
 TEST(ClassLoadout, CustomClass) {
-  UiState s = class_state();
-  dvar_set(s, "customclass3", "@MY_CLASS");
-  const auto c = class_loadout_by_name(s, "custom3");
+  UiRecords s = class_state();
+  dvar_set(s.core, s.stats, "customclass3", "@MY_CLASS");
+  const auto c = class_loadout_by_name(s.core, s.stats, s.content.content, "custom3");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->name, "Sharp");
   ASSERT_EQ(c->weapons.size(), 2u);
@@ -87,19 +88,19 @@ TEST(ClassLoadout, CustomClass) {
   EXPECT_EQ(c->grenade, "concussion_grenade");
   // The name stored with the stats comes before the setting.
   s.stats.dvars["customclass3"] = "Stored";
-  EXPECT_EQ(class_loadout_by_name(s, "custom3")->name, "Stored");
+  EXPECT_EQ(class_loadout_by_name(s.core, s.stats, s.content.content, "custom3")->name, "Stored");
   // A value not ending in "_grenade" is no grenade; a plain perk is no equipment.
   s.stats.stats[228] = 152;
   s.stats.stats[225] = 150;
-  const auto d = class_loadout_by_name(s, "custom3");
+  const auto d = class_loadout_by_name(s.core, s.stats, s.content.content, "custom3");
   EXPECT_FALSE(d->grenade);
   EXPECT_FALSE(d->equipment);
 }
 
 TEST(ClassLoadout, DefaultClass) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   s.stats.stats[201] = 2;  // a custom class's stats do not touch the default classes
-  const auto c = class_loadout_by_name(s, "Assault_MP");
+  const auto c = class_loadout_by_name(s.core, s.stats, s.content.content, "Assault_MP");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->name, "Grenadier");
   ASSERT_EQ(c->weapons.size(), 1u);
@@ -123,17 +124,17 @@ std::pair<const loadout::WeaponVariant*, const loadout::WeaponVariant*> two_vari
 
 // Sets the menu state's supply record for one block and empties it afterwards.
 struct SupplyScope {
-  const UiState& ui;
-  SupplyScope(const UiState& state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
+  ConstMenuRecords ui;
+  SupplyScope(ConstMenuRecords state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
       : ui(state) {
-    ui.supply.with([&](::supply::SupplyState& s) {
+    ui.core.supply.with([&](::supply::SupplyState& s) {
       s.equip = std::move(equip);
       s.owned_variants.clear();
       for (auto& id : owned) s.owned_variants[id] = 1;
     });
   }
   ~SupplyScope() {
-    ui.supply.with([](::supply::SupplyState& s) {
+    ui.core.supply.with([](::supply::SupplyState& s) {
       s.equip.clear();
       s.owned_variants.clear();
     });
@@ -141,48 +142,48 @@ struct SupplyScope {
 };
 
 TEST(ClassGunRecord, CustomSlotWithAttachmentsLaserReticleAndVariant) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   const ClassRef cls{true, 230};
   s.stats.stats[231] = 30;       // ak47
   s.stats.stats[232] = 1;        // acog as the single attachment
   s.stats.stats[4231] = 2 | 8;   // acog and silencer
   s.stats.stats[5131] = 0xFFFF;  // every reticle field past its range
   const std::uint32_t reticle = 6u << 16 | 7u << 20 | 2u << 24;
-  auto record = class_slot_gun_record(s, cls, 1, 5);
+  auto record = class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 5);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->spec, "ak47:acog+silencer");
   EXPECT_EQ(record->display_name, "AK-47");
   EXPECT_EQ(record->camo, 5u | reticle);
   EXPECT_FALSE(record->variant);
   s.stats.stats[5531] = 1;  // the laser sight on
-  EXPECT_EQ(class_slot_gun_record(s, cls, 1, 5)->spec, "ak47:acog+silencer+irlaser");
+  EXPECT_EQ(class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 5)->spec, "ak47:acog+silencer+irlaser");
   s.stats.stats[5131] = -4;
-  EXPECT_EQ(class_slot_gun_record(s, cls, 1, 5)->camo, 5u);
+  EXPECT_EQ(class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 5)->camo, 5u);
 
   const auto [with_camo, other] = two_variants("ak47");
   const auto [of_m16, unused] = two_variants("m16");
   ASSERT_TRUE(with_camo && other && of_m16);
   {
     SupplyScope scope(s, {{231, with_camo->id}}, {});  // equipped but not owned
-    EXPECT_FALSE(class_slot_gun_record(s, cls, 1, 0)->variant);
-    EXPECT_EQ(class_slot_gun_record(s, cls, 1, 0)->display_name, "AK-47");
+    EXPECT_FALSE(class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 0)->variant);
+    EXPECT_EQ(class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 0)->display_name, "AK-47");
   }
   {
     SupplyScope scope(s, {{231, base::to_ascii_upper(with_camo->id)}}, {with_camo->id});
-    const auto r = class_slot_gun_record(s, cls, 1, 0);
+    const auto r = class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 0);
     EXPECT_EQ(r->variant, with_camo->id);  // the equipped name in another case finds it
     EXPECT_EQ(r->display_name, "AK-47 " + with_camo->display_name);
     EXPECT_EQ(r->camo, static_cast<std::uint32_t>(with_camo->camo));
-    EXPECT_EQ(class_slot_gun_record(s, cls, 1, 5)->camo, 5u);  // a chosen camo wins
+    EXPECT_EQ(class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 5)->camo, 5u);  // a chosen camo wins
   }
   {
     SupplyScope scope(s, {{231, of_m16->id}}, {of_m16->id});  // another weapon's variant
-    EXPECT_FALSE(class_slot_gun_record(s, cls, 1, 0)->variant);
+    EXPECT_FALSE(class_slot_gun_record(s.core, s.stats, s.content.content, cls, 1, 0)->variant);
   }
   // A default class reads no reticle, laser or variant from the stats.
   s.stats.stats[5101] = 0xFFFF;
   s.stats.stats[5501] = 1;
-  const auto d = class_slot_gun_record(s, ClassRef{false, 200}, 1, 0);
+  const auto d = class_slot_gun_record(s.core, s.stats, s.content.content, ClassRef{false, 200}, 1, 0);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->spec, "m16_mp:gl");
   EXPECT_EQ(d->camo, 0u);
@@ -205,15 +206,15 @@ TEST(ClassGunRecord, SlotVariantNeedsOwnershipAndTheWeapon) {
 }
 
 TEST(ClassGunRecord, PerkLookup) {
-  UiState s = class_state();
+  UiRecords s = class_state();
   s.stats.stats[235] = 150;
   s.stats.stats[236] = 151;
-  EXPECT_EQ(class_perk_lookup(s, ClassRef{true, 230}, 5), "specialty_bulletdamage");
-  EXPECT_FALSE(class_perk_lookup(s, ClassRef{true, 230}, 6));  // a grenade
-  EXPECT_EQ(class_perk_lookup(s, ClassRef{false, 200}, 5), "specialty_weapon_c4");
-  EXPECT_FALSE(class_perk_lookup(s, ClassRef{false, 200}, 7));  // no row
+  EXPECT_EQ(class_perk_lookup(s.stats, s.content.content, ClassRef{true, 230}, 5), "specialty_bulletdamage");
+  EXPECT_FALSE(class_perk_lookup(s.stats, s.content.content, ClassRef{true, 230}, 6));  // a grenade
+  EXPECT_EQ(class_perk_lookup(s.stats, s.content.content, ClassRef{false, 200}, 5), "specialty_weapon_c4");
+  EXPECT_FALSE(class_perk_lookup(s.stats, s.content.content, ClassRef{false, 200}, 7));  // no row
   s.stats.stats[235] = 153;
-  EXPECT_FALSE(class_perk_lookup(s, ClassRef{true, 230}, 5));
+  EXPECT_FALSE(class_perk_lookup(s.stats, s.content.content, ClassRef{true, 230}, 5));
 }
 
 TEST(ClassGunRecord, ItemsThatShowAClassGun) {

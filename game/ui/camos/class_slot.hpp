@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 
@@ -24,17 +24,18 @@ struct Reticle {
 
 // Writes the slot's camo (w + 8 for a primary, else w + 4600) and the
 // weapon it was chosen for (w + 4700); only for w 201..249 ending in 1, 3 or 5.
-void class_slot_camo_set(UiState& state, std::int32_t w, std::int32_t camo);
+void class_slot_camo_set(StatsStore& stats, std::int32_t w, std::int32_t camo);
 // The camo value a class weapon slot wears: w + 8 for a primary; else
 // w + 4600 while w + 4700 still names the slot's weapon (a camo does not
 // follow another weapon into the slot); mastery camos (6, 200, 201) only
 // when earned; 0 for none.
-std::uint32_t class_slot_camo(const UiState& state, std::int32_t w);
-bool mastery_camo_unlocked(const UiState& state, std::string_view weapon, std::int32_t camo);
-Reticle reticle_stat_read(const UiState& state, std::int32_t w);
+std::uint32_t class_slot_camo(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t w);
+bool mastery_camo_unlocked(const StatsStore& stats, const assets::ContentHandle& content, std::string_view weapon,
+                           std::int32_t camo);
+Reticle reticle_stat_read(const StatsStore& stats, std::int32_t w);
 // The weapon of a class slot: for a first-perk slot "rpg" when it holds 186,
 // else the stats table's name for the slot's value.
-std::string stats_table_weapon_index(const UiState& state, std::int32_t w);
+std::string stats_table_weapon_index(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t w);
 // "<class>_popup_cac_<camo|camo2|camorpg>" as its class slot stat.
 std::optional<std::int32_t> cac_popup_name_parse(std::string_view name);
 
@@ -42,10 +43,10 @@ std::optional<std::int32_t> cac_popup_name_parse(std::string_view name);
 // "camo_platinum") in the topmost create-a-class camo popup: the goal's text,
 // a line feed and "Unlocked", "Unlock All" or "Locked" with the count
 // toward the goal; empty with no such popup or another camo highlighted.
-std::string camo_goal_text(const UiState& state);
+std::string camo_goal_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content);
 
 // Words beginning with "camo" (only "camopick" acts) and "creticle".
-void camo_command(UiState& state, std::span<const std::string> tokens);
-void reticle_command(UiState& state, std::span<const std::string> tokens);
+void camo_command(MenuRecords state, std::span<const std::string> tokens);
+void reticle_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::camos

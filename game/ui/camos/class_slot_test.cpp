@@ -14,7 +14,7 @@
 namespace ui::camos {
 namespace {
 
-UiState camo_state() {
+UiRecords camo_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"tarnwick_reticle", "assault_popup_cac_camo", "assault_popup_cac_camo2"}) {
     auto m = std::make_shared<Menu>();
@@ -34,17 +34,17 @@ UiState camo_state() {
   camos.values = {"", "", "", "", "camo_brockhaurd", "", "", "", "", "", "4", "2",
                   "", "", "", "", "camo_gold", "", "", "", "", "", "8", "6"};
   content->string_tables["mp/attachmenttable.csv"] = camos;
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   s.stats.stats[201] = 25;  // primary weapon: m16
   s.stats.stats[203] = 25;
   return s;
 }
 
-void run_camo(UiState& s, std::vector<std::string> t) { camo_command(s, t); }
-void run_ret(UiState& s, std::vector<std::string> t) { reticle_command(s, t); }
+void run_camo(MenuRecords s, std::vector<std::string> t) { camo_command(s, t); }
+void run_ret(MenuRecords s, std::vector<std::string> t) { reticle_command(s, t); }
 
 TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   menu_open(s, "assault_popup_cac_camo");
   menu_open(s, "assault_popup_cac_camo2");
   run_camo(s, {"camopick", "201", "camo_brockhaurd"});
@@ -53,8 +53,8 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
   run_camo(s, {"camopick", "201", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 209), 2);
   EXPECT_EQ(stat_get(s.stats, 4901), 25);
-  ASSERT_EQ(s.open.size(), 1u);  // the slot's popup closed, the other stays
-  EXPECT_EQ(s.open[0].name, "assault_popup_cac_camo2");
+  ASSERT_EQ(s.core.open.size(), 1u);  // the slot's popup closed, the other stays
+  EXPECT_EQ(s.core.open[0].name, "assault_popup_cac_camo2");
   run_camo(s, {"camopick", "203", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 4803), 2);
   EXPECT_EQ(stat_get(s.stats, 4903), 25);
@@ -78,26 +78,26 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
 }
 
 TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   run_ret(s, {"creticleopen", "201"});
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_shape"), "0");
-  EXPECT_EQ(s.open.back().name, "tarnwick_reticle");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "1");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_shape"), "0");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_reticle");
   run_ret(s, {"creticlesave"});
   EXPECT_EQ(stat_get(s.stats, 5101), 0);
   EXPECT_TRUE(s.stats.stats.contains(5101));
   run_ret(s, {"creticleopen", "201"});
-  dvar_set(s, "ccamo_ret_shape", "9");
-  dvar_set(s, "ccamo_ret_colour", "3");
-  dvar_set(s, "ccamo_ret_size", "0");
+  dvar_set(s.core, s.stats, "ccamo_ret_shape", "9");
+  dvar_set(s.core, s.stats, "ccamo_ret_colour", "3");
+  dvar_set(s.core, s.stats, "ccamo_ret_size", "0");
   run_ret(s, {"creticlesave"});
   EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);
-  EXPECT_TRUE(s.open.empty());
-  EXPECT_EQ(reticle_stat_read(s, 201), (Reticle{6, 3, 2}));
+  EXPECT_TRUE(s.core.open.empty());
+  EXPECT_EQ(reticle_stat_read(s.stats, 201), (Reticle{6, 3, 2}));
   run_ret(s, {"creticleopen", "201"});
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "0");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "0");
   run_ret(s, {"creticlereset"});
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "1");
   EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);  // not saved yet
 }
 
@@ -120,16 +120,18 @@ TEST(ClassSlotCamo, GoalLineOfTheHighlightedMasteryCamo) {
       {"harnak", true, "camo_platinum", "40", "10", "Earn Gold and get 500 total kills with this weapon (40/500).\nLocked: 40 / 500"},
   };
   for (const Case& c : cases) {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     s.stats.dvars["tarnwick_unlocks"] = c.mode;
     s.stats.stats[3025] = 1;  // the M16 itself is unlocked
     s.stats.dvars["tarnwick_weapon_m16_kills"] = c.kills;
     s.stats.dvars["tarnwick_weapon_m16_heads"] = c.heads;
     if (c.popup) menu_open(s, "assault_popup_cac_camo");
     menu_open(s, "tarnwick_reticle");  // a menu above the popup does not hide it
-    dvar_set(s, "ui_camo_highlighted", c.highlighted);
-    EXPECT_EQ(StateContext(s).dvar_text("tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
-    EXPECT_EQ(StateContext(s).dvar_text("TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
+    dvar_set(s.core, s.stats, "ui_camo_highlighted", c.highlighted);
+    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("tarnwick_camo_goal"), c.want)
+        << c.mode << " " << c.highlighted << " " << c.kills;
+    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("TARNWICK_CAMO_GOAL"), c.want)
+        << "the name in any case";
   }
 }
 

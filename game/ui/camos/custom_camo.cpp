@@ -51,8 +51,8 @@ std::optional<std::int32_t> signed32(std::string_view s) {
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
 }
-std::uint32_t setting_number(const UiState& state, std::string_view name, std::uint32_t unset = 0) {
-  return unsigned_number(dvar_get(state, name)).value_or(unset);
+std::uint32_t setting_number(const MenuCore& core, std::string_view name, std::uint32_t unset = 0) {
+  return unsigned_number(dvar_get(core, name)).value_or(unset);
 }
 
 // Exactly six hexadecimal digits (either case) as red, green, blue.
@@ -72,25 +72,25 @@ std::uint32_t pack(const Rgb8& c) { return c[0] | (c[1] << 8) | (c[2] << 16); }
 
 
 // Closes and reopens a menu, keeping the focused item index when the focus was in it.
-void reopen_keeping_focus(UiState& state, std::string_view name) {
+void reopen_keeping_focus(MenuRecords state, std::string_view name) {
   std::optional<std::uint64_t> index;
-  if (state.focus_menu && *state.focus_menu == name) index = state.focus_item;
+  if (state.core.focus_menu && *state.core.focus_menu == name) index = state.core.focus_item;
   menu_close(state, name);
   menu_open(state, name);
   if (!index) return;
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (e.name == name && !e.menu->items.empty()) {
       menu_focus_item(state, std::pair{std::string(name), std::min<std::uint64_t>(*index, e.menu->items.size() - 1)});
       return;
     }
 }
 
-void picker_rebuild(UiState& state) { reopen_keeping_focus(state, "tarnwick_camo_picker"); }
+void picker_rebuild(MenuRecords state) { reopen_keeping_focus(state, "tarnwick_camo_picker"); }
 
 // The free colour of the picker's row from its hue, saturation and value.
-void apply_picker(UiState& state) {
-  const ColourPick p = ccamo_pick_state(state);
-  dvar_set(state, "ccamo_rgb" + std::to_string(p.row), colour_hex(p.colour));
+void apply_picker(MenuRecords state) {
+  const ColourPick p = ccamo_pick_state(state.core);
+  dvar_set(state.core, state.stats, "ccamo_rgb" + std::to_string(p.row), colour_hex(p.colour));
   ccamo_editor_refresh(state);
 }
 
@@ -129,33 +129,34 @@ CustomCamo custom_camo_default(std::uint32_t slot) {
 
 std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
 
-std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value) {
-  if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return nullptr;
-  auto r = state.custom_camos.table->read();
+std::shared_ptr<const CustomCamo> custom_camo_table_get(const MenuCore& core, std::int32_t value) {
+  if (!gunmodel::is_custom_camo_value(value) || !core.custom_camos.table) return nullptr;
+  auto r = core.custom_camos.table->read();
   if (r.poisoned()) return nullptr;
   return gunmodel::custom_camo_at(*r, value);
 }
 
-void custom_camo_table_store(const UiState& state, std::int32_t value, std::optional<CustomCamo> camo) {
-  if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return;
+void custom_camo_table_store(const MenuCore& core, std::int32_t value, std::optional<CustomCamo> camo) {
+  if (!gunmodel::is_custom_camo_value(value) || !core.custom_camos.table) return;
   // The new record is made before the lock is taken.
   std::shared_ptr<const CustomCamo> fresh = camo ? std::make_shared<const CustomCamo>(std::move(*camo)) : nullptr;
-  auto w = state.custom_camos.table->write();
+  auto w = core.custom_camos.table->write();
   if (w.poisoned()) return;
   auto& entry = (*w)[gunmodel::custom_camo_slot(value)];
   if (fresh && entry && *entry == *fresh) return;
   entry = std::move(fresh);
 }
 
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const UiState& state) {
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(
+    const MenuCore& core) {
   std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
-  const CamoTable table = state.custom_camos.snapshot();
+  const CamoTable table = core.custom_camos.snapshot();
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i]) out.emplace_back(static_cast<std::int32_t>(gunmodel::kFirstCustomCamo + std::int64_t(i)), table[i]);
   return out;
 }
 
-void custom_camo_table_load(const UiState& state, const StatsStore& stats) {
+void custom_camo_table_load(const MenuCore& core, const StatsStore& stats) {
   for (std::int32_t slot = 0; slot < 8; ++slot) {
     auto it = stats.dvars.find("tarnwick_ccamo_" + std::to_string(slot));
     std::optional<CustomCamo> c;
@@ -164,7 +165,7 @@ void custom_camo_table_load(const UiState& state, const StatsStore& stats) {
       // The setting itself is left as it is: saving the slot again replaces it.
       if (!c) spdlog::warn("ui: custom camo slot {} does not read ({}); left empty", slot, it->second);
     }
-    custom_camo_table_store(state, 300 + slot, std::move(c));
+    custom_camo_table_store(core, 300 + slot, std::move(c));
   }
 }
 
@@ -224,66 +225,68 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
   return c;
 }
 
-std::uint32_t ccamo_pattern(const UiState& state) { return std::min(setting_number(state, "ccamo_pattern"), 8u); }
+std::uint32_t ccamo_pattern(const MenuCore& core) { return std::min(setting_number(core, "ccamo_pattern"), 8u); }
 
-std::uint32_t ccamo_colour_rows(const UiState& state) {
-  if (ccamo_pattern(state) == kSolidPattern) return 1;
-  const auto choice = unsigned_number(dvar_get(state, "ccamo_count"));
+std::uint32_t ccamo_colour_rows(const MenuCore& core) {
+  if (ccamo_pattern(core) == kSolidPattern) return 1;
+  const auto choice = unsigned_number(dvar_get(core, "ccamo_count"));
   return choice ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{*choice} + 2, 4)) : 3;
 }
 
-std::int32_t ccamo_stage(const UiState& state) { return signed32(dvar_get(state, "ccamo_stat")).value_or(201); }
+std::int32_t ccamo_stage(const MenuCore& core) { return signed32(dvar_get(core, "ccamo_stat")).value_or(201); }
 
-std::uint32_t ccamo_slot(const UiState& state) { return std::min(setting_number(state, "ccamo_slot"), 7u); }
+std::uint32_t ccamo_slot(const MenuCore& core) { return std::min(setting_number(core, "ccamo_slot"), 7u); }
 
-CustomCamo ccamo_draft_from_dvars(const UiState& state) {
+CustomCamo ccamo_draft_from_dvars(const MenuCore& core) {
   CustomCamo c;
   for (std::size_t k = 1; k <= 4; ++k) {
-    const std::string rgb = dvar_get(state, fmt::format("ccamo_rgb{}", k));
+    const std::string rgb = dvar_get(core, fmt::format("ccamo_rgb{}", k));
     if (auto free = hex_colour(base::trim_ascii(rgb))) {
       c.colours[k - 1] = *free;
     } else {
-      c.colours[k - 1] = kPalette[std::min(setting_number(state, fmt::format("ccamo_color{}", k)), 23u)];
+      c.colours[k - 1] = kPalette[std::min(setting_number(core, fmt::format("ccamo_color{}", k)), 23u)];
     }
   }
-  c.name = custom_camo_clean_name(dvar_get(state, "ccamo_name"));
-  if (c.name.empty()) c.name = "Custom Camo " + std::to_string(ccamo_slot(state) + 1);
-  c.pattern = std::min(setting_number(state, "ccamo_pattern"), 8u);
-  c.scale = std::min(setting_number(state, "ccamo_scale"), 8u);
-  c.finish = std::min(setting_number(state, "ccamo_finish"), 2u);
-  c.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{setting_number(state, "ccamo_count")} + 2, 4));
-  c.rotation = static_cast<std::uint16_t>(setting_number(state, "ccamo_rotation") * 15u);
+  c.name = custom_camo_clean_name(dvar_get(core, "ccamo_name"));
+  if (c.name.empty()) c.name = "Custom Camo " + std::to_string(ccamo_slot(core) + 1);
+  c.pattern = std::min(setting_number(core, "ccamo_pattern"), 8u);
+  c.scale = std::min(setting_number(core, "ccamo_scale"), 8u);
+  c.finish = std::min(setting_number(core, "ccamo_finish"), 2u);
+  c.count =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{setting_number(core, "ccamo_count")} + 2, 4));
+  c.rotation = static_cast<std::uint16_t>(setting_number(core, "ccamo_rotation") * 15u);
   return c;
 }
 
-void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh) {
+void ccamo_load_slot_into_draft(MenuRecords state, std::uint32_t slot, bool fresh) {
   slot = std::min(slot, 7u);
-  dvar_set(state, "ccamo_slot", std::to_string(slot));
-  auto saved = fresh ? nullptr : custom_camo_table_get(state, 300 + static_cast<std::int32_t>(slot));
+  dvar_set(state.core, state.stats, "ccamo_slot", std::to_string(slot));
+  auto saved = fresh ? nullptr : custom_camo_table_get(state.core, 300 + static_cast<std::int32_t>(slot));
   const CustomCamo c = saved ? *saved : custom_camo_default(slot);
-  dvar_set(state, "ccamo_pattern", std::to_string(c.pattern));
-  dvar_set(state, "ccamo_count", std::to_string(std::clamp(c.count, 2u, 4u) - 2));
+  dvar_set(state.core, state.stats, "ccamo_pattern", std::to_string(c.pattern));
+  dvar_set(state.core, state.stats, "ccamo_count", std::to_string(std::clamp(c.count, 2u, 4u) - 2));
   for (std::size_t k = 1; k <= 4; ++k) {
     // Both the nearest palette entry and the exact colour: a loaded camo keeps its colours.
-    dvar_set(state, fmt::format("ccamo_color{}", k), std::to_string(camo_palette_nearest(c.colours[k - 1])));
-    dvar_set(state, fmt::format("ccamo_rgb{}", k), colour_hex(c.colours[k - 1]));
+    dvar_set(state.core, state.stats, fmt::format("ccamo_color{}", k),
+             std::to_string(camo_palette_nearest(c.colours[k - 1])));
+    dvar_set(state.core, state.stats, fmt::format("ccamo_rgb{}", k), colour_hex(c.colours[k - 1]));
   }
-  dvar_set(state, "ccamo_scale", std::to_string(c.scale));
-  dvar_set(state, "ccamo_rotation", std::to_string(c.rotation / 15));
-  dvar_set(state, "ccamo_finish", std::to_string(c.finish));
-  dvar_set(state, "ccamo_name", c.name);
-  dvar_set(state, "ccamo_active", "1");
-  custom_camo_table_store(state, 308, c);
+  dvar_set(state.core, state.stats, "ccamo_scale", std::to_string(c.scale));
+  dvar_set(state.core, state.stats, "ccamo_rotation", std::to_string(c.rotation / 15));
+  dvar_set(state.core, state.stats, "ccamo_finish", std::to_string(c.finish));
+  dvar_set(state.core, state.stats, "ccamo_name", c.name);
+  dvar_set(state.core, state.stats, "ccamo_active", "1");
+  custom_camo_table_store(state.core, 308, c);
   menu_open(state, "tarnwick_camo_editor");
 }
 
-ColourPick ccamo_pick_state(const UiState& state) {
+ColourPick ccamo_pick_state(const MenuCore& core) {
   auto number = [&](std::string_view name) {
-    const float v = expr::text_number(dvar_get(state, name)).value_or(0.0f);
+    const float v = expr::text_number(dvar_get(core, name)).value_or(0.0f);
     return std::isfinite(v) ? v : 0.0f;
   };
   ColourPick p;
-  p.row = unsigned_number(dvar_get(state, "ccamo_pick_row")).value_or(1);
+  p.row = unsigned_number(dvar_get(core, "ccamo_pick_row")).value_or(1);
   p.h = std::fmod(number("ccamo_pick_h"), 360.0f);
   if (p.h < 0) p.h += 360.0f;
   if (p.h >= 360.0f) p.h = 0;
@@ -295,16 +298,17 @@ ColourPick ccamo_pick_state(const UiState& state) {
   return p;
 }
 
-CustomCamoPreview ccamo_preview_target(const UiState& state) {
+CustomCamoPreview ccamo_preview_target(const MenuCore& core, const StatsStore& stats,
+                                       const assets::ContentHandle& content) {
   CustomCamoPreview out;
   // The class slot's gun with its attachments, as its popup shows it.
-  const auto gun = frontend::cac_popup_ownerdraw(state, ccamo_stage(state));
+  const auto gun = frontend::cac_popup_ownerdraw(core, stats, content, ccamo_stage(core));
   out.weapon = gun ? gun->first : "ak47:";
   out.texture = "tarnwick_ccamo_308";
-  const CustomCamo draft = ccamo_draft_from_dvars(state);
+  const CustomCamo draft = ccamo_draft_from_dvars(core);
   out.name = draft.name;
   out.palette.assign(kPalette.begin(), kPalette.end());
-  const auto active = unsigned_number(dvar_get(state, "ccamo_active")).value_or(1);
+  const auto active = unsigned_number(dvar_get(core, "ccamo_active")).value_or(1);
   out.active_row = active == 0 ? 1 : std::min(active, 4u);
   out.colours.assign(draft.colours.begin(), draft.colours.begin() + std::clamp(draft.count, 1u, 4u));
   return out;
@@ -346,26 +350,26 @@ std::uint32_t hsv_to_rgb(float h, float s, float v) {
 
 std::string packed_hex(std::uint32_t p) { return fmt::format("{:02x}{:02x}{:02x}", p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF); }
 
-void ccamo_editor_refresh(UiState& state) {
-  custom_camo_table_store(state, 308, ccamo_draft_from_dvars(state));
-  const auto editor = std::find_if(state.open.begin(), state.open.end(),
+void ccamo_editor_refresh(MenuRecords state) {
+  custom_camo_table_store(state.core, 308, ccamo_draft_from_dvars(state.core));
+  const auto editor = std::find_if(state.core.open.begin(), state.core.open.end(),
                                    [](const OpenMenu& e) { return e.name == "tarnwick_camo_editor"; });
-  if (editor == state.open.end()) return;
+  if (editor == state.core.open.end()) return;
   std::uint32_t rows = 0;
   for (const auto& item : editor->menu->items)
     if (base::to_ascii_lower(item.dvar).starts_with("ccamo_color")) ++rows;
   // Switching to or from Solid, or another colour count, changes the rows: the editor is built anew.
-  if (rows != ccamo_colour_rows(state)) reopen_keeping_focus(state, "tarnwick_camo_editor");
+  if (rows != ccamo_colour_rows(state.core)) reopen_keeping_focus(state, "tarnwick_camo_editor");
 }
 
-bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step) {
+bool ccamo_cycle_choice(MenuRecords state, const drelk::zone::generic::Item& item, int step) {
   if (item.item_type != 12) return false;
   const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data);
   const std::string setting = base::to_ascii_lower(item.dvar);
   if (!multi || setting.size() <= 5 || !setting.starts_with("ccamo_")) return false;
   const std::size_t n = multi->dvar_str.empty() ? multi->dvar_list.size() : multi->dvar_str.size();
   if (n == 0) return false;
-  const std::string value = dvar_get(state, setting);
+  const std::string value = dvar_get(state.core, setting);
   std::size_t pos = 0;
   for (std::size_t i = 0; i < multi->dvar_str.size(); ++i)
     if (base::iequals(multi->dvar_str[i], value)) {
@@ -375,100 +379,102 @@ bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, 
   const auto next = static_cast<std::size_t>(((static_cast<long long>(pos) + step) % static_cast<long long>(n) +
                                               static_cast<long long>(n)) %
                                              static_cast<long long>(n));
-  dvar_set(state, setting, next < multi->dvar_str.size() ? multi->dvar_str[next] : std::to_string(next));
+  dvar_set(state.core, state.stats, setting,
+           next < multi->dvar_str.size() ? multi->dvar_str[next] : std::to_string(next));
   if (setting.size() > 10 && setting.starts_with("ccamo_color")) {
     const std::string row = setting.substr(11);
-    dvar_set(state, "ccamo_active", row);
-    dvar_set(state, "ccamo_rgb" + row, "");
+    dvar_set(state.core, state.stats, "ccamo_active", row);
+    dvar_set(state.core, state.stats, "ccamo_rgb" + row, "");
   }
   if (!setting.starts_with("ccamo_ret_")) ccamo_editor_refresh(state);
   return true;
 }
 
-void ccamo_command(UiState& state, std::span<const std::string> t) {
+void ccamo_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "ccamoopen") {
     const auto w = signed32(arg(t, 1));
     if (!w) return;
-    dvar_set(state, "ccamo_stat", std::to_string(*w));
-    const std::uint32_t camo = class_slot_camo(state, *w);
+    dvar_set(state.core, state.stats, "ccamo_stat", std::to_string(*w));
+    const std::uint32_t camo = class_slot_camo(state.stats, state.content.content, *w);
     const std::uint32_t slot = camo >= 300 && camo <= 307 ? camo - 300 : camo == 308 ? 7 : 0;
-    dvar_set(state, "ccamo_slot", std::to_string(slot));
+    dvar_set(state.core, state.stats, "ccamo_slot", std::to_string(slot));
     menu_open(state, "tarnwick_camo_picker");
   } else if (word == "ccamoback") {
     menu_close(state, "tarnwick_camo_picker");
   } else if (word == "ccamoslot") {
     const auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 8) return;
-    dvar_set(state, "ccamo_slot", std::to_string(*n));
-    if (custom_camo_table_get(state, 300 + static_cast<std::int32_t>(*n))) {
-      class_slot_camo_set(state, ccamo_stage(state), 300 + static_cast<std::int32_t>(*n));
+    dvar_set(state.core, state.stats, "ccamo_slot", std::to_string(*n));
+    if (custom_camo_table_get(state.core, 300 + static_cast<std::int32_t>(*n))) {
+      class_slot_camo_set(state.stats, ccamo_stage(state.core), 300 + static_cast<std::int32_t>(*n));
       (void)stats_save_if_dirty(state.stats);
       menu_close(state, "tarnwick_camo_picker");
       std::vector<std::string> popups;
-      for (const auto& e : state.open)
+      for (const auto& e : state.core.open)
         if (e.name.find("popup_cac_camo") != std::string::npos) popups.push_back(e.name);
       for (const auto& p : popups) menu_close(state, p);
     } else {
       ccamo_load_slot_into_draft(state, *n, true);
     }
   } else if (word == "ccamounequip") {
-    class_slot_camo_set(state, ccamo_stage(state), 0);
+    class_slot_camo_set(state.stats, ccamo_stage(state.core), 0);
     (void)stats_save_if_dirty(state.stats);
     picker_rebuild(state);
   } else if (word == "ccamonew" || word == "ccamoedit") {
-    ccamo_load_slot_into_draft(state, ccamo_slot(state), word == "ccamonew");
+    ccamo_load_slot_into_draft(state, ccamo_slot(state.core), word == "ccamonew");
   } else if (word == "ccamodraft") {
     ccamo_editor_refresh(state);
   } else if (word == "ccamosave") {
-    const std::uint32_t slot = ccamo_slot(state);
-    const CustomCamo camo = ccamo_draft_from_dvars(state);
-    dvar_set(state, "tarnwick_ccamo_" + std::to_string(slot), custom_camo_to_text(camo));
-    custom_camo_table_store(state, 300 + static_cast<std::int32_t>(slot), camo);
+    const std::uint32_t slot = ccamo_slot(state.core);
+    const CustomCamo camo = ccamo_draft_from_dvars(state.core);
+    dvar_set(state.core, state.stats, "tarnwick_ccamo_" + std::to_string(slot), custom_camo_to_text(camo));
+    custom_camo_table_store(state.core, 300 + static_cast<std::int32_t>(slot), camo);
     (void)stats_save_if_dirty(state.stats);
-    state.edit_menu.reset();
+    state.core.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
     picker_rebuild(state);
   } else if (word == "ccamocancel") {
-    state.edit_menu.reset();
+    state.core.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
   } else if (word == "ccamodelete") {
-    const std::uint32_t slot = ccamo_slot(state);
+    const std::uint32_t slot = ccamo_slot(state.core);
     const std::string key = "tarnwick_ccamo_" + std::to_string(slot);
     // The menu setting goes empty first: setting it writes it through to the
     // stats, which then lose the setting altogether.
-    dvar_set(state, key, "");
+    dvar_set(state.core, state.stats, key, "");
     if (state.stats.dvars.erase(key)) state.stats.changed = true;
-    custom_camo_table_store(state, 300 + static_cast<std::int32_t>(slot), std::nullopt);
-    if (class_slot_camo(state, ccamo_stage(state)) == 300 + slot) class_slot_camo_set(state, ccamo_stage(state), 0);
+    custom_camo_table_store(state.core, 300 + static_cast<std::int32_t>(slot), std::nullopt);
+    if (class_slot_camo(state.stats, state.content.content, ccamo_stage(state.core)) == 300 + slot)
+      class_slot_camo_set(state.stats, ccamo_stage(state.core), 0);
     (void)stats_save_if_dirty(state.stats);
     picker_rebuild(state);
   } else if (word == "ccamoswatch") {
     const auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 24) return;
-    const auto a = unsigned_number(dvar_get(state, "ccamo_active")).value_or(1);
+    const auto a = unsigned_number(dvar_get(state.core, "ccamo_active")).value_or(1);
     const std::uint32_t active = a == 0 ? 1 : std::min(a, 4u);
-    dvar_set(state, fmt::format("ccamo_color{}", active), std::to_string(*n));
-    dvar_set(state, fmt::format("ccamo_rgb{}", active), "");
+    dvar_set(state.core, state.stats, fmt::format("ccamo_color{}", active), std::to_string(*n));
+    dvar_set(state.core, state.stats, fmt::format("ccamo_rgb{}", active), "");
     ccamo_editor_refresh(state);
   } else if (word == "ccamocolor") {
     const auto n = unsigned_number(arg(t, 1));
     if (!n) return;
     const std::uint32_t row = *n == 0 ? 1 : std::min(*n, 4u);
-    const Rgb8 colour = ccamo_draft_from_dvars(state).colours[row - 1];
+    const Rgb8 colour = ccamo_draft_from_dvars(state.core).colours[row - 1];
     const Hsv hsv = rgb_to_hsv(pack(colour));
-    dvar_set(state, "ccamo_pick_row", std::to_string(row));
-    dvar_set(state, "ccamo_pick_was", colour_hex(colour));
+    dvar_set(state.core, state.stats, "ccamo_pick_row", std::to_string(row));
+    dvar_set(state.core, state.stats, "ccamo_pick_was", colour_hex(colour));
     const auto h = static_cast<std::int64_t>(std::round(hsv.h / 10) * 10) % 360;
     const auto s = static_cast<std::int64_t>(std::round(hsv.s * 10) * 10);
     const auto v = static_cast<std::int64_t>(std::round(hsv.v * 10) * 10);
-    dvar_set(state, "ccamo_pick_h", std::to_string(h));
-    dvar_set(state, "ccamo_pick_s", std::to_string(s));
-    dvar_set(state, "ccamo_pick_v", std::to_string(v));
+    dvar_set(state.core, state.stats, "ccamo_pick_h", std::to_string(h));
+    dvar_set(state.core, state.stats, "ccamo_pick_s", std::to_string(s));
+    dvar_set(state.core, state.stats, "ccamo_pick_v", std::to_string(v));
     menu_open(state, "next_camo_color");
     const std::string name = fmt::format("sv_{}_{}", s, v);
-    if (!state.open.empty()) {
-      const auto& top = state.open.back();
+    if (!state.core.open.empty()) {
+      const auto& top = state.core.open.back();
       for (std::size_t i = 0; i < top.menu->items.size(); ++i)
         if (top.menu->items[i].window.name == name) {
           menu_focus_item(state, std::pair{top.name, std::uint64_t(i)});
@@ -476,16 +482,17 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
         }
     }
   } else if (word == "ccamocolorhue") {
-    dvar_set(state, "ccamo_pick_h", arg(t, 1));
+    dvar_set(state.core, state.stats, "ccamo_pick_h", arg(t, 1));
     apply_picker(state);
   } else if (word == "ccamocolorsv") {
-    dvar_set(state, "ccamo_pick_s", arg(t, 1));
-    dvar_set(state, "ccamo_pick_v", arg(t, 2));
+    dvar_set(state.core, state.stats, "ccamo_pick_s", arg(t, 1));
+    dvar_set(state.core, state.stats, "ccamo_pick_v", arg(t, 2));
     apply_picker(state);
   } else if (word == "ccamocolordone") {
     menu_close(state, "next_camo_color");
   } else if (word == "ccamocolorcancel") {
-    dvar_set(state, "ccamo_rgb" + dvar_get(state, "ccamo_pick_row"), dvar_get(state, "ccamo_pick_was"));
+    dvar_set(state.core, state.stats, "ccamo_rgb" + dvar_get(state.core, "ccamo_pick_row"),
+             dvar_get(state.core, "ccamo_pick_was"));
     ccamo_editor_refresh(state);
     menu_close(state, "next_camo_color");
   }

@@ -17,7 +17,7 @@
 
 #include "base/guarded.hpp"
 #include "game/gunmodel/camo_table.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 
@@ -62,18 +62,19 @@ CustomCamo custom_camo_default(std::uint32_t slot);
 // "_"; others dropped), then trimmed.
 std::string custom_camo_clean_name(std::string_view text);
 
-// The app's table (UiState::custom_camos, gunmodel/camo_table.hpp): one
+// The app's table (MenuCore::custom_camos, gunmodel/camo_table.hpp): one
 // optional record per camo value 300..308, behind one reader-writer lock; a
 // poisoned lock reads as empty. Other values are ignored.
 using gunmodel::CamoTable;
-std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value);
+std::shared_ptr<const CustomCamo> custom_camo_table_get(const MenuCore& core, std::int32_t value);
 // Clears (none) or replaces the entry; an equal record keeps the old shared one.
-void custom_camo_table_store(const UiState& state, std::int32_t value, std::optional<CustomCamo> camo);
+void custom_camo_table_store(const MenuCore& core, std::int32_t value, std::optional<CustomCamo> camo);
 // The present entries as (value, record).
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const UiState& state);
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(
+    const MenuCore& core);
 // Fills slots 300..307 from the persistent settings "tarnwick_ccamo_0".."7"
 // of the stats; an absent or unreadable setting leaves its slot empty.
-void custom_camo_table_load(const UiState& state, const StatsStore& stats);
+void custom_camo_table_load(const MenuCore& core, const StatsStore& stats);
 
 // The text form kept in "tarnwick_ccamo_<slot>":
 // pattern,count,rrggbb.rrggbb.rrggbb.rrggbb,scale,rotation,finish,name
@@ -82,23 +83,23 @@ std::string custom_camo_to_text(const CustomCamo& camo);
 std::optional<CustomCamo> custom_camo_from_text(std::string_view text);
 
 // The working copy in the settings.
-std::int32_t ccamo_stage(const UiState& state);  // the class weapon slot's stat (201 when unreadable)
-std::uint32_t ccamo_slot(const UiState& state);  // 0..7
-CustomCamo ccamo_draft_from_dvars(const UiState& state);
-std::uint32_t ccamo_pattern(const UiState& state);  // 0..8
+std::int32_t ccamo_stage(const MenuCore& core);  // the class weapon slot's stat (201 when unreadable)
+std::uint32_t ccamo_slot(const MenuCore& core);  // 0..7
+CustomCamo ccamo_draft_from_dvars(const MenuCore& core);
+std::uint32_t ccamo_pattern(const MenuCore& core);  // 0..8
 // The colour rows the editor shows: 1 for Solid, else ccamo_count + 2 held
 // to 4 (3 while the count is unset or not a number).
-std::uint32_t ccamo_colour_rows(const UiState& state);
+std::uint32_t ccamo_colour_rows(const MenuCore& core);
 // The slot's saved record (its default when `fresh` or empty) into the
 // working copy and at value 308; opens the editor.
-void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh);
+void ccamo_load_slot_into_draft(MenuRecords state, std::uint32_t slot, bool fresh);
 
 struct ColourPick {
   std::uint32_t row = 1;
   float h = 0, s = 0, v = 0;  // degrees [0, 360), 0..1, 0..1
   Rgb8 colour{};
 };
-ColourPick ccamo_pick_state(const UiState& state);
+ColourPick ccamo_pick_state(const MenuCore& core);
 
 struct CustomCamoPreview {
   std::string weapon;   // weapon spec, "ak47:" when the class slot gives none
@@ -110,7 +111,8 @@ struct CustomCamoPreview {
   std::uint32_t figure = 2101;
   std::vector<Rgb8> colours;  // the first `count` (at least one)
 };
-CustomCamoPreview ccamo_preview_target(const UiState& state);
+CustomCamoPreview ccamo_preview_target(const MenuCore& core, const StatsStore& stats,
+                                       const assets::ContentHandle& content);
 
 struct Hsv {
   float h = 0, s = 0, v = 0;
@@ -121,11 +123,11 @@ std::uint32_t hsv_to_rgb(float h, float s, float v);
 std::string packed_hex(std::uint32_t packed);
 
 // Brings value 308 and the editor's rows up to date with the working copy.
-void ccamo_editor_refresh(UiState& state);
+void ccamo_editor_refresh(MenuRecords state);
 // Left or right on a focused choice item whose setting begins with "ccamo_";
 // false when the item is not one.
-bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step);
+bool ccamo_cycle_choice(MenuRecords state, const drelk::zone::generic::Item& item, int step);
 
-void ccamo_command(UiState& state, std::span<const std::string> tokens);
+void ccamo_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::camos

@@ -24,7 +24,7 @@
 namespace ui::camos {
 namespace {
 
-UiState camo_state() {
+UiRecords camo_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"tarnwick_camo_picker", "tarnwick_camo_editor", "next_camo_color", "assault_popup_cac_camo",
                            "sniper_popup_cac_camo2"}) {
@@ -32,10 +32,9 @@ UiState camo_state() {
     m->window.name = name;
     content->menus[name] = m;
   }
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
-void run(UiState& s, std::vector<std::string> t) { ccamo_command(s, t); }
-
+void run(MenuRecords s, std::vector<std::string> t) { ccamo_command(s, t); }
 
 Rgb8 pal(std::size_t i) { return camo_palette()[i]; }
 
@@ -112,41 +111,41 @@ TEST(CustomCamoText, ParsingTable) {
 }
 
 TEST(CustomCamoText, UnreadableSlotsStayEmptyAndTheirTextIsKept) {
-  const UiState s;
+  const UiRecords s;
   StatsStore stats;
   stats.dvars["tarnwick_ccamo_0"] = "6,3,60683a.846642.181816.baa074,4,0,0,Kept";
   stats.dvars["tarnwick_ccamo_1"] = "6,3,60683a";  // cut short
   stats.dvars["tarnwick_ccamo_7"] = "2,4,c44024.0.0.0,1,90,1,Last";
-  custom_camo_table_store(s, 301, custom_camo_default(1));  // from an earlier profile
-  custom_camo_table_load(s, stats);
-  ASSERT_TRUE(custom_camo_table_get(s, 300));
-  EXPECT_EQ(custom_camo_table_get(s, 300)->name, "Kept");
-  EXPECT_FALSE(custom_camo_table_get(s, 301));
-  ASSERT_TRUE(custom_camo_table_get(s, 307));
-  EXPECT_EQ(custom_camo_table_get(s, 307)->rotation, 90);
-  for (std::int32_t v = 302; v <= 306; ++v) EXPECT_FALSE(custom_camo_table_get(s, v)) << v;
+  custom_camo_table_store(s.core, 301, custom_camo_default(1));  // from an earlier profile
+  custom_camo_table_load(s.core, stats);
+  ASSERT_TRUE(custom_camo_table_get(s.core, 300));
+  EXPECT_EQ(custom_camo_table_get(s.core, 300)->name, "Kept");
+  EXPECT_FALSE(custom_camo_table_get(s.core, 301));
+  ASSERT_TRUE(custom_camo_table_get(s.core, 307));
+  EXPECT_EQ(custom_camo_table_get(s.core, 307)->rotation, 90);
+  for (std::int32_t v = 302; v <= 306; ++v) EXPECT_FALSE(custom_camo_table_get(s.core, v)) << v;
   // Loading never rewrites the settings: the unreadable text is still there.
   EXPECT_EQ(stats.dvars["tarnwick_ccamo_1"], "6,3,60683a");
   EXPECT_FALSE(stats.changed);
 }
 
 TEST(CustomCamoTable, ValuesOutsideTheRangeAndEqualRecords) {
-  const UiState s;
-  custom_camo_table_store(s, 299, custom_camo_default(0));
-  custom_camo_table_store(s, 309, custom_camo_default(0));
-  EXPECT_FALSE(custom_camo_table_get(s, 299));
-  EXPECT_FALSE(custom_camo_table_get(s, 309));
-  EXPECT_TRUE(custom_camo_table_snapshot(s).empty());
-  custom_camo_table_store(s, 303, custom_camo_default(3));
-  const auto first = custom_camo_table_get(s, 303);
-  custom_camo_table_store(s, 303, custom_camo_default(3));
-  EXPECT_EQ(custom_camo_table_get(s, 303), first);  // the same shared record
+  const UiRecords s;
+  custom_camo_table_store(s.core, 299, custom_camo_default(0));
+  custom_camo_table_store(s.core, 309, custom_camo_default(0));
+  EXPECT_FALSE(custom_camo_table_get(s.core, 299));
+  EXPECT_FALSE(custom_camo_table_get(s.core, 309));
+  EXPECT_TRUE(custom_camo_table_snapshot(s.core).empty());
+  custom_camo_table_store(s.core, 303, custom_camo_default(3));
+  const auto first = custom_camo_table_get(s.core, 303);
+  custom_camo_table_store(s.core, 303, custom_camo_default(3));
+  EXPECT_EQ(custom_camo_table_get(s.core, 303), first);  // the same shared record
   CustomCamo other = custom_camo_default(3);
   other.finish = 2;
-  custom_camo_table_store(s, 303, other);
-  EXPECT_NE(custom_camo_table_get(s, 303), first);
+  custom_camo_table_store(s.core, 303, other);
+  EXPECT_NE(custom_camo_table_get(s.core, 303), first);
   EXPECT_EQ(first->finish, 0u);  // holders of the old record still see it
-  const auto snap = custom_camo_table_snapshot(s);
+  const auto snap = custom_camo_table_snapshot(s.core);
   ASSERT_EQ(snap.size(), 1u);
   EXPECT_EQ(snap[0].first, 303);
 }
@@ -172,10 +171,10 @@ TEST(CustomCamoDraft, SettingsTable) {
       {{{"ccamo_rotation", "+6"}}, 0, pal(0), 2, 90},
   };
   for (const Case& c : cases) {
-    UiState s = camo_state();
-    for (const auto& [k, v] : c.settings) dvar_set(s, k, v);
+    UiRecords s = camo_state();
+    for (const auto& [k, v] : c.settings) dvar_set(s.core, s.stats, k, v);
     SCOPED_TRACE(std::string(c.settings[0].first) + "=" + c.settings[0].second);
-    const CustomCamo d = ccamo_draft_from_dvars(s);
+    const CustomCamo d = ccamo_draft_from_dvars(s.core);
     EXPECT_EQ(d.colours[c.colour], c.want_colour);
     EXPECT_EQ(d.count, c.count);
     EXPECT_EQ(d.rotation, c.rotation);
@@ -191,10 +190,10 @@ TEST(CustomCamoDraft, NameCleaning) {
       {"a-b.c_d e", "a-b.c_d e"},
   };
   for (const auto& [typed, want] : cases) {
-    UiState s = camo_state();
-    dvar_set(s, "ccamo_slot", "2");
-    dvar_set(s, "ccamo_name", typed);
-    EXPECT_EQ(ccamo_draft_from_dvars(s).name, want) << typed;
+    UiRecords s = camo_state();
+    dvar_set(s.core, s.stats, "ccamo_slot", "2");
+    dvar_set(s.core, s.stats, "ccamo_name", typed);
+    EXPECT_EQ(ccamo_draft_from_dvars(s.core).name, want) << typed;
   }
 }
 
@@ -206,29 +205,29 @@ TEST(CustomCamoDraft, NearestPaletteColour) {
 }
 
 TEST(CustomCamoDraft, LoadingASlotKeepsExactColours) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   CustomCamo saved = custom_camo_default(2);
   saved.colours[1] = {118, 31, 25};
   saved.rotation = 90;
   saved.count = 4;
   saved.name = "Saved";
-  custom_camo_table_store(s, 302, saved);
+  custom_camo_table_store(s.core, 302, saved);
   ccamo_load_slot_into_draft(s, 2, false);
-  EXPECT_EQ(dvar_get(s, "ccamo_slot"), "2");
-  EXPECT_EQ(dvar_get(s, "ccamo_color2"), "16");
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb2"), "761f19");
-  EXPECT_EQ(dvar_get(s, "ccamo_rotation"), "6");
-  EXPECT_EQ(dvar_get(s, "ccamo_count"), "2");
-  EXPECT_EQ(dvar_get(s, "ccamo_active"), "1");
-  EXPECT_EQ(ccamo_draft_from_dvars(s), saved);
-  ASSERT_TRUE(custom_camo_table_get(s, 308));
-  EXPECT_EQ(*custom_camo_table_get(s, 308), saved);
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_editor");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_slot"), "2");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_color2"), "16");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb2"), "761f19");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rotation"), "6");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_count"), "2");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_active"), "1");
+  EXPECT_EQ(ccamo_draft_from_dvars(s.core), saved);
+  ASSERT_TRUE(custom_camo_table_get(s.core, 308));
+  EXPECT_EQ(*custom_camo_table_get(s.core, 308), saved);
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
   // Fresh, or an empty slot, loads the default record.
   ccamo_load_slot_into_draft(s, 2, true);
-  EXPECT_EQ(ccamo_draft_from_dvars(s), custom_camo_default(2));
+  EXPECT_EQ(ccamo_draft_from_dvars(s.core), custom_camo_default(2));
   ccamo_load_slot_into_draft(s, 4, false);
-  EXPECT_EQ(ccamo_draft_from_dvars(s), custom_camo_default(4));
+  EXPECT_EQ(ccamo_draft_from_dvars(s.core), custom_camo_default(4));
 }
 
 TEST(CustomCamoColours, PickerState) {
@@ -245,11 +244,11 @@ TEST(CustomCamoColours, PickerState) {
       {"", "", "", 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    UiState s = camo_state();
-    dvar_set(s, "ccamo_pick_h", c.h);
-    dvar_set(s, "ccamo_pick_s", c.s);
-    dvar_set(s, "ccamo_pick_v", c.v);
-    const ColourPick p = ccamo_pick_state(s);
+    UiRecords s = camo_state();
+    dvar_set(s.core, s.stats, "ccamo_pick_h", c.h);
+    dvar_set(s.core, s.stats, "ccamo_pick_s", c.s);
+    dvar_set(s.core, s.stats, "ccamo_pick_v", c.v);
+    const ColourPick p = ccamo_pick_state(s.core);
     EXPECT_FLOAT_EQ(p.h, c.hue) << c.h;
     EXPECT_EQ(p.colour, c.colour) << c.h << " " << c.s << " " << c.v;
     EXPECT_EQ(p.row, 1u);
@@ -259,97 +258,97 @@ TEST(CustomCamoColours, PickerState) {
 }
 
 TEST(ClassSlotCamo, SlotRules) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   s.stats.stats[201] = 25;
   s.stats.stats[209] = 303;
-  EXPECT_EQ(class_slot_camo(s, 201), 303u);
+  EXPECT_EQ(class_slot_camo(s.stats, s.content.content, 201), 303u);
   s.stats.stats[203] = 40;
   s.stats.stats[4803] = 2;
   s.stats.stats[4903] = 40;
-  EXPECT_EQ(class_slot_camo(s, 203), 2u);
+  EXPECT_EQ(class_slot_camo(s.stats, s.content.content, 203), 2u);
   s.stats.stats[203] = 41;  // another weapon in the slot: the camo does not follow it
-  EXPECT_EQ(class_slot_camo(s, 203), 0u);
+  EXPECT_EQ(class_slot_camo(s.stats, s.content.content, 203), 0u);
   // Mastery camos count only when earned (every unlock on here, none in the base game's progression),
   // and only on a listed weapon that is unlocked.
-  auto content = std::make_shared<UiContent>(*s.content);
+  auto content = std::make_shared<UiContent>(*s.content.content);
   content->string_tables["mp/statstable.csv"] =
       testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
-  s.content = content;
+  s.content.content = content;
   s.stats.stats[211] = 25;
   s.stats.stats[3025] = 1;
   s.stats.stats[219] = 6;
   s.stats.dvars["tarnwick_unlocks"] = "harnak";
-  EXPECT_EQ(class_slot_camo(s, 211), 0u);
+  EXPECT_EQ(class_slot_camo(s.stats, s.content.content, 211), 0u);
   s.stats.dvars["tarnwick_unlocks"] = "all";
-  EXPECT_EQ(class_slot_camo(s, 211), 6u);
+  EXPECT_EQ(class_slot_camo(s.stats, s.content.content, 211), 6u);
 }
 
 TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   s.stats.stats[201] = 25;
   run(s, {"ccamoopen", "201"});
-  EXPECT_EQ(dvar_get(s, "ccamo_slot"), "0");
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_picker");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_slot"), "0");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
   run(s, {"ccamoslot", "8"});  // out of range: nothing
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_picker");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
   run(s, {"ccamoslot", "3"});  // empty: the editor opens on a fresh design
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_editor");
-  EXPECT_EQ(dvar_get(s, "ccamo_name"), "Custom Camo 4");
-  ASSERT_TRUE(custom_camo_table_get(s, 308));
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_name"), "Custom Camo 4");
+  ASSERT_TRUE(custom_camo_table_get(s.core, 308));
   run(s, {"ccamoswatch", "24"});  // out of range: nothing
-  EXPECT_EQ(dvar_get(s, "ccamo_color1"), "6");
-  dvar_set(s, "ccamo_active", "3");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_color1"), "6");
+  dvar_set(s.core, s.stats, "ccamo_active", "3");
   run(s, {"ccamoswatch", "17"});
-  EXPECT_EQ(dvar_get(s, "ccamo_color3"), "17");
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb3"), "");
-  EXPECT_EQ(custom_camo_table_get(s, 308)->colours[2], pal(17));
+  EXPECT_EQ(dvar_get(s.core, "ccamo_color3"), "17");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb3"), "");
+  EXPECT_EQ(custom_camo_table_get(s.core, 308)->colours[2], pal(17));
   run(s, {"ccamosave"});
-  ASSERT_TRUE(custom_camo_table_get(s, 303));
-  EXPECT_EQ(custom_camo_table_get(s, 303)->colours[2], pal(17));
-  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), custom_camo_to_text(*custom_camo_table_get(s, 303)));
+  ASSERT_TRUE(custom_camo_table_get(s.core, 303));
+  EXPECT_EQ(custom_camo_table_get(s.core, 303)->colours[2], pal(17));
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_ccamo_3"), custom_camo_to_text(*custom_camo_table_get(s.core, 303)));
   EXPECT_EQ(stat_get(s.stats, 209), 0);  // saving does not equip
   menu_open(s, "assault_popup_cac_camo");
   menu_open(s, "sniper_popup_cac_camo2");
   run(s, {"ccamoslot", "3"});
   EXPECT_EQ(stat_get(s.stats, 209), 303);
-  EXPECT_TRUE(s.open.empty());  // the picker and both camo popups closed
+  EXPECT_TRUE(s.core.open.empty());  // the picker and both camo popups closed
   run(s, {"ccamoopen", "201"});
-  EXPECT_EQ(dvar_get(s, "ccamo_slot"), "3");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_slot"), "3");
 
   // Cancel after edits leaves the saved slot alone; 308 keeps the edits.
   run(s, {"ccamoedit"});
-  dvar_set(s, "ccamo_name", "Changed");
+  dvar_set(s.core, s.stats, "ccamo_name", "Changed");
   run(s, {"ccamodraft"});
   run(s, {"ccamocancel"});
-  EXPECT_EQ(custom_camo_table_get(s, 303)->name, "Custom Camo 4");
-  EXPECT_EQ(custom_camo_table_get(s, 308)->name, "Changed");
+  EXPECT_EQ(custom_camo_table_get(s.core, 303)->name, "Custom Camo 4");
+  EXPECT_EQ(custom_camo_table_get(s.core, 308)->name, "Changed");
 
   // The colour picker edits a row and cancel puts the old colour back.
   run(s, {"ccamocolor", "9"});
-  EXPECT_EQ(dvar_get(s, "ccamo_pick_row"), "4");
-  const std::string was = dvar_get(s, "ccamo_pick_was");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_pick_row"), "4");
+  const std::string was = dvar_get(s.core, "ccamo_pick_was");
   run(s, {"ccamocolorhue", "120"});
   run(s, {"ccamocolorsv", "100", "50"});
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), "008000");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb4"), "008000");
   run(s, {"ccamocolorcancel"});
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), was);
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb4"), was);
   // The picker's row as it reads: "+2" is row 2, unset is row 1.
-  dvar_set(s, "ccamo_pick_row", "+2");
+  dvar_set(s.core, s.stats, "ccamo_pick_row", "+2");
   run(s, {"ccamocolorhue", "0"});
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb2"), "800000");  // value still 50
-  dvar_set(s, "ccamo_pick_row", "");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb2"), "800000");  // value still 50
+  dvar_set(s.core, s.stats, "ccamo_pick_row", "");
   run(s, {"ccamocolorsv", "100", "100"});
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb1"), "ff0000");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb1"), "ff0000");
 
   run(s, {"ccamodelete"});
-  EXPECT_FALSE(custom_camo_table_get(s, 303));
-  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), "");
+  EXPECT_FALSE(custom_camo_table_get(s.core, 303));
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_ccamo_3"), "");
   EXPECT_FALSE(s.stats.dvars.contains("tarnwick_ccamo_3")) << "the stats file keeps no line of a deleted slot";
   EXPECT_EQ(stat_get(s.stats, 209), 0);  // it was worn: unequipped
 }
 
 TEST(CustomCamoCommands, ChoiceStepping) {
-  UiState s = camo_state();
+  UiRecords s = camo_state();
   drelk::zone::generic::Item pattern;
   pattern.item_type = 12;
   pattern.dvar = "ccamo_pattern";
@@ -357,21 +356,21 @@ TEST(CustomCamoCommands, ChoiceStepping) {
   for (int i = 0; i < 9; ++i) m.dvar_list.push_back(kCamoPatterns[i].name), m.dvar_str.push_back(std::to_string(i));
   m.str_def = true;
   pattern.type_data = m;
-  dvar_set(s, "ccamo_pattern", "0");
+  dvar_set(s.core, s.stats, "ccamo_pattern", "0");
   EXPECT_TRUE(ccamo_cycle_choice(s, pattern, -1));  // Woodland wraps to Solid
-  EXPECT_EQ(dvar_get(s, "ccamo_pattern"), "8");
-  ASSERT_TRUE(custom_camo_table_get(s, 308));
-  EXPECT_EQ(custom_camo_table_get(s, 308)->pattern, 8u);
-  dvar_set(s, "ccamo_pattern", "bogus");  // not among the values: position 0
+  EXPECT_EQ(dvar_get(s.core, "ccamo_pattern"), "8");
+  ASSERT_TRUE(custom_camo_table_get(s.core, 308));
+  EXPECT_EQ(custom_camo_table_get(s.core, 308)->pattern, 8u);
+  dvar_set(s.core, s.stats, "ccamo_pattern", "bogus");  // not among the values: position 0
   EXPECT_TRUE(ccamo_cycle_choice(s, pattern, 1));
-  EXPECT_EQ(dvar_get(s, "ccamo_pattern"), "1");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_pattern"), "1");
 
   auto colour = pattern;
   colour.dvar = "ccamo_color3";
-  dvar_set(s, "ccamo_rgb3", "abcdef");
+  dvar_set(s.core, s.stats, "ccamo_rgb3", "abcdef");
   EXPECT_TRUE(ccamo_cycle_choice(s, colour, 1));
-  EXPECT_EQ(dvar_get(s, "ccamo_active"), "3");
-  EXPECT_EQ(dvar_get(s, "ccamo_rgb3"), "");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_active"), "3");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_rgb3"), "");
 
   auto other = pattern;
   other.dvar = "sensitivity";
@@ -386,22 +385,22 @@ TEST(CustomCamoCommands, ASavedCamoIsReadBackFromTheStatsFile) {
   std::filesystem::create_directories(dir);
   const auto path = dir / "stats.txt";
   {
-    UiState s = camo_state();
+    UiRecords s = camo_state();
     s.stats.save_path = path;
     s.stats.stats[211] = 25;
     run(s, {"ccamoopen", "211"});
     run(s, {"ccamonew"});
-    dvar_set(s, "ccamo_name", "Marsh");
-    dvar_set(s, "ccamo_pattern", "7");
-    dvar_set(s, "ccamo_rgb1", "112233");
+    dvar_set(s.core, s.stats, "ccamo_name", "Marsh");
+    dvar_set(s.core, s.stats, "ccamo_pattern", "7");
+    dvar_set(s.core, s.stats, "ccamo_rgb1", "112233");
     run(s, {"ccamosave"});
     run(s, {"ccamoslot", "0"});
     ASSERT_FALSE(s.stats.changed);  // written
   }
   StatsStore next = stats_store_load(nullptr, path, path, true);
-  const UiState s;
-  custom_camo_table_load(s, next);
-  const auto back = custom_camo_table_get(s, 300);
+  const UiRecords s;
+  custom_camo_table_load(s.core, next);
+  const auto back = custom_camo_table_get(s.core, 300);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name, "Marsh");
   EXPECT_EQ(back->pattern, 7u);

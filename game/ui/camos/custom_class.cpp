@@ -24,8 +24,8 @@ std::optional<std::int32_t> class_number(std::string_view spec) {
 }
 
 // Any item of the class in the stats: the class editor has written it.
-bool class_has_items(const UiState& state, std::int32_t base) {
-  const auto& stats = state.stats.stats;
+bool class_has_items(const StatsStore& stats_store, std::int32_t base) {
+  const auto& stats = stats_store.stats;
   auto it = stats.lower_bound(base);
   return it != stats.end() && it->first <= base + 9;
 }
@@ -51,39 +51,44 @@ OptionalGunName installed_optional_gun_names() {
   };
 }
 
-std::string custom_class_slot_weapon(const UiState& state, std::int32_t slot, const OptionalGunName& optional_gun) {
-  const std::int32_t value = stat_get(state.stats, slot);
+std::string custom_class_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot,
+                                     const OptionalGunName& optional_gun) {
+  const std::int32_t value = stat_get(stats, slot);
   if (value >= 400) return optional_gun ? optional_gun(value).value_or(std::string()) : std::string();
-  std::string name = ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(value), 4);
+  std::string name = ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(value), 4);
   if (base::iequals(name, "none")) name.clear();
   return name;
 }
 
-std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec,
+std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, std::string_view spec,
                                                 const OptionalGunName& optional_gun) {
   const auto k = class_number(spec);
   if (!k) return std::nullopt;
   const std::int32_t base = kFirstClassStat + 10 * (*k - 1);
-  if (!class_has_items(state, base)) return std::nullopt;
+  if (!class_has_items(stats, base)) return std::nullopt;
   CustomClass out;
   out.number = *k;
-  out.name = dvar_get(state, "customclass" + std::to_string(*k));
-  if (state.content) out.name = localize_text(*state.content, out.name);
+  out.name = dvar_get(core, "customclass" + std::to_string(*k));
+  if (content) out.name = localize_text(*content, out.name);
   for (std::int32_t offset : kWeaponOffsets) {
-    std::string weapon = custom_class_slot_weapon(state, base + offset, optional_gun);
+    std::string weapon = custom_class_slot_weapon(stats, content, base + offset, optional_gun);
     if (!weapon.empty()) out.weapons.push_back(std::move(weapon));
   }
   return out;
 }
 
-std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec) {
-  return custom_class_by_spec(state, spec, installed_optional_gun_names());
+std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, std::string_view spec) {
+  return custom_class_by_spec(core, stats, content, spec, installed_optional_gun_names());
 }
 
-std::vector<std::string> custom_class_weapon_names(const UiState& state, const OptionalGunName& optional_gun) {
+std::vector<std::string> custom_class_weapon_names(const MenuCore& core, const StatsStore& stats,
+                                                   const assets::ContentHandle& content,
+                                                   const OptionalGunName& optional_gun) {
   std::vector<std::string> out;
   for (int k = 1; k <= 5; ++k)
-    if (auto cls = custom_class_by_spec(state, "custom" + std::to_string(k), optional_gun))
+    if (auto cls = custom_class_by_spec(core, stats, content, "custom" + std::to_string(k), optional_gun))
       out.insert(out.end(), cls->weapons.begin(), cls->weapons.end());
   return out;
 }

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::camos {
 
@@ -29,16 +31,21 @@ using OptionalGunName = std::function<std::optional<std::string>(std::int32_t id
 OptionalGunName installed_optional_gun_names();
 
 // The weapon reference name of a custom class's weapon slot: empty for none.
-std::string custom_class_slot_weapon(const UiState& state, std::int32_t slot, const OptionalGunName& optional_gun);
+std::string custom_class_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot,
+                                     const OptionalGunName& optional_gun);
 
 // "custom" and a class number 1 to 5: that class when the stats hold any of
 // its items, with its name (the "customclass" setting, localized) and its
 // weapons in order; none for any other spec or an empty class.
-std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec,
+std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, std::string_view spec,
                                                 const OptionalGunName& optional_gun);
-std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec);
+std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, std::string_view spec);
 
 // The weapon names of the classes "custom1" to "custom5" that resolve, in order.
-std::vector<std::string> custom_class_weapon_names(const UiState& state, const OptionalGunName& optional_gun);
+std::vector<std::string> custom_class_weapon_names(const MenuCore& core, const StatsStore& stats,
+                                                   const assets::ContentHandle& content,
+                                                   const OptionalGunName& optional_gun);
 
 }  // namespace ui::camos

@@ -27,57 +27,59 @@ struct Measured {
   PanelFont font;
   float width_px = 0;
 };
-std::optional<Measured> measure(const UiState& state, float ui_scale, float size, std::string_view text) {
-  auto font = classic_panel_font(state, ui_scale, size);
+std::optional<Measured> measure(const assets::ContentHandle& content, float ui_scale, float size,
+                                std::string_view text) {
+  auto font = classic_panel_font(content, ui_scale, size);
   if (!font) return std::nullopt;
-  return Measured{*font, draw::text_measure_utf8(state.content->fonts[font->index], text, font->scale)};
+  return Measured{*font, draw::text_measure_utf8(content->fonts[font->index], text, font->scale)};
 }
 
 }  // namespace
 
 float classic_panel_x(float x) { return (x + 440) * kPanelSqueeze - 386; }
 
-std::optional<PanelFont> classic_panel_font(const UiState& state, float ui_scale, float size) {
-  const auto& fonts = state.content->fonts;
+std::optional<PanelFont> classic_panel_font(const assets::ContentHandle& content, float ui_scale, float size) {
+  const auto& fonts = content->fonts;
   if (fonts.empty()) return std::nullopt;
   const float px = size * ui_scale;
-  const std::uint64_t index = draw::ui_font_for_scale(state, 0, px);
+  const std::uint64_t index = draw::ui_font_for_scale(content, 0, px);
   const auto& font = fonts[index < fonts.size() ? index : 0];
   return PanelFont{index < fonts.size() ? index : 0, font.pixel_height > 0 ? px / float(font.pixel_height) : 0.0f};
 }
 
 void classic_panel_draw_text(PanelCanvas& c, float x, float y, float size, std::string_view text,
                              const draw::Colour& colour) {
-  const auto font = classic_panel_font(c.state, c.placement.scale, size);
+  const auto font = classic_panel_font(c.content, c.placement.scale, size);
   if (!font) return;
   const draw::PlacedRect at = draw::ui_place_rect(c.placement, classic_panel_x(x), y, 0, 0, 3, 1);
   draw::draw_list_push(c.out, draw::Text{std::string(text), font->index, colour, at.x, at.y, font->scale,
                                          c.placement.scale});
 }
 
-std::string classic_panel_fit_text(const UiState& state, float ui_scale, float size, float max_width,
+std::string classic_panel_fit_text(const assets::ContentHandle& content, float ui_scale, float size, float max_width,
                                    std::string_view text) {
-  const auto m = measure(state, ui_scale, size, text);
+  const auto m = measure(content, ui_scale, size, text);
   const float limit = max_width * kPanelSqueeze * ui_scale;
   if (!m || m->width_px <= limit) return std::string(text);
-  const auto& font = state.content->fonts[m->font.index];
+  const auto& font = content->fonts[m->font.index];
   return base::fit_with_ellipsis(text, [&](std::string_view t) { return draw::text_measure_utf8(font, t, m->font.scale) <= limit; });
 }
 
 void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, float max_width, std::string_view text,
                                  const draw::Colour& colour) {
-  classic_panel_draw_text(c, x, y, size, classic_panel_fit_text(c.state, c.placement.scale, size, max_width, text),
+  classic_panel_draw_text(c, x, y, size, classic_panel_fit_text(c.content, c.placement.scale, size, max_width, text),
                           colour);
 }
 
-float classic_panel_text_width(const UiState& state, float ui_scale, float size, std::string_view text) {
-  const auto m = measure(state, ui_scale, size, text);
+float classic_panel_text_width(const assets::ContentHandle& content, float ui_scale, float size,
+                               std::string_view text) {
+  const auto m = measure(content, ui_scale, size, text);
   return m && ui_scale > 0 ? m->width_px / ui_scale / kPanelSqueeze : 0.0f;
 }
 
 void classic_panel_draw_title(PanelCanvas& c, std::string_view text) {
-  if (!measure(c.state, c.placement.scale, 18, text)) return;
-  const float width = classic_panel_text_width(c.state, c.placement.scale, 18, text);
+  if (!measure(c.content, c.placement.scale, 18, text)) return;
+  const float width = classic_panel_text_width(c.content, c.placement.scale, 18, text);
   classic_panel_draw_text(c, -230 - width / 2, 47, 18, text, {1, 1, 1, 0.9f});
 }
 
@@ -153,11 +155,12 @@ Item classic_identity_edit_field(float x, float width, std::string_view setting,
   return item;
 }
 
-void combat_page_buttons(const UiState& state, Menu& menu, std::uint64_t count, std::uint64_t page_size) {
+void combat_page_buttons(const assets::ContentHandle& content, Menu& menu, std::uint64_t count,
+                         std::uint64_t page_size) {
   if (count <= page_size) return;
   for (auto [label, command, y, id] : {std::tuple{"Previous", "combatPage -1", 370.0f, 30},
                                        std::tuple{"Next", "combatPage 1", 394.0f, 31}})
-    for (Item& item : clone_challenges_button(*state.content, {0, y, 220, 22, 1, 1}, id, label, command, false))
+    for (Item& item : clone_challenges_button(*content, {0, y, 220, 22, 1, 1}, id, label, command, false))
       menu.items.push_back(std::move(item));
 }
 

@@ -17,7 +17,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 
@@ -30,7 +31,7 @@ float classic_panel_x(float x);
 
 // What the kit's text operations draw into.
 struct PanelCanvas {
-  const UiState& state;
+  const assets::ContentHandle& content;
   const draw::ScreenPlacement& placement;
   std::vector<draw::DrawCommand>& out;
 };
@@ -43,7 +44,7 @@ struct PanelFont {
   std::uint64_t index = 0;
   float scale = 0;
 };
-std::optional<PanelFont> classic_panel_font(const UiState& state, float ui_scale, float size);
+std::optional<PanelFont> classic_panel_font(const assets::ContentHandle& content, float ui_scale, float size);
 
 void classic_panel_draw_text(PanelCanvas& c, float x, float y, float size, std::string_view text,
                              const draw::Colour& colour);
@@ -51,10 +52,10 @@ void classic_panel_draw_text(PanelCanvas& c, float x, float y, float size, std::
 void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, float max_width, std::string_view text,
                                  const draw::Colour& colour);
 // The text as fitted, without drawing it (what the fitted draw shows).
-std::string classic_panel_fit_text(const UiState& state, float ui_scale, float size, float max_width,
+std::string classic_panel_fit_text(const assets::ContentHandle& content, float ui_scale, float size, float max_width,
                                    std::string_view text);
 // The text's width in panel units (0 without fonts).
-float classic_panel_text_width(const UiState& state, float ui_scale, float size, std::string_view text);
+float classic_panel_text_width(const assets::ContentHandle& content, float ui_scale, float size, std::string_view text);
 // Size 18 at y 47, centred on panel x = -230, in (1, 1, 1, 0.9).
 void classic_panel_draw_title(PanelCanvas& c, std::string_view text);
 
@@ -73,7 +74,8 @@ Item classic_button_item(float x, float y, float width, float height, std::strin
 // An edit field at panel (x, 224) on a setting, running combatApplyIdentity on Enter.
 Item classic_identity_edit_field(float x, float width, std::string_view setting, std::int32_t max_chars);
 // "Previous" and "Next" (ids 30, 31) when the entries do not fit one page.
-void combat_page_buttons(const UiState& state, Menu& menu, std::uint64_t count, std::uint64_t page_size);
+void combat_page_buttons(const assets::ContentHandle& content, Menu& menu, std::uint64_t count,
+                         std::uint64_t page_size);
 // Column codes of item x positions: 0 below 170, 1 below 360, else 3.
 std::set<std::uint8_t> item_columns_by_x(std::span<const float> xs);
 

@@ -13,6 +13,7 @@
 #include "game/ui/camos/screens_test_support.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::camos {
 namespace {
@@ -33,7 +34,7 @@ TEST(PanelKit, PanelSpaceAndColumns) {
 }
 
 TEST(PanelKit, FontByPixelSize) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   struct Case {
     float ui_scale, size;
     std::uint64_t font;
@@ -41,17 +42,17 @@ TEST(PanelKit, FontByPixelSize) {
   // 0 small, 1 normal, 2 big; no "extraBigFont" is loaded: the first font.
   const Case cases[] = {{1.5f, 14.4f, 2}, {1, 14.4f, 1}, {1, 12, 0}, {1, 12.5f, 1}, {1, 34, 2}, {1, 40, 0}};
   for (const auto& c : cases) {
-    auto f = classic_panel_font(s, c.ui_scale, c.size);
+    auto f = classic_panel_font(s.content.content, c.ui_scale, c.size);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->index, c.font) << c.ui_scale << " " << c.size;
-    EXPECT_FLOAT_EQ(f->scale, c.size * c.ui_scale / float(s.content->fonts[f->index].pixel_height));
+    EXPECT_FLOAT_EQ(f->scale, c.size * c.ui_scale / float(s.content.content->fonts[f->index].pixel_height));
   }
-  UiState empty = ui_state_new(std::make_shared<UiContent>(), {}, {});
-  EXPECT_FALSE(classic_panel_font(empty, 1, 14));
+  UiRecords empty = ui_records_new(std::make_shared<UiContent>(), {}, {});
+  EXPECT_FALSE(classic_panel_font(empty.content.content, 1, 14));
 }
 
 TEST(PanelKit, FittedText) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   // Size 18 at scale 1: 9 pixels a character; 100 panel units hold 87.1 pixels.
   struct Case {
     const char* text;
@@ -62,23 +63,26 @@ TEST(PanelKit, FittedText) {
                         {"ABCDEFGHIJ", 100, "ABCDEF..."},
                         {"ABCDEFGHIJ", 10, "..."},
                         {"", 10, ""}};
-  for (const auto& c : cases) EXPECT_EQ(classic_panel_fit_text(s, 1, 18, c.width, c.text), c.shown) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(classic_panel_fit_text(s.content.content, 1, 18, c.width, c.text), c.shown) << c.text;
   // Shortened by whole characters: what is left stays valid text.
-  const std::string cut = classic_panel_fit_text(s, 1, 18, 60, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84" "ABCDEFGH");
+  const std::string cut = classic_panel_fit_text(s.content.content, 1, 18, 60,
+                                                 "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"
+                                                 "ABCDEFGH");
   EXPECT_TRUE(cut.ends_with("..."));
   EXPECT_EQ(base::encode_utf8(base::decode_utf8(cut)), cut);
 }
 
 TEST(PanelKit, TitleIsCentredAtAnyWindowSize) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   for (float height : {480.0f, 720.0f}) {
     const auto placement = draw::screen_placement(height * 4 / 3, height);
     std::vector<draw::DrawCommand> out;
-    PanelCanvas c{s, placement, out};
+    PanelCanvas c{s.content.content, placement, out};
     classic_panel_draw_title(c, "CUSTOM CAMOS");
     ASSERT_EQ(out.size(), 1u);
     const auto& t = std::get<draw::Text>(out[0]);
-    const float width = draw::text_measure_utf8(s.content->fonts[t.font], t.text, t.scale);
+    const float width = draw::text_measure_utf8(s.content.content->fonts[t.font], t.text, t.scale);
     const auto centre = draw::ui_place_rect(placement, classic_panel_x(-230), 47, 0, 0, 3, 1);
     EXPECT_NEAR(t.x + width / 2, centre.x, 0.01f) << height;
     EXPECT_FLOAT_EQ(t.y, centre.y);
@@ -87,9 +91,9 @@ TEST(PanelKit, TitleIsCentredAtAnyWindowSize) {
 }
 
 TEST(PanelKit, ChallengeButton) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   const Rect target{0, 58, 220, 22, 1, 1};
-  auto items = clone_challenges_button(*s.content, target, 7, "Label", "ccamoSlot 2", false);
+  auto items = clone_challenges_button(*s.content.content, target, 7, "Label", "ccamoSlot 2", false);
   ASSERT_EQ(items.size(), 5u);
   const Item& b = items[4];
   EXPECT_EQ(b.window.name, "combat_row_7");
@@ -116,25 +120,26 @@ TEST(PanelKit, ChallengeButton) {
   EXPECT_TRUE(items[0].visible_exp.empty());
 
   // Selected: its highlight always shows and its text takes the disabled colour.
-  auto selected = clone_challenges_button(*s.content, target, 7, "Label", "x", true);
+  auto selected = clone_challenges_button(*s.content.content, target, 7, "Label", "x", true);
   EXPECT_TRUE(selected[1].visible_exp.empty());
-  EXPECT_EQ(selected[4].window.fore_color, s.content->menus.at("menu_challenges")->disable_color);
+  EXPECT_EQ(selected[4].window.fore_color, s.content.content->menus.at("menu_challenges")->disable_color);
   // A decoration never ends up with a negative width.
-  auto narrow = clone_challenges_button(*s.content, {0, 0, 3, 22, 1, 1}, 1, "", "x", false);
+  auto narrow = clone_challenges_button(*s.content.content, {0, 0, 3, 22, 1, 1}, 1, "", "x", false);
   EXPECT_FLOAT_EQ(narrow[0].window.rect.w, 0);
 
-  EXPECT_TRUE(clone_challenges_button(*screens_state(false).content, target, 1, "", "x", false).empty());
+  EXPECT_TRUE(clone_challenges_button(*screens_state(false).content.content, target, 1, "", "x", false).empty());
   // The button needs four items before it.
   Menu short_template = challenges_template();
   short_template.items.erase(short_template.items.begin(), short_template.items.begin() + 3);
-  UiState s2 = screens_state(false);
-  std::const_pointer_cast<UiContent>(s2.content)->menus["menu_challenges"] = std::make_shared<Menu>(short_template);
-  EXPECT_TRUE(clone_challenges_button(*s2.content, target, 1, "", "x", false).empty());
+  UiRecords s2 = screens_state(false);
+  std::const_pointer_cast<UiContent>(s2.content.content)->menus["menu_challenges"] =
+      std::make_shared<Menu>(short_template);
+  EXPECT_TRUE(clone_challenges_button(*s2.content.content, target, 1, "", "x", false).empty());
 }
 
 TEST(PanelKit, ChallengeFrame) {
-  UiState s = screens_state();
-  auto frame = clone_challenges_frame(*s.content, {-386, 34, 366, 382, 3, 1});
+  UiRecords s = screens_state();
+  auto frame = clone_challenges_frame(*s.content.content, {-386, 34, 366, 382, 3, 1});
   ASSERT_EQ(frame.size(), 10u);
   const float sx = 366.0f / 278, sy = 382.0f / 358;
   EXPECT_FLOAT_EQ(frame[0].window.rect.x, -386);
@@ -146,17 +151,17 @@ TEST(PanelKit, ChallengeFrame) {
   for (const Item& i : frame) EXPECT_NE(i.window.static_flags & 0x100000u, 0u);
   Menu small = challenges_template();
   small.items.resize(146);
-  UiState s2 = screens_state(false);
-  std::const_pointer_cast<UiContent>(s2.content)->menus["menu_challenges"] = std::make_shared<Menu>(small);
-  EXPECT_TRUE(clone_challenges_frame(*s2.content, {0, 0, 278, 358, 3, 1}).empty());
+  UiRecords s2 = screens_state(false);
+  std::const_pointer_cast<UiContent>(s2.content.content)->menus["menu_challenges"] = std::make_shared<Menu>(small);
+  EXPECT_TRUE(clone_challenges_frame(*s2.content.content, {0, 0, 278, 358, 3, 1}).empty());
 }
 
 TEST(PanelKit, PageButtonsOnlyWhenTheEntriesDoNotFit) {
-  UiState s = screens_state();
+  UiRecords s = screens_state();
   Menu m;
-  combat_page_buttons(s, m, 6, 6);
+  combat_page_buttons(s.content.content, m, 6, 6);
   EXPECT_TRUE(m.items.empty());
-  combat_page_buttons(s, m, 7, 6);
+  combat_page_buttons(s.content.content, m, 7, 6);
   ASSERT_EQ(m.items.size(), 10u);
   EXPECT_EQ(m.items[4].text, "Previous");
   EXPECT_EQ(m.items[4].window.name, "combat_row_30");
@@ -190,8 +195,9 @@ TEST(PanelKit, PlainItems) {
 }
 
 TEST(PanelKit, ChallengesStylePage) {
-  UiState s = screens_state();
-  const Menu page = build_challenges_style_page(*s.content, "tarnwick_camo_picker", "CUSTOM CAMOS", "ccamoBack");
+  UiRecords s = screens_state();
+  const Menu page =
+      build_challenges_style_page(*s.content.content, "tarnwick_camo_picker", "CUSTOM CAMOS", "ccamoBack");
   EXPECT_EQ(page.window.name, "tarnwick_camo_picker");
   EXPECT_TRUE(page.full_screen);
   const std::string back = "\"play\" \"mouse_click\" ; \"uiScript\" ccamoBack ;";
@@ -199,8 +205,8 @@ TEST(PanelKit, ChallengesStylePage) {
   EXPECT_EQ(page.items[0].text_exp, (drelk::zone::generic::Expression{ExprString{"CUSTOM CAMOS"}}));
   EXPECT_EQ(page.items[1].action, back);  // named "BACK"
   // The template itself is left as loaded.
-  EXPECT_EQ(s.content->menus.at("menu_challenges")->items[1].action, "close menu_challenges");
-  const Menu bare = build_challenges_style_page(*screens_state(false).content, "x", "T", "b");
+  EXPECT_EQ(s.content.content->menus.at("menu_challenges")->items[1].action, "close menu_challenges");
+  const Menu bare = build_challenges_style_page(*screens_state(false).content.content, "x", "T", "b");
   EXPECT_EQ(bare.window.name, "x");
   EXPECT_TRUE(bare.items.empty());
 }

@@ -11,7 +11,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::camos::testing_support {
@@ -74,13 +74,13 @@ inline Font fixed_font(const char* name, std::int32_t pixel_height) {
   return font;
 }
 
-inline UiState screens_state(bool with_template = true) {
+inline UiRecords screens_state(bool with_template = true) {
   auto content = std::make_shared<UiContent>();
   content->fonts.push_back(fixed_font("fonts/smallFont", 10));
   content->fonts.push_back(fixed_font("fonts/normalFont", 16));
   content->fonts.push_back(fixed_font("fonts/bigFont", 24));
   if (with_template) content->menus["menu_challenges"] = std::make_shared<Menu>(challenges_template());
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 }  // namespace ui::camos::testing_support

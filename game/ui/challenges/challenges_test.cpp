@@ -25,8 +25,7 @@
 #include "game/ui/challenges/tracking.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/weapons/state.hpp"
 
 namespace ui::challenges {
@@ -173,8 +172,8 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   auto content = std::make_shared<UiContent>(catalogue_content());
   content->string_tables["mp/challengetable_tier4.csv"] = table(
       "mp/challengeTable_tier4.csv", {{"3060", "3061", "1", "1", "ch_rival", "RIVAL", "0", "", "", "", "rival"}});
-  UiState ui;
-  ui.content = content;
+  UiRecords ui;
+  ui.content.content = content;
   ui.stats.stats = {{3000, 1}, {3060, 1}};
   ui_records_insert(app.world(), std::move(ui));
   app.init_resource<hud::HudState>();
@@ -198,7 +197,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
     app.update();
   }
   app.update();
-  const StatsStore& s = ui_state(w).stats;
+  const StatsStore& s = menu_records(w).stats;
   EXPECT_EQ(stat_get(s, 3000), 2) << "ten marksman kills complete tier 1";
   EXPECT_EQ(stat_get(s, 3001), 10);
   EXPECT_EQ(stat_get(s, 3060), kAllTiersDone) << "the fifth kill of one enemy";

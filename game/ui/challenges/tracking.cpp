@@ -16,6 +16,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/core/app.hpp"
+#include "engine/core/message.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -27,6 +28,8 @@
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/camera.hpp"
@@ -34,13 +37,10 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
-#include "engine/core/message.hpp"
-#include "game/match/records/match_state.hpp"
-#include "game/match/records/objectives.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::challenges {

@@ -33,7 +33,6 @@
 #include "game/ui/menu_core.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::chat {

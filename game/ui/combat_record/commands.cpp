@@ -42,20 +42,20 @@ std::optional<std::uint64_t> unsigned_number(std::string_view s) {
 std::string arg(std::span<const std::string> t, std::size_t i) { return i < t.size() ? t[i] : std::string(); }
 bool backwards(std::span<const std::string> t) { return arg(t, 1) == "-1"; }
 
-void open_combat_record(UiState& state) {
+void open_combat_record(MenuRecords state) {
   menu_close(state, "combat_record");
   menu_open(state, "combat_record");
 }
 
-void combat_apply_identity(UiState& state) {
-  auto name = state.stats.dvars.find("tarnwick_player_name");
-  auto clan = state.stats.dvars.find("tarnwick_clan_tag");
-  std::string n = sanitize_name_text(name == state.stats.dvars.end() ? "Player" : name->second, 16);
-  dvar_set(state, "cr_name_draft", n);
-  dvar_set(state, "cr_clan_draft", sanitize_name_text(clan == state.stats.dvars.end() ? "" : clan->second, 4));
+void combat_apply_identity(MenuCore& core, StatsStore& stats) {
+  auto name = stats.dvars.find("tarnwick_player_name");
+  auto clan = stats.dvars.find("tarnwick_clan_tag");
+  std::string n = sanitize_name_text(name == stats.dvars.end() ? "Player" : name->second, 16);
+  dvar_set(core, stats, "cr_name_draft", n);
+  dvar_set(core, stats, "cr_clan_draft", sanitize_name_text(clan == stats.dvars.end() ? "" : clan->second, 4));
 }
 
-void save(UiState& state) { (void)stats_save_if_dirty(state.stats); }
+void save(StatsStore& stats) { (void)stats_save_if_dirty(stats); }
 
 }  // namespace
 
@@ -102,15 +102,15 @@ std::string emblem_to_hex(const Emblem& cells) {
   return out;
 }
 
-void emblem_push_undo(UiState& state) {
-  if (state.emblem_undo.size() >= 32) state.emblem_undo.erase(state.emblem_undo.begin());
-  state.emblem_undo.push_back(state.emblem);
+void emblem_push_undo(ClassEditor& class_editor) {
+  if (class_editor.emblem_undo.size() >= 32) class_editor.emblem_undo.erase(class_editor.emblem_undo.begin());
+  class_editor.emblem_undo.push_back(class_editor.emblem);
 }
 
-void emblem_paint_cell(UiState& state, std::uint64_t cell) {
-  if (cell > 255 || state.emblem[cell] == state.emblem_colour) return;
-  emblem_push_undo(state);
-  state.emblem[cell] = state.emblem_colour;
+void emblem_paint_cell(ClassEditor& class_editor, std::uint64_t cell) {
+  if (cell > 255 || class_editor.emblem[cell] == class_editor.emblem_colour) return;
+  emblem_push_undo(class_editor);
+  class_editor.emblem[cell] = class_editor.emblem_colour;
 }
 
 std::string player_identity(const StatsStore& stats) {
@@ -158,103 +158,107 @@ std::vector<std::string> statstable_weapons_in_table_order(const UiContent& cont
   return out;
 }
 
-void combat_command(UiState& state, std::span<const std::string> t) {
+void combat_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "combatopen") {
-    dvar_set(state, "cr_tab", "0");
-    dvar_set(state, "cr_page", "0");
-    dvar_set(state, "cr_filter", "0");
-    dvar_set(state, "cr_weapon", "");
-    combat_apply_identity(state);
+    dvar_set(state.core, state.stats, "cr_tab", "0");
+    dvar_set(state.core, state.stats, "cr_page", "0");
+    dvar_set(state.core, state.stats, "cr_filter", "0");
+    dvar_set(state.core, state.stats, "cr_weapon", "");
+    combat_apply_identity(state.core, state.stats);
     menu_open(state, "combat_record");
   } else if (word == "combatback") {
     menu_close(state, "combat_record");
   } else if (word == "combattab") {
     auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 5) return;
-    dvar_set(state, "cr_tab", arg(t, 1));
-    dvar_set(state, "cr_page", "0");
-    if (arg(t, 1) == "3") combat_apply_identity(state);
+    dvar_set(state.core, state.stats, "cr_tab", arg(t, 1));
+    dvar_set(state.core, state.stats, "cr_page", "0");
+    if (arg(t, 1) == "3") combat_apply_identity(state.core, state.stats);
     open_combat_record(state);
   } else if (word == "combatfilter") {
     auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 4) return;
-    dvar_set(state, "cr_filter", arg(t, 1));
-    dvar_set(state, "cr_page", "0");
+    dvar_set(state.core, state.stats, "cr_filter", arg(t, 1));
+    dvar_set(state.core, state.stats, "cr_page", "0");
     open_combat_record(state);
   } else if (word == "combatpage") {
-    const bool weapons_tab = dvar_get(state, "cr_tab") == "1";
+    const bool weapons_tab = dvar_get(state.core, "cr_tab") == "1";
     const std::uint64_t count =
-        weapons_tab ? statstable_weapons(*state.content).size()
-                    : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
+        weapons_tab ? statstable_weapons(*state.content.content).size()
+                    : combat_record_weapon_list(state.core, state.content.content,
+                                                challenges::load_challenge_tables(*state.content.content))
+                          .size();
     const std::uint64_t size = weapons_tab ? 6 : 5;
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
-    const std::uint64_t current = combat_record_page(state, count, size);
+    const std::uint64_t current = combat_record_page(state.core, count, size);
     const std::uint64_t next = backwards(t) ? (current + pages - 1) % pages : (current + 1) % pages;
-    dvar_set(state, "cr_page", std::to_string(next));
+    dvar_set(state.core, state.stats, "cr_page", std::to_string(next));
     open_combat_record(state);
   } else if (word == "combatweapon") {
     const std::string w = arg(t, 1);
     if (w == "all") {
-      dvar_set(state, "cr_weapon", "");
+      dvar_set(state.core, state.stats, "cr_weapon", "");
     } else {
-      const auto weapons = statstable_weapons(*state.content);
+      const auto weapons = statstable_weapons(*state.content.content);
       if (std::find(weapons.begin(), weapons.end(), w) == weapons.end()) return;
-      dvar_set(state, "cr_weapon", w);
+      dvar_set(state.core, state.stats, "cr_weapon", w);
     }
-    dvar_set(state, "cr_tab", "2");
-    dvar_set(state, "cr_filter", "0");
-    dvar_set(state, "cr_page", "0");
+    dvar_set(state.core, state.stats, "cr_tab", "2");
+    dvar_set(state.core, state.stats, "cr_filter", "0");
+    dvar_set(state.core, state.stats, "cr_page", "0");
     open_combat_record(state);
   } else if (word == "combatcycleweapon") {
     // All weapons first, then the table's weapons in row order.
     std::vector<std::string> list{""};
-    for (auto& w : statstable_weapons_in_table_order(*state.content)) list.push_back(std::move(w));
-    const std::size_t cur = combat_selected_weapon_index(list, state).value_or(0);
+    for (auto& w : statstable_weapons_in_table_order(*state.content.content)) list.push_back(std::move(w));
+    const std::size_t cur = combat_selected_weapon_index(list, state.core).value_or(0);
     const std::size_t next = backwards(t) ? (cur + list.size() - 1) % list.size() : (cur + 1) % list.size();
-    dvar_set(state, "cr_weapon", list[next]);
-    dvar_set(state, "cr_page", "0");
+    dvar_set(state.core, state.stats, "cr_weapon", list[next]);
+    dvar_set(state.core, state.stats, "cr_page", "0");
     open_combat_record(state);
   } else if (word == "combatapplyidentity") {
-    std::string name = sanitize_name_text(dvar_get(state, "cr_name_draft"), 16);
+    std::string name = sanitize_name_text(dvar_get(state.core, "cr_name_draft"), 16);
     if (name.empty()) name = "Player";
-    dvar_set(state, "tarnwick_player_name", name);
-    dvar_set(state, "tarnwick_clan_tag", sanitize_name_text(dvar_get(state, "cr_clan_draft"), 4));
-    combat_apply_identity(state);
-    state.edit_menu.reset();
-    save(state);
+    dvar_set(state.core, state.stats, "tarnwick_player_name", name);
+    dvar_set(state.core, state.stats, "tarnwick_clan_tag",
+             sanitize_name_text(dvar_get(state.core, "cr_clan_draft"), 4));
+    combat_apply_identity(state.core, state.stats);
+    state.core.edit_menu.reset();
+    save(state.stats);
   } else if (word == "combatcard") {
     if (t.size() < 2) return;
     if (const CallingCard* card = calling_card_find_unlocked(calling_cards(), t[1], state.stats)) {
-      dvar_set(state, "tarnwick_calling_card", card->key);
-      save(state);
+      dvar_set(state.core, state.stats, "tarnwick_calling_card", card->key);
+      save(state.stats);
       open_combat_record(state);
     }
   } else if (word == "combateditemblem") {
     auto stored = state.stats.dvars.find("tarnwick_emblem");
     std::optional<Emblem> e;
     if (stored != state.stats.dvars.end()) e = emblem_from_hex(stored->second);
-    state.emblem = e ? *e : emblem_chevron();
-    state.emblem_undo.clear();
+    state.class_editor.emblem = e ? *e : emblem_chevron();
+    state.class_editor.emblem_undo.clear();
     menu_open(state, "combat_emblem");
   } else if (word == "combatpixel") {
-    if (auto cell = unsigned_number(arg(t, 1))) emblem_paint_cell(state, *cell);
+    if (auto cell = unsigned_number(arg(t, 1))) emblem_paint_cell(state.class_editor, *cell);
   } else if (word == "combatcolor") {
-    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16) state.emblem_colour = static_cast<std::uint8_t>(*n);
+    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16)
+      state.class_editor.emblem_colour = static_cast<std::uint8_t>(*n);
   } else if (word == "combatclear") {
-    emblem_push_undo(state);
-    state.emblem.fill(0);
+    emblem_push_undo(state.class_editor);
+    state.class_editor.emblem.fill(0);
   } else if (word == "combatresetemblem") {
-    emblem_push_undo(state);
-    state.emblem = emblem_chevron();
+    emblem_push_undo(state.class_editor);
+    state.class_editor.emblem = emblem_chevron();
   } else if (word == "combatundo") {
-    if (!state.emblem_undo.empty()) {
-      state.emblem = state.emblem_undo.back();
-      state.emblem_undo.pop_back();
+    if (!state.class_editor.emblem_undo.empty()) {
+      state.class_editor.emblem = state.class_editor.emblem_undo.back();
+      state.class_editor.emblem_undo.pop_back();
     }
   } else if (word == "combatsaveemblem") {
-    dvar_set(state, "tarnwick_emblem", emblem_to_hex(state.emblem));
-    save(state);
+    dvar_set(state.core, state.stats, "tarnwick_emblem", emblem_to_hex(state.class_editor.emblem));
+    save(state.stats);
     menu_close(state, "combat_emblem");
   } else if (word == "combatcancelemblem") {
     menu_close(state, "combat_emblem");

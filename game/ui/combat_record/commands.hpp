@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::combat_record {
 
@@ -31,8 +31,8 @@ std::size_t selected_calling_card(const StatsStore& stats);
 
 std::optional<Emblem> emblem_from_hex(std::string_view text);
 std::string emblem_to_hex(const Emblem& cells);
-void emblem_push_undo(UiState& state);
-void emblem_paint_cell(UiState& state, std::uint64_t cell);
+void emblem_push_undo(ClassEditor& class_editor);
+void emblem_paint_cell(ClassEditor& class_editor, std::uint64_t cell);
 
 // Letters, digits, blank, "_", "-" and "." only, at most `max` of them, then trimmed.
 std::string sanitize_name_text(std::string_view text, std::size_t max);
@@ -46,6 +46,6 @@ std::vector<std::string> statstable_weapons(const UiContent& content);
 std::vector<std::string> statstable_weapons_in_table_order(const UiContent& content);
 
 // Carries out a command whose word (lower-cased) begins with "combat".
-void combat_command(UiState& state, std::span<const std::string> tokens);
+void combat_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::combat_record

@@ -25,11 +25,14 @@ constexpr float kSq = camos::kPanelSqueeze;
 constexpr Colour kAccent{1.0f, 0.85f, 0.5f, 0.8f}, kText{1, 1, 1, 0.9f}, kDim{0.69f, 0.69f, 0.69f, 1};
 
 struct Page {
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
+  const ClassEditor& class_editor;
   const draw::ScreenPlacement& placement;
   std::vector<draw::DrawCommand>& out;
 
-  camos::PanelCanvas canvas() { return {state, placement, out}; }
+  camos::PanelCanvas canvas() { return {content, placement, out}; }
   void text(float x, float y, float size, std::string_view s, const Colour& c) {
     auto k = canvas();
     camos::classic_panel_draw_text(k, x, y, size, s, c);
@@ -40,7 +43,7 @@ struct Page {
   }
   // Right end at design x = -40.
   void value(float y, float size, std::string_view s, const Colour& c) {
-    text(-40 - camos::classic_panel_text_width(state, placement.scale, size, s), y, size, s, c);
+    text(-40 - camos::classic_panel_text_width(content, placement.scale, size, s), y, size, s, c);
   }
   void header(std::string_view s) {
     auto k = canvas();
@@ -48,9 +51,9 @@ struct Page {
   }
   // Left-column text, fitted to 200 units.
   void left(float x, float y, float size, std::string_view s, const Colour& c) {
-    const auto font = camos::classic_panel_font(state, placement.scale, size);
+    const auto font = camos::classic_panel_font(content, placement.scale, size);
     if (!font) return;
-    const std::string shown = camos::classic_panel_fit_text(state, placement.scale, size, 200 / kSq, s);
+    const std::string shown = camos::classic_panel_fit_text(content, placement.scale, size, 200 / kSq, s);
     const draw::PlacedRect at = draw::ui_place_rect(placement, x, y, 0, 0, 1, 1);
     draw::draw_list_push(out, draw::Text{shown, font->index, c, at.x, at.y, font->scale, placement.scale});
   }
@@ -70,7 +73,7 @@ struct Page {
   void page_line(std::uint64_t count, std::uint64_t per_page) {
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + per_page - 1) / per_page);
     text(-422, 398, 14.4f,
-         fmt::format("Page {} / {}    {} entries", combat_record_page(state, count, per_page) + 1, pages, count), kDim);
+         fmt::format("Page {} / {}    {} entries", combat_record_page(core, count, per_page) + 1, pages, count), kDim);
   }
 };
 
@@ -105,12 +108,12 @@ void card_strip(Page& p, std::size_t card, float y, float h) {
 }
 
 void player_record(Page& p) {
-  const StatsStore& st = p.state.stats;
+  const StatsStore& st = p.stats;
   p.header("PLAYER RECORD");
   const std::size_t card = selected_calling_card(st);
   card_strip(p, card, 62, 64);
   const std::int32_t xp = stat_get(st, 2301);
-  const frontend::RankRecord rank = frontend::rank_for_xp(*p.state.content, xp);
+  const frontend::RankRecord rank = frontend::rank_for_xp(*p.content, xp);
   std::optional<Emblem> emblem;
   if (auto it = st.dvars.find("tarnwick_emblem"); it != st.dvars.end()) emblem = emblem_from_hex(it->second);
   if (emblem) draw_emblem(p.placement, p.out, *emblem, -414, 70, 48, false);
@@ -131,7 +134,7 @@ void player_record(Page& p) {
 }
 
 void overview(Page& p) {
-  const StatsStore& st = p.state.stats;
+  const StatsStore& st = p.stats;
   player_record(p);
   auto ratio = [&](std::int32_t a, std::int32_t b) {
     return fmt::format("{}  ({} / {})", ratio_text(stat_get(st, a), stat_get(st, b)), stat_get(st, a), stat_get(st, b));
@@ -152,9 +155,9 @@ void overview(Page& p) {
     p.image("white", -430, y + 9, 400, 0.5f, {1, 1, 1, 0.1f});
   }
   p.left(15, 194, 18, "Preferred Weapons", kAccent);
-  const auto preferred = preferred_weapons(p.state);
+  const auto preferred = preferred_weapons(p.stats, p.content);
   for (std::size_t i = 0; i < preferred.size(); ++i) {
-    p.left(15, 220 + 49.0f * i, 18, weapon_display_name(p.state, preferred[i]), kText);
+    p.left(15, 220 + 49.0f * i, 18, weapon_display_name(p.content, preferred[i]), kText);
     p.left(31, 240 + 49.0f * i, 14.4f,
            fmt::format("{} kills", mastery::weapon_record_get(st, preferred[i], "kills")), kDim);
   }
@@ -167,11 +170,11 @@ void overview(Page& p) {
 void weapons_tab(Page& p) {
   p.header("WEAPON STATISTICS");
   p.text(-422, 75, 14.4f, "Select a weapon to view its challenges.", kText);
-  const auto list = sorted_weapon_list(p.state);
-  const std::uint64_t first = combat_record_page(p.state, list.size(), 6) * 6;
+  const auto list = sorted_weapon_list(p.stats, p.content);
+  const std::uint64_t first = combat_record_page(p.core, list.size(), 6) * 6;
   for (std::uint64_t j = 0; j < 6 && first + j < list.size(); ++j) {
     const std::string& w = list[first + j];
-    const StatsStore& st = p.state.stats;
+    const StatsStore& st = p.stats;
     p.fit(-422, 120 + 46.0f * j, 14.4f, 382,
           fmt::format("Kills: {}    Headshots: {}    Shots: {}    Held: {}m", mastery::weapon_record_get(st, w, "kills"),
                       mastery::weapon_record_get(st, w, "heads"), mastery::weapon_record_get(st, w, "shots"),
@@ -183,14 +186,14 @@ void weapons_tab(Page& p) {
 
 }  // namespace
 
-ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
+ClassicRow classic_row(const StatsStore& stats, const assets::ContentHandle& content, const CombatRecordEntry& entry) {
   ClassicRow row;
   if (const auto* m = std::get_if<MasteryEntry>(&entry)) {
-    const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(state.stats, *state.content, m->weapon, m->camo);
-    row.title = fmt::format("{}  {}", mastery_camo_name(m->camo), weapon_display_name(state, m->weapon));
-    row.status = g.done ? "Complete"
-                 : mastery::mastery_camo_unlocked(state.stats, *state.content, m->weapon, m->camo) ? "Unlock All"
-                                                                                                    : "Locked";
+    const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(stats, *content, m->weapon, m->camo);
+    row.title = fmt::format("{}  {}", mastery_camo_name(m->camo), weapon_display_name(content, m->weapon));
+    row.status = g.done                                                                ? "Complete"
+                 : mastery::mastery_camo_unlocked(stats, *content, m->weapon, m->camo) ? "Unlock All"
+                                                                                       : "Locked";
     const auto [goal, inner] = split_goal_label(g.label, false);
     row.goal = goal;
     row.detail = fmt::format("{} - {} XP", inner, mastery_camo_xp(m->camo));
@@ -200,23 +203,23 @@ ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
   const auto& t = std::get<TierEntry>(entry);
   const challenges::Challenge& c = *t.challenge;
   const challenges::ChallengeTier& tier = c.tiers[t.tier];
-  const std::int64_t state_v = stat_get(state.stats, c.state_stat);
-  const std::int64_t progress = stat_get(state.stats, tier.progress_stat);
+  const std::int64_t state_v = stat_get(stats, c.state_stat);
+  const std::int64_t progress = stat_get(stats, tier.progress_stat);
   const std::int64_t target = std::max(tier.target, 0);
   const std::int64_t n = static_cast<std::int64_t>(t.tier) + 1;
   const std::string weapon = challenge_weapon(c);
-  row.title = fmt::format("{}  {}", localize_text(*state.content, "@" + tier.name_key),
-                          weapon.empty() ? std::string() : weapon_display_name(state, weapon));
+  row.title = fmt::format("{}  {}", localize_text(*content, "@" + tier.name_key),
+                          weapon.empty() ? std::string() : weapon_display_name(content, weapon));
   const bool open = state_v <= n && state_v != challenges::kAllTiersDone;
   const std::int64_t shown = open ? std::clamp<std::int64_t>(progress, 0, target) : target;
   if (!open) row.status = "Complete";
   else if (state_v == 0) {
-    const auto level = challenge_unlock_level(*state.content, c);
+    const auto level = challenge_unlock_level(*content, c);
     row.status = level ? fmt::format("Level {}", *level) : "Locked";
   } else if (state_v < n) row.status = "Locked stage";
   else row.status = fmt::format("{} / {}", shown, target);
-  row.goal = challenge_description(*state.content, c.full_name, tier);
-  row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*state.content, "@" + tier.reward->second))
+  row.goal = challenge_description(*content, c.full_name, tier);
+  row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*content, "@" + tier.reward->second))
                            : fmt::format("{} XP", tier.xp);
   row.fraction = static_cast<double>(shown) / static_cast<double>(tier.target < 2 ? 1 : tier.target);
   return row;
@@ -226,15 +229,15 @@ namespace {
 
 void challenges_tab(Page& p) {
   p.header("CHALLENGES");
-  const auto catalogue = challenges::load_challenge_tables(*p.state.content);
-  const auto list = combat_record_weapon_list(p.state, catalogue);
+  const auto catalogue = challenges::load_challenge_tables(*p.content);
+  const auto list = combat_record_weapon_list(p.core, p.content, catalogue);
   if (list.empty()) {
     p.text(-422, 115, 18, "No challenges in this selection.", kText);
     p.text(-422, 140, 14.4f, "Harnak progress is available for Harnak weapons.", kDim);
   }
-  const std::uint64_t first = combat_record_page(p.state, list.size(), 5) * 5;
+  const std::uint64_t first = combat_record_page(p.core, list.size(), 5) * 5;
   for (std::uint64_t r = 0; r < 5 && first + r < list.size(); ++r) {
-    const ClassicRow row = classic_row(p.state, list[first + r]);
+    const ClassicRow row = classic_row(p.stats, p.content, list[first + r]);
     const float x = 95 + 58.0f * r;
     p.fit(-422, x, 18, 275, row.title, kAccent);
     p.value(x, 14.4f, row.status, kText);
@@ -262,11 +265,11 @@ void identity_tab(Page& p) {
 void cards_tab(Page& p) {
   p.header("CALLING CARDS");
   const auto cards = calling_cards();
-  const std::size_t selected = selected_calling_card(p.state.stats);
+  const std::size_t selected = selected_calling_card(p.stats);
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const CallingCard& c = cards[i];
     const float y = 64 + 55.0f * i;
-    const std::int32_t value = stat_get(p.state.stats, c.stat);
+    const std::int32_t value = stat_get(p.stats, c.stat);
     p.text(-420, y + 42, 14.4f, c.goal, kText);
     const bool locked = value < c.threshold;
     const std::int64_t plus = c.stat == 2350 ? 1 : 0;
@@ -281,29 +284,28 @@ void cards_tab(Page& p) {
 void emblem_tab(Page& p) {
   p.header("EDIT YOUR EMBLEM");
   p.text(-422, 74, 14.4f, "Select a colour, then paint a cell.", kText);
-  draw_emblem(p.placement, p.out, p.state.emblem, -422, 88, 240, true);
+  draw_emblem(p.placement, p.out, p.class_editor.emblem, -422, 88, 240, true);
   p.text(-163, 94, 18, "Colours", kAccent);
   const draw::PlacedRect erase = draw::ui_place_rect(p.placement, -144.61429f, 109, 20.914286f, 20.914286f, 3, 1);
   draw::draw_list_push(p.out, draw::Fill{{0.2f, 0.2f, 0.225f, 1}, erase.x, erase.y, erase.w, erase.h});
   p.text(-157, 128, 18, "X", kText);
   for (int n = 1; n < 16; ++n)
     p.solid(30.0f * (n % 4) - 163, 109 + 26.142857f * (n / 4), 24, 20.914286f, palette(static_cast<std::uint8_t>(n)));
-  const int n = p.state.emblem_colour;
+  const int n = p.class_editor.emblem_colour;
   draw_outline(p.placement, p.out, 30.0f * (n % 4) - 164, 108 + 26.142857f * (n / 4), 26, 22.914286f, kText);
   p.text(-163, 255, 14.4f, "X erases a cell.", kDim);
-  card_strip(p, selected_calling_card(p.state.stats), 346, 52);
-  draw_emblem(p.placement, p.out, p.state.emblem, -416, 352, 40, false);
-  p.fit(-366, 370, 18, 310, player_identity(p.state.stats), kText);
+  card_strip(p, selected_calling_card(p.stats), 346, 52);
+  draw_emblem(p.placement, p.out, p.class_editor.emblem, -416, 352, 40, false);
+  p.fit(-366, 370, 18, 310, player_identity(p.stats), kText);
   p.text(-366, 390, 14.4f, "Preview - save to apply", kText);
 }
 
 void focus_outline(Page& p, const OpenMenu& entry) {
-  const UiState& s = p.state;
-  if (!s.focus_menu || *s.focus_menu != entry.name || s.focus_item >= entry.menu->items.size()) return;
-  const Item& item = entry.menu->items[s.focus_item];
+  if (!p.core.focus_menu || *p.core.focus_menu != entry.name || p.core.focus_item >= entry.menu->items.size()) return;
+  const Item& item = entry.menu->items[p.core.focus_item];
   if (!item.window.name.starts_with("pixel_") && item.item_type != 4 && item.action.find("combatColor") == std::string::npos)
     return;
-  const auto ir = menu_item_rect(s, item);
+  const auto ir = menu_item_rect(p.core, p.stats, p.content, item);
   const draw::PlacedRect r = draw::ui_place_rect(p.placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
   const float t = p.placement.scale;
   for (auto [x, y, w, h] : {std::tuple{r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y, t, r.h},
@@ -334,16 +336,17 @@ void draw_emblem(const draw::ScreenPlacement& placement, std::vector<draw::DrawC
   draw_outline(placement, out, x, y, size, size * kSq, kDim);
 }
 
-void draw_combat_record(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                         std::vector<draw::DrawCommand>& out) {
   if (entry.name != "combat_record" && entry.name != "combat_emblem") return;
   const std::string& record = entry.menu->window.name;
   if (record == "next_record" || record == "next_emblem") return;  // the new style paints its own screen
-  Page p{state, placement, out};
+  Page p{core, stats, content, class_editor, placement, out};
   if (entry.name == "combat_emblem") {
     emblem_tab(p);
   } else {
-    switch (record_setting_number(state, "cr_tab")) {
+    switch (record_setting_number(core, "cr_tab")) {
       case 1: weapons_tab(p); break;
       case 2: challenges_tab(p); break;
       case 3: identity_tab(p); break;

@@ -8,7 +8,11 @@
 
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::combat_record {
 
@@ -22,10 +26,11 @@ struct ClassicRow {
   std::string title, status, goal, detail;
   double fraction = 0;
 };
-ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry);
+ClassicRow classic_row(const StatsStore& stats, const assets::ContentHandle& content, const CombatRecordEntry& entry);
 
 // Paints "combat_record" and "combat_emblem" in the classic style; nothing for other menus.
-void draw_combat_record(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                         std::vector<draw::DrawCommand>& out);
 
 }  // namespace ui::combat_record

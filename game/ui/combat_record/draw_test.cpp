@@ -13,7 +13,7 @@
 namespace ui::combat_record {
 namespace {
 
-UiState state() {
+UiRecords state() {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
       testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
@@ -22,7 +22,7 @@ UiState state() {
   content->localized["WEAPON_M16"] = "M16";
   content->localized["CH_A"] = "Alpha";
   content->localized["ITEM"] = "Red Dot";
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 TEST(CombatRecordDraw, ChallengeTierRows) {
@@ -51,41 +51,41 @@ TEST(CombatRecordDraw, ChallengeTierRows) {
       {0, 0, 0, "Level 12", 0.0},        {7, 1, 0, "Complete", 1.0},
   };
   for (const Case& k : cases) {
-    UiState s = state();
+    UiRecords s = state();
     s.stats.stats[100] = k.state;
     s.stats.stats[static_cast<std::int32_t>(200 + k.tier)] = k.progress;
-    const ClassicRow row = classic_row(s, TierEntry{&c, k.tier});
+    const ClassicRow row = classic_row(s.stats, s.content.content, TierEntry{&c, k.tier});
     EXPECT_EQ(row.status, k.status) << k.state << "/" << k.tier;
     EXPECT_NEAR(row.fraction, k.fraction, 1e-9) << k.state << "/" << k.tier;
   }
-  UiState s = state();
+  UiRecords s = state();
   s.stats.stats[100] = 2;
-  const ClassicRow row = classic_row(s, TierEntry{&c, 1});
+  const ClassicRow row = classic_row(s.stats, s.content.content, TierEntry{&c, 1});
   EXPECT_EQ(row.title, "Alpha  M16 (Harnak)");  // the challenge's weapon is its first rewarding tier's
   EXPECT_EQ(row.detail, "50 XP - Red Dot");
-  EXPECT_EQ(classic_row(s, TierEntry{&c, 0}).detail, "50 XP");
+  EXPECT_EQ(classic_row(s.stats, s.content.content, TierEntry{&c, 0}).detail, "50 XP");
   c.full_name = "ch_other";  // no rank table row names it
   s.stats.stats[100] = 0;
-  EXPECT_EQ(classic_row(s, TierEntry{&c, 0}).status, "Locked");
+  EXPECT_EQ(classic_row(s.stats, s.content.content, TierEntry{&c, 0}).status, "Locked");
 }
 
 TEST(CombatRecordDraw, MasteryRows) {
-  UiState s = state();
+  UiRecords s = state();
   s.stats.dvars["tarnwick_weapon_m16_kills"] = "12";
   s.stats.dvars["tarnwick_weapon_m16_heads"] = "3";
   s.stats.dvars["tarnwick_unlocks"] = "harnak";
   s.stats.stats[3025] = 1;
-  ClassicRow gold = classic_row(s, MasteryEntry{"m16", 6});
+  ClassicRow gold = classic_row(s.stats, s.content.content, MasteryEntry{"m16", 6});
   EXPECT_EQ(gold.title, "Gold  M16 (Harnak)");
   EXPECT_EQ(gold.status, "Locked");
   EXPECT_EQ(gold.goal, "Get 150 kills and 150 headshots ");
   EXPECT_EQ(gold.detail, "12/150 kills, 3/150 headshots - 1000 XP");
   EXPECT_NEAR(gold.fraction, 15.0 / 300, 1e-9);
   s.stats.dvars["tarnwick_unlocks"] = "all";
-  EXPECT_EQ(classic_row(s, MasteryEntry{"m16", 6}).status, "Unlock All");
+  EXPECT_EQ(classic_row(s.stats, s.content.content, MasteryEntry{"m16", 6}).status, "Unlock All");
   s.stats.dvars["tarnwick_weapon_m16_kills"] = "600";
   s.stats.dvars["tarnwick_weapon_m16_heads"] = "150";
-  const ClassicRow platinum = classic_row(s, MasteryEntry{"m16", 200});
+  const ClassicRow platinum = classic_row(s.stats, s.content.content, MasteryEntry{"m16", 200});
   EXPECT_EQ(platinum.status, "Complete");
   EXPECT_EQ(platinum.detail, "600/500 - 2500 XP");
   EXPECT_NEAR(platinum.fraction, 1.0, 1e-9);

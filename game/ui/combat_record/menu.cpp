@@ -32,13 +32,13 @@ void push(Menu& menu, std::vector<Item> items) {
 
 // A cloned challenges-page button; `look` adjusts the button item itself (the last of the clone).
 template <class Look>
-void push_button(const UiState& state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
+void push_button(ConstMenuRecords state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
                  std::string_view command, bool selected, Look look) {
-  auto items = camos::clone_challenges_button(*state.content, r, id, label, command, selected);
+  auto items = camos::clone_challenges_button(*state.content.content, r, id, label, command, selected);
   if (!items.empty()) look(items.back());
   push(menu, std::move(items));
 }
-void push_button(const UiState& state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
+void push_button(ConstMenuRecords state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
                  std::string_view command, bool selected) {
   push_button(state, menu, r, id, label, command, selected, [](Item&) {});
 }
@@ -48,39 +48,42 @@ Rect right(float y, float h) { return {-377.2857f, y, 348.5714f, h, 3, 1}; }
 
 bool unlocked(const CallingCard& card, const StatsStore& stats) { return stat_get(stats, card.stat) >= card.threshold; }
 
-Menu record_page(const UiState& state) {
-  Menu page = camos::build_challenges_style_page(*state.content, "combat_record", "COMBAT RECORD", "combatBack");
-  const std::uint64_t tab = std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4);
+Menu record_page(ConstMenuRecords state) {
+  Menu page =
+      camos::build_challenges_style_page(*state.content.content, "combat_record", "COMBAT RECORD", "combatBack");
+  const std::uint64_t tab = std::min<std::uint64_t>(record_setting_number(state.core, "cr_tab"), 4);
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, kTabs[i], fmt::format("combatTab {}", i),
                 static_cast<std::uint64_t>(i) == tab);
-  push(page, camos::clone_challenges_frame(*state.content, {-386, 34, 366, 382, 3, 1}));
+  push(page, camos::clone_challenges_frame(*state.content.content, {-386, 34, 366, 382, 3, 1}));
   if (tab == 1) {
-    const auto weapons = sorted_weapon_list(state);
-    const std::uint64_t first = combat_record_page(state, weapons.size(), 6) * 6;
+    const auto weapons = sorted_weapon_list(state.stats, state.content.content);
+    const std::uint64_t first = combat_record_page(state.core, weapons.size(), 6) * 6;
     for (std::uint64_t j = 0; j < 6 && first + j < weapons.size(); ++j) {
       const std::string& w = weapons[first + j];
       push_button(state, page, right(84 + 46.0f * j, 42), static_cast<std::int32_t>(20 + j),
-                  weapon_display_name(state, w), "combatWeapon " + w, false, [](Item& b) {
+                  weapon_display_name(state.content.content, w), "combatWeapon " + w, false, [](Item& b) {
                     b.text_align_mode = 4;
                     b.text_align_x = 8;
                     b.text_align_y = 1;
                     b.text_scale = 0.375f;
                   });
     }
-    camos::combat_page_buttons(state, page, weapons.size(), 6);
+    camos::combat_page_buttons(state.content.content, page, weapons.size(), 6);
   } else if (tab == 2) {
-    const std::uint64_t filter = record_setting_number(state, "cr_filter");
+    const std::uint64_t filter = record_setting_number(state.core, "cr_filter");
     for (std::int32_t i = 0; i < 4; ++i)
       push_button(state, page, left(178 + 24.0f * i), 10 + i, kFilters[i], fmt::format("combatFilter {}", i),
                   static_cast<std::uint64_t>(i) == filter);
-    const std::string weapon = dvar_get(state, "cr_weapon");
-    push_button(state, page, right(56, 22), 20, "Weapon: " + (weapon.empty() ? "All" : weapon_display_name(state, weapon)),
+    const std::string weapon = dvar_get(state.core, "cr_weapon");
+    push_button(state, page, right(56, 22), 20,
+                "Weapon: " + (weapon.empty() ? "All" : weapon_display_name(state.content.content, weapon)),
                 "combatCycleWeapon", false);
     push_button(state, page, left(298), 21, "Previous gun", "combatCycleWeapon -1", false);
     push_button(state, page, left(322), 22, "All weapons", "combatWeapon all", false);
-    const auto catalogue = challenges::load_challenge_tables(*state.content);
-    camos::combat_page_buttons(state, page, combat_record_weapon_list(state, catalogue).size(), 5);
+    const auto catalogue = challenges::load_challenge_tables(*state.content.content);
+    camos::combat_page_buttons(state.content.content, page,
+                               combat_record_weapon_list(state.core, state.content.content, catalogue).size(), 5);
   } else if (tab == 3) {
     page.items.push_back(camos::classic_identity_edit_field(-422, 246, "cr_name_draft", 16));
     page.items.push_back(camos::classic_identity_edit_field(-164, 124, "cr_clan_draft", 4));
@@ -119,9 +122,9 @@ Menu record_page(const UiState& state) {
   return page;
 }
 
-Menu emblem_page(const UiState& state) {
-  Menu page =
-      camos::build_challenges_style_page(*state.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
+Menu emblem_page(ConstMenuRecords state) {
+  Menu page = camos::build_challenges_style_page(*state.content.content, "combat_emblem", "EMBLEM EDITOR",
+                                                 "combatCancelEmblem");
   const std::pair<const char*, const char*> buttons[] = {{"Save Emblem", "combatSaveEmblem"},
                                                          {"Cancel", "combatCancelEmblem"},
                                                          {"Undo", "combatUndo"},
@@ -129,7 +132,7 @@ Menu emblem_page(const UiState& state) {
                                                          {"Reset to Chevrons", "combatResetEmblem"}};
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, buttons[i].first, buttons[i].second, false);
-  push(page, camos::clone_challenges_frame(*state.content, {-386, 34, 366, 382, 3, 1}));
+  push(page, camos::clone_challenges_frame(*state.content.content, {-386, 34, 366, 382, 3, 1}));
   for (int n = 0; n < 256; ++n) {
     const int r = n / 16, c = n % 16;
     Item cell = camos::classic_button_item(15.0f * c - 422, 88 + 15.0f * r * camos::kPanelSqueeze, 15, 13.071428f,
@@ -174,18 +177,18 @@ std::shared_ptr<const Menu> redirect(const UiContent& content, std::shared_ptr<c
 
 }  // namespace
 
-std::uint64_t record_setting_number(const UiState& state, std::string_view name) {
+std::uint64_t record_setting_number(const MenuCore& core, std::string_view name) {
   std::string_view s;
-  const std::string value = dvar_get(state, name);
+  const std::string value = dvar_get(core, name);
   s = value;
   if (s.starts_with('+')) s.remove_prefix(1);
   if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
   return base::parse_u64(s).value_or(0);
 }
 
-std::uint64_t combat_record_page(const UiState& state, std::uint64_t count, std::uint64_t per_page) {
+std::uint64_t combat_record_page(const MenuCore& core, std::uint64_t count, std::uint64_t per_page) {
   const std::uint64_t pages = per_page == 0 ? 0 : (count + per_page - 1) / per_page;
-  return pages == 0 ? 0 : std::min(record_setting_number(state, "cr_page"), pages - 1);
+  return pages == 0 ? 0 : std::min(record_setting_number(core, "cr_page"), pages - 1);
 }
 
 std::string challenge_weapon(const challenges::Challenge& c) {
@@ -196,14 +199,14 @@ std::string challenge_weapon(const challenges::Challenge& c) {
   return {};
 }
 
-std::vector<CombatRecordEntry> combat_record_weapon_list(const UiState& state,
+std::vector<CombatRecordEntry> combat_record_weapon_list(const MenuCore& core, const assets::ContentHandle& content,
                                                          const std::vector<challenges::Challenge>& catalogue) {
   std::vector<CombatRecordEntry> out;
-  const std::uint64_t filter = record_setting_number(state, "cr_filter");
-  const std::string weapon = dvar_get(state, "cr_weapon");
+  const std::uint64_t filter = record_setting_number(core, "cr_filter");
+  const std::string weapon = dvar_get(core, "cr_weapon");
   if (filter == 0 || filter == 2) {
     const std::string_view wanted = weapon == "deserteaglegold" ? std::string_view("deserteagle") : weapon;
-    for (const auto& w : mastery::mastery_weapon_list(*state.content)) {
+    for (const auto& w : mastery::mastery_weapon_list(*content)) {
       if (w.name == "deserteaglegold") continue;
       if (!weapon.empty() && w.name != wanted) continue;
       out.push_back(MasteryEntry{w.name, mastery::kGold});
@@ -227,13 +230,14 @@ std::vector<CombatRecordEntry> combat_record_weapon_list(const UiState& state,
   return out;
 }
 
-std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::string_view name,
+std::shared_ptr<const Menu> build_combat_record_menu(ConstMenuRecords state, std::string_view name,
                                                      std::shared_ptr<const Menu> menu) {
-  const bool new_style = menu_style_setting(state);
+  const bool new_style = menu_style_setting(state.core);
   if (name == "combat_record") {
     Menu page = record_page(state);
     if (new_style)
-      page = frontend::restyle_combat_record_menu(page, false, std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4));
+      page = frontend::restyle_combat_record_menu(
+          page, false, std::min<std::uint64_t>(record_setting_number(state.core, "cr_tab"), 4));
     return std::make_shared<const Menu>(std::move(page));
   }
   if (name == "combat_emblem") {
@@ -241,7 +245,7 @@ std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::
     if (new_style) page = frontend::restyle_combat_record_menu(page, true, 0);
     return std::make_shared<const Menu>(std::move(page));
   }
-  return redirect(*state.content, std::move(menu));
+  return redirect(*state.content.content, std::move(menu));
 }
 
 }  // namespace ui::combat_record

@@ -39,19 +39,19 @@ constexpr std::string_view kTier1 =
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState s;
+  UiRecords s;
   explicit Fixture(int weapons = 14) : s(make(weapons)) {}
-  UiState make(int weapons) {
+  UiRecords make(int weapons) {
     content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statstable.csv", stats_rows(weapons));
     content->string_tables["mp/challengetable_tier1.csv"] =
         testing::drelk::string_table_csv("mp/challengeTable_tier1.csv", kTier1);
     combat_record::testing_support::add_challenges_template(*content);
-    UiState state = ui_state_new(content, {}, {});
-    dvar_set(state, "ui_menustyle", "classic");
+    UiRecords state = ui_records_new(content, {}, {});
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     return state;
   }
   void run(std::vector<std::string> tokens) { combat_command(s, tokens); }
-  const Menu& top() const { return *s.open.back().menu; }
+  const Menu& top() const { return *s.core.open.back().menu; }
   std::set<std::string> rows() const {
     std::set<std::string> out;
     for (const Item& i : top().items)
@@ -82,7 +82,7 @@ TEST(CombatRecordMenu, EachTabHoldsItsButtons) {
   for (const Case& c : cases) {
     Fixture f;
     f.run({"combatopen"});
-    dvar_set(f.s, "cr_tab", c.tab);
+    dvar_set(f.s.core, f.s.stats, "cr_tab", c.tab);
     menu_close(f.s, "combat_record");
     menu_open(f.s, "combat_record");
     EXPECT_EQ(f.top().window.name, "combat_record");
@@ -101,22 +101,22 @@ TEST(CombatRecordMenu, WeaponPagesWrapAndClamp) {
   Fixture f;  // 14 guns and the rpg: pages 0, 1 and 2
   f.run({"combattab", "1"});
   f.run({"combatpage", "-1"});
-  EXPECT_EQ(dvar_get(f.s, "cr_page"), "2");
+  EXPECT_EQ(dvar_get(f.s.core, "cr_page"), "2");
   f.run({"combatpage", "1"});
-  EXPECT_EQ(dvar_get(f.s, "cr_page"), "0");
-  dvar_set(f.s, "cr_page", "9");
-  EXPECT_EQ(combat_record_page(f.s, 7, 6), 1u);
-  EXPECT_EQ(combat_record_page(f.s, 0, 6), 0u);
+  EXPECT_EQ(dvar_get(f.s.core, "cr_page"), "0");
+  dvar_set(f.s.core, f.s.stats, "cr_page", "9");
+  EXPECT_EQ(combat_record_page(f.s.core, 7, 6), 1u);
+  EXPECT_EQ(combat_record_page(f.s.core, 0, 6), 0u);
   // The last page lists the three weapons left; the order puts kills first.
   f.s.stats.dvars["tarnwick_weapon_gun13_kills"] = "4";
-  dvar_set(f.s, "cr_page", "2");
+  dvar_set(f.s.core, f.s.stats, "cr_page", "2");
   menu_close(f.s, "combat_record");
   menu_open(f.s, "combat_record");
   EXPECT_EQ(f.rows(), ids({1, 2, 3, 4, 5, 20, 21, 22, 30, 31}));
-  EXPECT_EQ(sorted_weapon_list(f.s).front(), "gun13");
+  EXPECT_EQ(sorted_weapon_list(f.s.stats, f.s.content.content).front(), "gun13");
   f.run({"combatweapon", "all"});
-  EXPECT_EQ(dvar_get(f.s, "cr_tab"), "2");
-  EXPECT_EQ(dvar_get(f.s, "cr_page"), "0");
+  EXPECT_EQ(dvar_get(f.s.core, "cr_tab"), "2");
+  EXPECT_EQ(dvar_get(f.s.core, "cr_page"), "0");
 }
 
 std::vector<std::string> describe(const std::vector<CombatRecordEntry>& list) {
@@ -149,14 +149,15 @@ TEST(CombatRecordMenu, ChallengeRowsByFilterAndWeapon) {
   Fixture f(2);
   const auto catalogue = challenges::load_challenge_tables(*f.content);
   for (const Case& c : cases) {
-    dvar_set(f.s, "cr_filter", c.filter);
-    dvar_set(f.s, "cr_weapon", c.weapon);
-    EXPECT_EQ(describe(combat_record_weapon_list(f.s, catalogue)), c.want) << c.filter << " " << c.weapon;
+    dvar_set(f.s.core, f.s.stats, "cr_filter", c.filter);
+    dvar_set(f.s.core, f.s.stats, "cr_weapon", c.weapon);
+    EXPECT_EQ(describe(combat_record_weapon_list(f.s.core, f.s.content.content, catalogue)), c.want)
+        << c.filter << " " << c.weapon;
   }
   // All weapons, filter All: every mastery row first (the rpg included), then every tier.
-  dvar_set(f.s, "cr_filter", "0");
-  dvar_set(f.s, "cr_weapon", "");
-  const auto all = describe(combat_record_weapon_list(f.s, catalogue));
+  dvar_set(f.s.core, f.s.stats, "cr_filter", "0");
+  dvar_set(f.s.core, f.s.stats, "cr_weapon", "");
+  const auto all = describe(combat_record_weapon_list(f.s.core, f.s.content.content, catalogue));
   ASSERT_EQ(all.size(), 6u + 5u);
   EXPECT_EQ(all[4], "rpg:6");
   EXPECT_EQ(all[6], "ch_marksman_gun00#0");
@@ -181,9 +182,9 @@ TEST(CombatRecordMenu, MenuStyleChoosesTheClassicOrTheRestyledPage) {
       {"Classic", "combat_record"}, {"CLASSIC", "combat_record"}, {"", "next_record"}, {"modern", "next_record"}};
   for (const auto& [style, want] : cases) {
     Fixture f;
-    dvar_set(f.s, "ui_menustyle", style);
+    dvar_set(f.s.core, f.s.stats, "ui_menustyle", style);
     f.run({"combatopen"});
-    EXPECT_EQ(f.s.open.back().name, "combat_record");
+    EXPECT_EQ(f.s.core.open.back().name, "combat_record");
     EXPECT_EQ(f.top().window.name, want) << style;
   }
 }
@@ -203,7 +204,7 @@ TEST(CombatRecordMenu, RankAndChallengesButtonsOpenTheRecord) {
   other.item_type = 1;
   other.text = "Play";
   main->items = {by_key, by_exp, other};
-  f.s.content = content;
+  f.s.content.content = content;
   auto out = build_combat_record_menu(f.s, "main", main);
   ASSERT_NE(out, main);
   EXPECT_EQ(out->items[0].text, "Combat Record");

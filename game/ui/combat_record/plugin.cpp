@@ -13,17 +13,18 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/hq/hub_flags.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/world/load_data.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::combat_record {
 namespace {

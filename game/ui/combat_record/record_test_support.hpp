@@ -6,7 +6,6 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
 
 namespace ui::combat_record::testing_support {
 

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "game/ui/challenges/challenges.hpp"
-#include "game/ui/state.hpp"
 
 namespace ui::combat_record {
 

@@ -4,6 +4,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/texts.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(CombatRecordTexts, GoalLabelsCut) {
   }
 }
 
-UiState state() {
+UiRecords state() {
   auto content = std::make_shared<UiContent>();
   // Tier tables: progress stat in cell 3, description key in cell 9.
   content->string_tables["mp/challengetable_tier1.csv"] =
@@ -70,28 +71,28 @@ UiState state() {
   content->localized["CH_PCT"] = "Win %s rounds, &&1 times";
   // Only the first mark has an argument: "&&10" and "&&2" stay as written.
   content->localized["CH_MARKS"] = "Hit &&1 of &&10 marks, &&2 left";
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
 TEST(CombatRecordTexts, ChallengeDescriptions) {
-  const UiState s = state();
+  const UiRecords s = state();
   challenges::ChallengeTier tier;
   tier.target = 25;
   tier.progress_stat = 701;
-  EXPECT_EQ(challenge_description(*s.content, "ch_marksman_m16", tier), "Get 25 kills with this weapon");
-  EXPECT_EQ(challenge_description(*s.content, "ch_expert_m16", tier), "Get 25 headshots with this weapon");
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Kill 25 enemies");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_marksman_m16", tier), "Get 25 kills with this weapon");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_expert_m16", tier), "Get 25 headshots with this weapon");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Kill 25 enemies");
   tier.progress_stat = 700;  // the first table's row has no description: the next table's
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Win 25 rounds, 25 times");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Win 25 rounds, 25 times");
   tier.progress_stat = 702;
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Hit 25 of &&10 marks, &&2 left");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Hit 25 of &&10 marks, &&2 left");
   tier.progress_stat = 999;
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Target: 25");
-  EXPECT_EQ(challenge_description(*s.content, "ch_marksman_", tier), "Get 25 kills with this weapon");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Target: 25");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_marksman_", tier), "Get 25 kills with this weapon");
 }
 
 TEST(CombatRecordTexts, UnlockLevelFromTheRankTable) {
-  const UiState s = state();
+  const UiRecords s = state();
   struct Case {
     const char* tier_key;
     const char* name;
@@ -104,7 +105,7 @@ TEST(CombatRecordTexts, UnlockLevelFromTheRankTable) {
     challenges::Challenge ch;
     ch.tier_key = c.tier_key;
     ch.full_name = c.name;
-    EXPECT_EQ(challenge_unlock_level(*s.content, ch), c.want) << c.name;
+    EXPECT_EQ(challenge_unlock_level(*s.content.content, ch), c.want) << c.name;
   }
 }
 

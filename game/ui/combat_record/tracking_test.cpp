@@ -17,8 +17,7 @@
 #include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/load_data.hpp"
@@ -78,7 +77,7 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
     app.add_message<weapons::ShotFired>();
     app.add_message<combat::Killed>();
-    ui_records_insert(app.world(), UiState{});
+    ui_records_insert(app.world(), UiRecords{});
     Tracking t;
     t.weapon_names = {"ak47", "m16", "rpg"};
     app.insert_resource(std::move(t));
@@ -88,7 +87,7 @@ struct Rig {
     foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis});
     friend_ = w.spawn(combat::Pawn{"friend", 0, 0, 0, 3, combat::Team::Allies});
   }
-  const StatsStore& stats() { return ui_state(app.world()).stats; }
+  const StatsStore& stats() { return menu_records(app.world()).stats; }
   void hold(weapons::WeaponRef w, int frames) {
     app.world().get_mut<weapons::WeaponState>(me)->stats = std::move(w);
     for (int k = 0; k < frames; ++k) app.update();
@@ -174,12 +173,12 @@ TEST(CombatRecordTracking, NotInTheCampaignOrTheHub) {
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
-    ui_records_insert(app.world(), UiState{});
+    ui_records_insert(app.world(), UiRecords{});
     app.add_plugin<TrackingPlugin>();
     app.world().spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, weapons::WeaponState{});
     c.mark(app.world());
     for (int k = 0; k < 11; ++k) app.update();
-    EXPECT_EQ(stat_get(ui_state(app.world()).stats, kSecondsPlayedStat), c.seconds) << c.where;
+    EXPECT_EQ(stat_get(menu_records(app.world()).stats, kSecondsPlayedStat), c.seconds) << c.where;
   }
 }
 

@@ -26,21 +26,21 @@ constexpr std::string_view kStats =
     "9,3009,weapon_smg,WEAPON_SCAR,tosvik_scar\n"
     "10,3010,perk,,specialty_x\n";
 
-UiState state() {
+UiRecords state() {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statstable.csv", kStats);
   content->localized["WEAPON_AK47"] = "AK47";
   content->localized["WEAPON_M16"] = "M16";
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
-void record(UiState& s, const char* weapon, const char* counter, const char* value) {
-  s.stats.dvars[std::string("tarnwick_weapon_") + weapon + "_" + counter] = value;
+void record(StatsStore& stats, const char* weapon, const char* counter, const char* value) {
+  stats.dvars[std::string("tarnwick_weapon_") + weapon + "_" + counter] = value;
 }
 
 TEST(CombatRecordWeapons, ListAndShownNames) {
-  UiState s = state();
-  EXPECT_EQ(statstable_weapons(*s.content),
+  UiRecords s = state();
+  EXPECT_EQ(statstable_weapons(*s.content.content),
             (std::vector<std::string>{"ak47", "m16", "mp5", "peskar_galil", "tosvik_scar", "ulkor_ak47"}));
   const std::pair<const char*, const char*> names[] = {
       {"m16", "M16 (Harnak)"},
@@ -49,31 +49,31 @@ TEST(CombatRecordWeapons, ListAndShownNames) {
       {"tosvik_scar", "WEAPON_SCAR (Sorrel)"},  // no text for its key: the key itself
       {"nothere", "NOTHERE (Harnak)"},
   };
-  for (const auto& [weapon, want] : names) EXPECT_EQ(weapon_display_name(s, weapon), want) << weapon;
+  for (const auto& [weapon, want] : names) EXPECT_EQ(weapon_display_name(s.content.content, weapon), want) << weapon;
 }
 
 TEST(CombatRecordWeapons, RecordOrderAndPreferred) {
-  UiState s = state();
+  UiRecords s = state();
   // No kills anywhere: ties sort by shown name, so AK47 (Harnak) comes before AK47 (Ostvald).
-  EXPECT_EQ(sorted_weapon_list(s).front(), "ak47");
-  EXPECT_EQ(sorted_weapon_list(s)[1], "ulkor_ak47");
-  EXPECT_TRUE(preferred_weapons(s).empty());
-  record(s, "m16", "kills", "12");
-  record(s, "ak47", "kills", "12");
-  record(s, "mp5", "kills", "3");
-  record(s, "m16", "seconds", "100");
-  record(s, "ak47", "seconds", "300");
-  record(s, "ulkor_ak47", "seconds", "9999");  // held long, no kills: never preferred
-  const auto sorted = sorted_weapon_list(s);
+  EXPECT_EQ(sorted_weapon_list(s.stats, s.content.content).front(), "ak47");
+  EXPECT_EQ(sorted_weapon_list(s.stats, s.content.content)[1], "ulkor_ak47");
+  EXPECT_TRUE(preferred_weapons(s.stats, s.content.content).empty());
+  record(s.stats, "m16", "kills", "12");
+  record(s.stats, "ak47", "kills", "12");
+  record(s.stats, "mp5", "kills", "3");
+  record(s.stats, "m16", "seconds", "100");
+  record(s.stats, "ak47", "seconds", "300");
+  record(s.stats, "ulkor_ak47", "seconds", "9999");  // held long, no kills: never preferred
+  const auto sorted = sorted_weapon_list(s.stats, s.content.content);
   EXPECT_EQ(std::vector<std::string>(sorted.begin(), sorted.begin() + 4),
             (std::vector<std::string>{"ak47", "m16", "mp5", "ulkor_ak47"}));
-  EXPECT_EQ(preferred_weapons(s), (std::vector<std::string>{"ak47", "m16", "mp5"}));
-  record(s, "tosvik_scar", "kills", "1");
-  EXPECT_EQ(preferred_weapons(s).size(), 3u);
-  dvar_set(s, "cr_weapon", "M16");
-  EXPECT_FALSE(combat_selected_weapon_index(sorted, s));
-  dvar_set(s, "cr_weapon", "m16");
-  EXPECT_EQ(combat_selected_weapon_index(sorted, s), 1u);
+  EXPECT_EQ(preferred_weapons(s.stats, s.content.content), (std::vector<std::string>{"ak47", "m16", "mp5"}));
+  record(s.stats, "tosvik_scar", "kills", "1");
+  EXPECT_EQ(preferred_weapons(s.stats, s.content.content).size(), 3u);
+  dvar_set(s.core, s.stats, "cr_weapon", "M16");
+  EXPECT_FALSE(combat_selected_weapon_index(sorted, s.core));
+  dvar_set(s.core, s.stats, "cr_weapon", "m16");
+  EXPECT_EQ(combat_selected_weapon_index(sorted, s.core), 1u);
 }
 
 }  // namespace

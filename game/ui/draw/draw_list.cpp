@@ -260,48 +260,52 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
   commands.clear();
 }
 
-void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
+void menu_draw_pass(ConstMenuRecords state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands) {
   std::size_t first = 0;
-  for (std::size_t i = state.open.size(); i-- > 0;)
-    if (state.open[i].menu && state.open[i].menu->full_screen) {
+  for (std::size_t i = state.core.open.size(); i-- > 0;)
+    if (state.core.open[i].menu && state.core.open[i].menu->full_screen) {
       first = i;
       break;
     }
   // The topmost create-a-class menu carries the class gun figure.
   std::optional<std::size_t> hook_entry;
-  for (std::size_t i = state.open.size(); i-- > first && !hook_entry;)
-    if (state.open[i].name.size() > 8 && state.open[i].name.starts_with("menu_cac_")) hook_entry = i;
-  for (std::size_t i = first; i < state.open.size(); ++i) {
-    const OpenMenu& entry = state.open[i];
+  for (std::size_t i = state.core.open.size(); i-- > first && !hook_entry;)
+    if (state.core.open[i].name.size() > 8 && state.core.open[i].name.starts_with("menu_cac_")) hook_entry = i;
+  for (std::size_t i = first; i < state.core.open.size(); ++i) {
+    const OpenMenu& entry = state.core.open[i];
     if (!entry.menu) continue;
     std::optional<std::size_t> hooks_at;
     if (hook_entry == i && !entry.menu->window.name.starts_with("next_")) {
       // Just above the backdrop that covers the window, else under the whole menu.
       const auto& items = entry.menu->items;
       for (std::size_t u = items.size(); u-- > 0 && !hooks_at;) {
-        const Rect ir = menu_item_rect(state, items[u]);
+        const Rect ir = menu_item_rect(state.core, state.stats, state.content.content, items[u]);
         const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
         if (r.w >= 0.9f * placement.width && r.h >= 0.9f * placement.height) hooks_at = u + 1;
       }
-      if (!hooks_at) cac::menu_items_ownerdraw(state, *entry.menu, placement.width, placement.scale, commands);
+      if (!hooks_at)
+        cac::menu_items_ownerdraw(state.core, state.stats, state.content.content, *entry.menu, placement.width,
+                                  placement.scale, commands);
     }
     // A menu its visibility hides gets nothing at all: no panel, no new-style screen.
-    if (!menu_draw_open_menu(state, entry, placement, commands, hooks_at)) continue;
+    if (!menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, entry, placement, commands,
+                             hooks_at))
+      continue;
     menu_draw_panels(state, entry, placement, commands);
     frontend::draw_next_screens(state, records, entry, placement.width, placement.height, commands);
   }
 }
 
-bool new_style_cursor(const UiState& state) {
-  const bool forced = !state.switches.uinext.value_or("").empty();
-  return forced || menu_style_setting(state);
+bool new_style_cursor(const MenuCore& core) {
+  const bool forced = !core.switches.uinext.value_or("").empty();
+  return forced || menu_style_setting(core);
 }
 
-bool menu_cursor_draw(const UiState& state, float x, float y, float window_height, std::vector<DrawCommand>& commands) {
-  if (!new_style_cursor(state)) return false;
-  const bool hand = state.focus_menu && !state.open.empty() &&
-                    *state.focus_menu == state.open.back().name && !state.cursor_hidden;
+bool menu_cursor_draw(const MenuCore& core, float x, float y, float window_height, std::vector<DrawCommand>& commands) {
+  if (!new_style_cursor(core)) return false;
+  const bool hand =
+      core.focus_menu && !core.open.empty() && *core.focus_menu == core.open.back().name && !core.cursor_hidden;
   // Image sizes and hot spots in the cursor pictures' own pixels.
   const float w = hand ? 165.0f : 177.0f, h = hand ? 210.0f : 230.0f;
   const float hx = hand ? 70.0f : 37.0f, hy = hand ? 27.0f : 28.0f;
@@ -316,17 +320,17 @@ ScreenPlacement window_placement(const WindowView& window) {
   return screen_placement(window.physical_width / k, window.physical_height / k);
 }
 
-void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& records, const ImageSource& images,
+void menu_draw_dispatch(ConstMenuRecords state, const frontend::ScreenRecords& records, const ImageSource& images,
                         const WindowView& window, DrawList& list) {
   const ScreenPlacement placement = window_placement(window);
   std::vector<DrawCommand> commands;
   menu_draw_pass(state, records, placement, commands);
-  if (window.cursor && !state.cursor_hidden) {
+  if (window.cursor && !state.core.cursor_hidden) {
     const auto [px, py] = *window.cursor;
     if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
       const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
       const float x = px / k, y = py / k;
-      if (!menu_cursor_draw(state, x, y, placement.height, commands)) {
+      if (!menu_cursor_draw(state.core, x, y, placement.height, commands)) {
         const float size = 32 * placement.scale;
         draw_list_push(commands, Image{"ui_cursor", x - 16 * placement.scale, y - 16 * placement.scale, size, size,
                                        {1, 1, 1, 1}});
@@ -336,7 +340,7 @@ void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& rec
   draw_list_resolve(images, commands, list);
 }
 
-std::vector<DrawCommand> loading_screen_draw(const UiState&, std::string_view map_name, const WindowView& window) {
+std::vector<DrawCommand> loading_screen_draw(std::string_view map_name, const WindowView& window) {
   const ScreenPlacement p = window_placement(window);
   std::vector<DrawCommand> out;
   draw_list_push(out, Fill{{0, 0, 0, 1}, 0, 0, p.width, p.height});

@@ -14,7 +14,7 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/previews.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 struct ScreenRecords;
@@ -94,12 +94,12 @@ void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage
 Colour colour_code(char digit, float alpha);
 
 // The open-menu stack from its topmost full-screen entry (or the bottom) up.
-void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
+void menu_draw_pass(ConstMenuRecords state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands);
 
 // The new-style cursor (arrow, or the hand over a focused top menu) at a
 // point in logical pixels; false and nothing added in the classic style.
-bool menu_cursor_draw(const UiState& state, float x, float y, float window_height, std::vector<DrawCommand>& commands);
+bool menu_cursor_draw(const MenuCore& core, float x, float y, float window_height, std::vector<DrawCommand>& commands);
 
 // The window as the draw passes see it: physical size, scale factor and the
 // cursor's physical position when it is over the window.
@@ -110,10 +110,10 @@ struct WindowView {
 ScreenPlacement window_placement(const WindowView& window);
 
 // The stack and the cursor for the whole window, resolved into `list`.
-void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& records, const ImageSource& images,
+void menu_draw_dispatch(ConstMenuRecords state, const frontend::ScreenRecords& records, const ImageSource& images,
                         const WindowView& window, DrawList& list);
 
 // The classic loading screen: black, then "loadscreen_<map>" over the window.
-std::vector<DrawCommand> loading_screen_draw(const UiState& state, std::string_view map_name, const WindowView& window);
+std::vector<DrawCommand> loading_screen_draw(std::string_view map_name, const WindowView& window);
 
 }  // namespace ui::draw

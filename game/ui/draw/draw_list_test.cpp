@@ -18,12 +18,12 @@ namespace {
 
 struct CursorFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   CursorFixture() {
     auto menu = std::make_shared<Menu>();
     menu->window.name = "m";
     content->menus["m"] = menu;
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "m");
   }
 };
@@ -41,11 +41,11 @@ TEST(MenuCursor, NewStyleArrowAndHand) {
   const float k = 1080.0f * 26 / 1080 / 230;  // the arrow is 26 pixels tall in a 1080-high window
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
-    if (c.focused) f.state.focus_menu = "m";
-    else f.state.focus_menu.reset();
-    f.state.cursor_hidden = c.hidden;
+    if (c.focused) f.state.core.focus_menu = "m";
+    else f.state.core.focus_menu.reset();
+    f.state.core.cursor_hidden = c.hidden;
     std::vector<DrawCommand> out;
-    ASSERT_TRUE(menu_cursor_draw(f.state, 500.4f, 300, 1080, out));
+    ASSERT_TRUE(menu_cursor_draw(f.state.core, 500.4f, 300, 1080, out));
     ASSERT_EQ(out.size(), 1u);
     const auto& im = std::get<Image>(out[0]);
     EXPECT_EQ(im.image, c.image);
@@ -58,9 +58,9 @@ TEST(MenuCursor, NewStyleArrowAndHand) {
 
 TEST(MenuCursor, ClassicStyleDrawsTheMenusCursor) {
   CursorFixture f;
-  dvar_set(f.state, "ui_menustyle", "Classic");
+  dvar_set(f.state.core, f.state.stats, "ui_menustyle", "Classic");
   std::vector<DrawCommand> out;
-  EXPECT_FALSE(menu_cursor_draw(f.state, 10, 10, 480, out));
+  EXPECT_FALSE(menu_cursor_draw(f.state.core, 10, 10, 480, out));
   EXPECT_TRUE(out.empty());
 }
 

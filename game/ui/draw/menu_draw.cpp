@@ -62,38 +62,40 @@ std::string localized_or(const UiContent& content, std::string_view key, std::st
 }
 
 // The server browser's owner-draw values: the game-type filter and the source.
-std::optional<std::string> browser_value_text(const UiState& state, std::int32_t owner_draw) {
+std::optional<std::string> browser_value_text(const assets::ContentHandle& content, const BrowserView& browser,
+                                              std::int32_t owner_draw) {
   static constexpr std::string_view kFilterKeys[] = {"", "war", "dm", "dom", "sd", "koth", "sab"};
   if (owner_draw == 253) {
-    if (state.browser.filter == 0) return localized_or(*state.content, "@MENU_ALL", "All");
-    if (state.browser.filter < std::size(kFilterKeys))
-      return game_mode_display_name(kFilterKeys[state.browser.filter], false);
+    if (browser.filter == 0) return localized_or(*content, "@MENU_ALL", "All");
+    if (browser.filter < std::size(kFilterKeys)) return game_mode_display_name(kFilterKeys[browser.filter], false);
     return std::nullopt;
   }
   if (owner_draw == 220) {
-    const std::string source = state.browser.source == 0 ? localized_or(*state.content, "@MENU_LOCAL", "Local")
-                               : state.browser.source == 1
-                                   ? localized_or(*state.content, "@MENU_INTERNET", "Internet")
-                                   : localized_or(*state.content, "@MENU_FAVORITES", "Favorites");
-    return localized_or(*state.content, "@MENU_SOURCE", "Source:") + " " + source;
+    const std::string source = browser.source == 0   ? localized_or(*content, "@MENU_LOCAL", "Local")
+                               : browser.source == 1 ? localized_or(*content, "@MENU_INTERNET", "Internet")
+                                                     : localized_or(*content, "@MENU_FAVORITES", "Favorites");
+    return localized_or(*content, "@MENU_SOURCE", "Source:") + " " + source;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> value_text(const UiState& state, const Item& item) {
-  if (auto bound = menu_item_dvar_text(state, item)) return bound;
+std::optional<std::string> value_text(const MenuCore& core, const assets::ContentHandle& content,
+                                      const BrowserView& browser, const Item& item) {
+  if (auto bound = menu_item_dvar_text(core, item)) return bound;
   switch (item.item_type) {
-    case 4: case 9: case 13: return localize_text(*state.content, dvar_get(state, item.dvar));
+    case 4:
+    case 9:
+    case 13: return localize_text(*content, dvar_get(core, item.dvar));
     case 11:
-      return localize_text(*state.content,
-                           expr::expr_truthy(expr::ExprValue{dvar_get(state, item.dvar)}) ? "@MENU_YES" : "@MENU_NO");
+      return localize_text(*content,
+                           expr::expr_truthy(expr::ExprValue{dvar_get(core, item.dvar)}) ? "@MENU_YES" : "@MENU_NO");
     case 12:
       if (const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data)) {
-        auto i = multi_value_index(*multi, dvar_get(state, item.dvar));
-        if (i < multi->dvar_list.size()) return localize_text(*state.content, multi->dvar_list[i]);
+        auto i = multi_value_index(*multi, dvar_get(core, item.dvar));
+        if (i < multi->dvar_list.size()) return localize_text(*content, multi->dvar_list[i]);
       }
       return std::nullopt;
-    case 8: return browser_value_text(state, item.window.owner_draw);
+    case 8: return browser_value_text(content, browser, item.window.owner_draw);
     default: return std::nullopt;
   }
 }
@@ -102,56 +104,56 @@ std::optional<std::string> value_text(const UiState& state, const Item& item) {
 
 namespace {
 
-void draw_item_text(const UiState& state, const Menu& menu, const OpenMenu& entry, std::size_t u, const Item& item,
-                    const PlacedRect& r, float fx, float fy, const std::string& shown, const Colour& colour,
-                    const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
-  const bool menu_focused = state.focus_menu && *state.focus_menu == entry.name;
+void draw_item_text(const MenuCore& core, const assets::ContentHandle& content, const Menu& menu, const OpenMenu& entry,
+                    std::size_t u, const Item& item, const PlacedRect& r, float fx, float fy, const std::string& shown,
+                    const Colour& colour, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  const bool menu_focused = core.focus_menu && *core.focus_menu == entry.name;
 
-    Colour text_colour = colour;
-    bool decoration = (item.window.static_flags & 0x100000u) != 0;
-    if (menu_focused && state.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
-      text_colour = menu.focus_color;
-    if (!menu_item_setting_test(state, item, 3)) text_colour = menu.disable_color;
+  Colour text_colour = colour;
+  bool decoration = (item.window.static_flags & 0x100000u) != 0;
+  if (menu_focused && core.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
+    text_colour = menu.focus_color;
+  if (!menu_item_setting_test(core, item, 3)) text_colour = menu.disable_color;
 
-    float size = item.text_scale * 48.0f * fy;
-    const auto& fonts = state.content->fonts;
-    const std::uint64_t font_index = ui_font_for_scale(state, item.font_enum, size);
-    const Font* font = font_index < fonts.size() ? &fonts[font_index] : nullptr;
-    // Without loaded fonts texts still get their commands, measured as empty.
-    float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
-    std::vector<std::string> lines;
-    if ((item.window.static_flags & 0x800000u) && r.w > 0 && font)
-      lines = ui_wrap_words(*font, shown, r.w, glyph_scale);
-    else
-      lines.push_back(shown);
-    float x0 = r.x + item.text_align_x * fx;
-    float y0 = r.y + item.text_align_y * fy;
-    switch (item.text_align_mode & 12) {
-      case 4: y0 += size; break;
-      case 8: y0 += (r.h + size) / 2; break;
-      case 12: y0 += r.h; break;
-      default: break;
-    }
-    static constexpr float kAlign[] = {0.0f, 0.5f, 1.0f, 0.0f};
-    float shadow = item.text_style == 3 ? placement.scale
-                   : (item.text_style == 5 || item.text_style == 6) ? 2 * placement.scale
-                                                                     : 0.0f;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      float width = font ? text_measure_utf8(*font, lines[k], glyph_scale) : 0.0f;
-      float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
-      draw_list_push(out, Text{lines[k], font_index, text_colour, x, y0 + float(k) * size, glyph_scale, shadow});
-    }
+  float size = item.text_scale * 48.0f * fy;
+  const auto& fonts = content->fonts;
+  const std::uint64_t font_index = ui_font_for_scale(content, item.font_enum, size);
+  const Font* font = font_index < fonts.size() ? &fonts[font_index] : nullptr;
+  // Without loaded fonts texts still get their commands, measured as empty.
+  float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
+  std::vector<std::string> lines;
+  if ((item.window.static_flags & 0x800000u) && r.w > 0 && font) lines = ui_wrap_words(*font, shown, r.w, glyph_scale);
+  else lines.push_back(shown);
+  float x0 = r.x + item.text_align_x * fx;
+  float y0 = r.y + item.text_align_y * fy;
+  switch (item.text_align_mode & 12) {
+    case 4: y0 += size; break;
+    case 8: y0 += (r.h + size) / 2; break;
+    case 12: y0 += r.h; break;
+    default: break;
+  }
+  static constexpr float kAlign[] = {0.0f, 0.5f, 1.0f, 0.0f};
+  float shadow = item.text_style == 3                             ? placement.scale
+                 : (item.text_style == 5 || item.text_style == 6) ? 2 * placement.scale
+                                                                  : 0.0f;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    float width = font ? text_measure_utf8(*font, lines[k], glyph_scale) : 0.0f;
+    float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
+    draw_list_push(out, Text{lines[k], font_index, text_colour, x, y0 + float(k) * size, glyph_scale, shadow});
+  }
 }
 
 // The bar of a slider bound to a settings page slider, and the server list's rows or its empty message.
-void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& r, float fx, float fy,
-                      const Colour& colour, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void draw_item_extras(const MenuCore& core, const assets::ContentHandle& content, const BrowserView& browser,
+                      const Item& item, const PlacedRect& r, float fx, float fy, const Colour& colour,
+                      const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const float a = std::max(colour[3], 0.6f);
   if (item.item_type == 10 && !base::to_ascii_lower(item.window.name).starts_with("set_"))
-    if (const SettingDefault* entry = menu_item_setting_entry(state, item); entry && entry->kind == SettingKind::Slider) {
+    if (const SettingDefault* entry = menu_item_setting_entry(core, item);
+        entry && entry->kind == SettingKind::Slider) {
       const float lo = entry->min, hi = entry->max, s = placement.scale;
       const float bx = r.x + (item.text_align_x + 46) * fx, len = 64 * fx, y = r.y + (r.h - 4 * s) / 2;
-      const float v = expr::text_number(dvar_get(state, item.dvar)).value_or(lo);
+      const float v = expr::text_number(dvar_get(core, item.dvar)).value_or(lo);
       float f = (v - lo) / std::max(hi - lo, 0.000001f);
       f = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
       draw_list_push(out, Fill{{0.3f, 0.3f, 0.3f, a}, bx, y, len, 4 * s});
@@ -162,20 +164,19 @@ void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& 
     if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data)) {
       const float h = box->element_height * fy;
       const float size = std::max(item.text_scale, 0.25f) * 48 * fy;
-      const auto& fonts = state.content->fonts;
-      const std::uint64_t index = ui_font_for_scale(state, item.font_enum, size);
+      const auto& fonts = content->fonts;
+      const std::uint64_t index = ui_font_for_scale(content, item.font_enum, size);
       const Font* font = index < fonts.size() ? &fonts[index] : nullptr;
       const float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
       const Colour text_colour{1, 1, 1, 0.9f};
-      if (!state.browser.list.empty()) {
+      if (!browser.list.empty()) {
         // The rows from the scroll position on, as many as the box holds.
         const auto shown = static_cast<std::int64_t>(r.h / std::max(h, 1.0f));
-        const auto count = static_cast<std::int64_t>(state.browser.list.size());
-        for (std::int64_t k = std::max<std::int64_t>(state.browser.scroll, 0);
-             k < count && k - state.browser.scroll < shown; ++k) {
-          const BrowserRow& row = state.browser.list[static_cast<std::size_t>(k)];
-          const float y = r.y + static_cast<float>(k - state.browser.scroll) * h;
-          if (state.browser.selected == k) draw_list_push(out, Fill{{0.1f, 0.2f, 0.37f, 0.8f}, r.x, y, r.w, h});
+        const auto count = static_cast<std::int64_t>(browser.list.size());
+        for (std::int64_t k = std::max<std::int64_t>(browser.scroll, 0); k < count && k - browser.scroll < shown; ++k) {
+          const BrowserRow& row = browser.list[static_cast<std::size_t>(k)];
+          const float y = r.y + static_cast<float>(k - browser.scroll) * h;
+          if (browser.selected == k) draw_list_push(out, Fill{{0.1f, 0.2f, 0.37f, 0.8f}, r.x, y, r.w, h});
           const std::pair<std::size_t, std::string_view> cells[] = {
               {0, row.numbers[1] != 0 ? "*" : ""}, {2, row.fields[1]}, {3, row.fields[2]},
               {4, row.fields[3]},                  {5, row.fields[4]}, {10, row.fields[5]}};
@@ -194,9 +195,9 @@ void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& 
         return;
       }
       if (!font) return;
-      const char* text = state.browser.source == 2   ? "No favourites yet: New Favorite adds one."
-                         : state.browser.source == 1 ? "No games listed by the master server."
-                                                     : "No games on this network.";
+      const char* text = browser.source == 2   ? "No favourites yet: New Favorite adds one."
+                         : browser.source == 1 ? "No games listed by the master server."
+                                               : "No games on this network.";
       const float width = text_measure_utf8(*font, text, glyph_scale);
       draw_list_push(out, Text{text, index, {1, 1, 1, 0.9f}, r.x + (r.w - width) / 2, r.y + 2 * h, glyph_scale, 0});
     }
@@ -216,28 +217,29 @@ std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::s
   return 0;
 }
 
-bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+bool menu_draw_open_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const BrowserView& browser, const OpenMenu& entry, const ScreenPlacement& placement,
                          std::vector<DrawCommand>& out, std::optional<std::size_t> hooks_at) {
   const Menu& menu = *entry.menu;
-  StateContext ctx(state);
+  StateContext ctx(core, stats, content);
   if (!menu.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(menu.visible_exp, ctx))) return false;
   const Rect& mr = menu.window.rect;
   paint_window(menu.window, ui_place_rect(placement, mr.x, mr.y, mr.w, mr.h, mr.horz_align, mr.vert_align),
                std::nullopt, menu.window.fore_color, placement.scale, out);
 
   const OpenMenu* edit_entry = nullptr;
-  if (state.edit_menu)
-    for (const auto& e : state.open)
-      if (e.name == *state.edit_menu) {
+  if (core.edit_menu)
+    for (const auto& e : core.open)
+      if (e.name == *core.edit_menu) {
         edit_entry = &e;
         break;
       }
 
   for (std::size_t u = 0; u < menu.items.size(); ++u) {
-    if (hooks_at == u) cac::menu_items_ownerdraw(state, menu, placement.width, placement.scale, out);
-    if (!menu_item_visible(state, entry, u)) continue;
+    if (hooks_at == u) cac::menu_items_ownerdraw(core, stats, content, menu, placement.width, placement.scale, out);
+    if (!menu_item_visible(core, stats, content, browser, entry, u)) continue;
     const Item& item = menu.items[u];
-    Rect ir = menu_item_rect(state, item);
+    Rect ir = menu_item_rect(core, stats, content, item);
     PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
     float fx = axis_factor(placement, ir.horz_align, true), fy = axis_factor(placement, ir.vert_align, false);
 
@@ -248,33 +250,36 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     // A create-a-class weapon picture (a class slot's, or the weapon list's
     // highlight) shows the gun in 3-D in its place, the picture as fallback.
     if (const auto row = frontend::stats_primary_weapon_row(item.material_exp))
-      if (auto gun = frontend::cac_popup_ownerdraw(state, *row)) {
+      if (auto gun = frontend::cac_popup_ownerdraw(core, stats, content, *row)) {
         draw_list_push(out, Preview{std::move(gun->first), material.value_or(""), r.x, r.y, r.w, r.h, gun->second, *row});
         continue;
       }
     paint_window(item.window, r, material, colour, placement.scale, out);
 
     std::string label = item.text;
-    if (auto attachments = cac::cac_attachment_item_text(state, item.text_exp)) label = std::move(*attachments);
+    if (auto attachments = cac::cac_attachment_item_text(core, stats, content, item.text_exp))
+      label = std::move(*attachments);
     else if (!item.text_exp.empty()) label = expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
-    label = localize_text(*state.content, label);
+    label = localize_text(*content, label);
     // The help area of a settings page shows the focused setting's help.
-    if (item.window.name == "settings_desc") label = focused_setting_help(state);
+    if (item.window.name == "settings_desc") label = focused_setting_help(core);
     std::string shown = label;
-    if (auto value = value_text(state, item))
+    if (auto value = value_text(core, content, browser, item))
       shown = base::trim_ascii(label).empty() ? *value : label + " " + *value;
-    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && state.edit_item == u) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created)
+    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && core.edit_item == u) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - core.created)
                     .count();
       if ((ms / 300) % 2 == 0) shown += "_";
     }
-    if (!shown.empty() && item.text_scale > 0) draw_item_text(state, menu, entry, u, item, r, fx, fy, shown, colour, placement, out);
-    draw_item_extras(state, item, r, fx, fy, colour, placement, out);
+    if (!shown.empty() && item.text_scale > 0)
+      draw_item_text(core, content, menu, entry, u, item, r, fx, fy, shown, colour, placement, out);
+    draw_item_extras(core, content, browser, item, r, fx, fy, colour, placement, out);
     // An attachment check item: its box, ticked when the class slot holds the attachment.
     if (u < entry.item_slots.size() && entry.item_slots[u] && entry.item_slots[u]->second != "none" &&
         !menu.window.name.starts_with("next_pick|")) {
       const auto& [stat_plus_one, key] = *entry.item_slots[u];
-      const std::int32_t bits = cac::weapon_unlock_stat_lookup(state, static_cast<std::int32_t>(stat_plus_one - 1));
+      const std::int32_t bits =
+          cac::weapon_unlock_stat_lookup(stats, content, static_cast<std::int32_t>(stat_plus_one - 1));
       const auto bit = assets::attachment_bit(key);
       const bool ticked = bit && (bits & *bit) != 0;
       const float s = placement.scale;
@@ -283,7 +288,7 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     }
   }
   if (hooks_at && *hooks_at >= menu.items.size())
-    cac::menu_items_ownerdraw(state, menu, placement.width, placement.scale, out);
+    cac::menu_items_ownerdraw(core, stats, content, menu, placement.width, placement.scale, out);
   return true;
 }
 

@@ -38,7 +38,7 @@ Item text_item(std::string text, float y) {
 struct DrawFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
   std::shared_ptr<Menu> menu = std::make_shared<Menu>();
-  UiState state;
+  UiRecords state;
   DrawFixture() {
     menu->window.rect = {0, 0, 640, 480, 0, 0};
     menu->window.style = 1;
@@ -49,11 +49,13 @@ struct DrawFixture {
     content->localized["MENU_YES"] = "Yes";
   }
   std::vector<DrawCommand> draw(ScreenPlacement p = screen_placement(640, 480), bool* shown = nullptr) {
-    state = ui_state_new(content, {}, {});
-    dvar_set(state, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
+    state = ui_records_new(content, {}, {});
+    dvar_set(state.core, state.stats, "ui_menustyle",
+             "classic");  // the menu as loaded (the new style restyles small popups)
     menu_open(state, "m");
     std::vector<DrawCommand> out;
-    bool s = menu_draw_open_menu(state, state.open.back(), p, out);
+    bool s = menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(),
+                                 p, out);
     if (shown) *shown = s;
     return out;
   }
@@ -104,15 +106,16 @@ TEST(MenuDraw, TextColoursAndValues) {
   Item faded = text_item("Faded", 120);
   faded.forecolor_a_exp = {ExprString{"junk"}};
   f.menu->items = {focused, disabled, yes, multi, faded};
-  f.state = ui_state_new(f.content, {}, {});
+  f.state = ui_records_new(f.content, {}, {});
   auto p = screen_placement(640, 480);
   menu_open(f.state, "m");
-  dvar_set(f.state, "ui_flag", "1");
-  dvar_set(f.state, "ui_mode", "zzz");
-  f.state.focus_menu = "m";
-  f.state.focus_item = 0;
+  dvar_set(f.state.core, f.state.stats, "ui_flag", "1");
+  dvar_set(f.state.core, f.state.stats, "ui_mode", "zzz");
+  f.state.core.focus_menu = "m";
+  f.state.core.focus_item = 0;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), p, out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser,
+                                  f.state.core.open.back(), p, out));
   std::vector<Text> texts;
   for (const auto& c : out)
     if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
@@ -181,7 +184,7 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   source.window.owner_draw = 220;
   f.menu->items = {list, filter, source};
   f.content->fonts = {Font{}};
-  f.state = ui_state_new(f.content, {}, {});
+  f.state = ui_records_new(f.content, {}, {});
   menu_open(f.state, "m");
   for (int i = 0; i < 3; ++i) {
     BrowserRow row;
@@ -196,7 +199,8 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.filter = 4;
   f.state.browser.source = 2;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser,
+                                  f.state.core.open.back(), screen_placement(640, 480), out));
   std::vector<std::string> texts;
   std::vector<Fill> selection;
   for (const auto& c : out) {
@@ -213,7 +217,8 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.list.clear();
   f.state.browser.rows = 0;
   out.clear();
-  menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
+  menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(),
+                      screen_placement(640, 480), out);
   texts.clear();
   for (const auto& c : out)
     if (const auto* t = std::get_if<Text>(&c)) texts.push_back(t->text);
@@ -230,11 +235,11 @@ TEST(MenuDraw, AHiddenMenuGetsNoPanelAndNoNewStyleScreen) {
       f.menu->window.style = 0;  // no window of its own
       f.menu->window.name = name;
       if (hidden) f.menu->visible_exp = {ExprString{"0"}};
-      f.state = ui_state_new(f.content, {}, {});
+      f.state = ui_records_new(f.content, {}, {});
       OpenMenu e;
       e.name = name;
       e.menu = f.menu;
-      f.state.open.push_back(e);
+      f.state.core.open.push_back(e);
       std::vector<DrawCommand> out;
       frontend::ScreenMemory memory;
       const frontend::MatchSummaryRecord summary;
@@ -265,12 +270,13 @@ TEST(MenuDraw, AWeaponListPicturePreviewsTheHighlightedWeapon) {
                           ExprString{"ui_primary_highlighted"}, ExprOp{1}, ExprOp{17}, ExprInt{6}, ExprOp{1}};
   f.menu->items = {picture};
   auto previews = [&](const char* highlighted) {
-    f.state = ui_state_new(f.content, {}, {});
-    dvar_set(f.state, "ui_menustyle", "classic");
-    if (highlighted) dvar_set(f.state, "ui_primary_highlighted", highlighted);
+    f.state = ui_records_new(f.content, {}, {});
+    dvar_set(f.state.core, f.state.stats, "ui_menustyle", "classic");
+    if (highlighted) dvar_set(f.state.core, f.state.stats, "ui_primary_highlighted", highlighted);
     menu_open(f.state, "m");
     std::vector<DrawCommand> out;
-    menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
+    menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(),
+                        screen_placement(640, 480), out);
     std::vector<Preview> found;
     for (const auto& c : out)
       if (const auto* p = std::get_if<Preview>(&c)) found.push_back(*p);

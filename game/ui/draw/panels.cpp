@@ -43,7 +43,7 @@ std::optional<std::uint64_t> whole_number(std::string_view s) {
   return base::parse_u64(s);
 }
 struct Painter {
-  const UiState& state;
+  const assets::ContentHandle& content;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& out;
   std::uint8_t horz = 3;
@@ -58,7 +58,7 @@ struct Painter {
   }
   // A text at (x, y), anchored left (0), centre (1) or right (2); its width in virtual units.
   float text(float x, float y, std::uint8_t anchor, float scale, std::string_view s, const Colour& c) {
-    PanelTextContext ctx{state, placement, out, horz};
+    PanelTextContext ctx{content, placement, out, horz};
     return ui_panel_text(ctx, x, y, anchor, scale, s, c);
   }
 };
@@ -75,30 +75,31 @@ void name_cell(Painter& p, float x, float y, float w, const dev::MapEntry& map) 
 
 float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t prestige, std::string_view name,
                 const Colour& colour) {
-  p.image(hud::rank_icon_name(p.state, rank, prestige), x + 6, y + 1, 16, 16);
+  p.image(hud::rank_icon_name(p.content, rank, prestige), x + 6, y + 1, 16, 16);
   p.text(x + 188, y + 13, 2, 0.24f, std::to_string(rank + 1), kGrey);
   return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
 }
 
-std::string player_identity(const UiState& state) { return combat_record::player_identity(state.stats); }
+std::string player_identity(const StatsStore& stats) { return combat_record::player_identity(stats); }
 
 const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
 
-void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
-  const LobbyState& lobby = state.lobby;
+void lobby_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                 const LobbyState& lobby_state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  const LobbyState& lobby = lobby_state;
   const bool online = lobby.in_lobby || lobby.connecting;
   const bool guest = lobby.in_lobby && lobby.own_peer != 0;
   const auto& maps = map_list();
   if (lobby.map < maps.size()) {
-    Painter card{state, placement, out, 1};
+    Painter card{content, placement, out, 1};
     name_cell(card, 6, 264, 212, maps[lobby.map]);
   }
-  Painter p{state, placement, out, 3};
+  Painter p{content, placement, out, 3};
   // The focused right-hand button's highlight.
-  if (state.focus_menu && *state.focus_menu == "private_match")
-    for (const auto& e : state.open)
-      if (e.name == "private_match" && state.focus_item < e.menu->items.size()) {
-        const Rect r = e.menu->items[state.focus_item].window.rect;
+  if (core.focus_menu && *core.focus_menu == "private_match")
+    for (const auto& e : core.open)
+      if (e.name == "private_match" && core.focus_item < e.menu->items.size()) {
+        const Rect r = e.menu->items[core.focus_item].window.rect;
         if (r.horz_align != 3) break;
         p.fill(r.x, r.y, r.w, r.h, {1, 0.85f, 0.45f, 0.16f});
         p.fill(r.x, r.y, 3, r.h, {0.85f, 0.82f, 0.45f, 0.95f});
@@ -121,8 +122,9 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
       for (std::uint32_t r = 0; r < on_team; ++r) p.fill(x + 2, 60 + 20.0f * r, 192, 18, {1, 0.85f, 0.45f, 0.12f});
     } else if (locals == 1 && lobby.teams[0] == t) {
       p.fill(x + 2, 60, 192, 18, {1, 0.85f, 0.45f, 0.12f});
-      const float n = rank_cell(p, x, 60, std::max(player_stat_value(state, "rank"), 0),
-                                std::max(player_stat_value(state, "plevel"), 0), player_identity(state), kGold);
+      const float n =
+          rank_cell(p, x, 60, std::max(player_stat_value(stats, content, "rank"), 0),
+                    std::max(player_stat_value(stats, content, "plevel"), 0), player_identity(stats), kGold);
       p.text(x + 32 + n, 73, 0, 0.24f, "(you)", kGrey);
       if (online) p.text(x + 188, 73, 2, 0.2f, games_tags(lobby.own_games), kGold);
     }
@@ -153,7 +155,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
           break;
         }
       p.text(-412, 326, 0, 0.27f, "In " + host + "'s lobby", kGold);
-    } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.edit_menu) {
+    } else if (!online && dvar_get(core, "ui_pm_code").empty() && !core.edit_menu) {
       p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
     }
     if (!lobby.status_text.empty()) p.text(-412, 354, 0, 0.22f, lobby.status_text, kGold);
@@ -165,12 +167,13 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
   }
 }
 
-void map_preview_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+void map_preview_panel(const MenuCore& core, const assets::ContentHandle& content, const LobbyState& lobby,
+                       const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const auto& maps = map_list();
   if (maps.empty()) return;
-  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.map);
+  std::uint64_t i = whole_number(dvar_get(core, "ui_pm_hover")).value_or(lobby.map);
   i = std::min<std::uint64_t>(i, maps.size() - 1);
-  Painter p{state, placement, out, 3};
+  Painter p{content, placement, out, 3};
   name_cell(p, -420, 34, 404, maps[i]);
 }
 
@@ -179,11 +182,13 @@ void map_preview_panel(const UiState& state, const ScreenPlacement& placement, s
 constexpr float kSqueeze = camos::kPanelSqueeze;
 
 struct CamoPainter {
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& out;
 
-  camos::PanelCanvas canvas() { return {state, placement, out}; }
+  camos::PanelCanvas canvas() { return {content, placement, out}; }
   void text(float x, float y, float size, std::string_view s, const Colour& c) {
     auto k = canvas();
     camos::classic_panel_draw_text(k, x, y, size, s, c);
@@ -200,22 +205,22 @@ struct CamoPainter {
   void outline(float x, float y, float w, float h, const Colour& c) { camo_panel_outline(placement, out, x, y, w, h, c); }
   // The class slot's gun as the camo screen's popup shows it; the AK-47 when the slot holds none.
   void preview(std::int32_t id, std::uint64_t camo) {
-    const auto gun = frontend::cac_popup_ownerdraw(state, camos::ccamo_stage(state));
+    const auto gun = frontend::cac_popup_ownerdraw(core, stats, content, camos::ccamo_stage(core));
     camo_panel_preview_request(placement, out, id, gun ? gun->first : std::string("ak47:"), camo);
   }
 };
 
-void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
-                std::vector<DrawCommand>& out) {
-  CamoPainter p{state, placement, out};
+void camo_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                const OpenMenu& entry, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  CamoPainter p{core, stats, content, placement, out};
   const auto palette = camos::camo_palette();
   auto palette_colour = [&](std::uint64_t i) -> Colour {
     const auto& c = palette[std::min<std::uint64_t>(i, palette.size() - 1)];
     return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1};
   };
   if (entry.name == "tarnwick_camo_picker") {
-    const std::uint32_t s = camos::ccamo_slot(state);
-    const auto camo = camos::custom_camo_table_get(state, 300 + static_cast<std::int32_t>(s));
+    const std::uint32_t s = camos::ccamo_slot(core);
+    const auto camo = camos::custom_camo_table_get(core, 300 + static_cast<std::int32_t>(s));
     p.title(camo ? camo->name : "SLOT " + std::to_string(s + 1) + " - EMPTY");
     p.preview(2100, camo ? 300 + s : 0);
     if (camo) {
@@ -229,7 +234,7 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
              std::to_string(colours) + " colours, scale " + camos::camo_scale_label(camo->scale) + ", " +
                  std::to_string(camo->rotation) + " deg",
              kSoftWhite);
-      const bool equipped = camos::class_slot_camo(state, camos::ccamo_stage(state)) == 300 + s;
+      const bool equipped = camos::class_slot_camo(stats, content, camos::ccamo_stage(core)) == 300 + s;
       p.text(-422, 380, 14.4f, equipped ? "Equipped on this weapon." : "Select the slot to equip it.", kGrey);
     } else {
       p.text(-422, 316, 18, "Empty slot", kAccent);
@@ -241,10 +246,10 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   // The editor.
   p.title("DESIGN YOUR CAMO");
   p.preview(2101, 308);
-  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(state);
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(core);
   p.swatch("tarnwick_ccamo_308", -422, 286, 40);
   p.text_fit(-370, 302, 18, draft.name, 330, kAccent);
-  const std::uint64_t a = std::clamp<std::uint64_t>(whole_number(dvar_get(state, "ccamo_active")).value_or(1), 1, 4);
+  const std::uint64_t a = std::clamp<std::uint64_t>(whole_number(dvar_get(core, "ccamo_active")).value_or(1), 1, 4);
   p.text(-370, 320, 14.4f, "Swatches set Colour " + std::to_string(a), kGrey);
   const camos::Rgb8 active = draft.colours[a - 1];
   for (std::uint64_t i = 0; i < palette.size() && i < 24; ++i) {
@@ -258,15 +263,15 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   for (const Item& item : entry.menu->items) {
     const std::string key = base::to_ascii_lower(item.dvar);
     if (item.item_type != 12 || key.size() <= 10 || !key.starts_with("ccamo_color")) continue;
-    const std::uint64_t c = std::min<std::uint64_t>(whole_number(dvar_get(state, item.dvar)).value_or(0), 23);
-    const Rect ir = menu_item_rect(state, item);
+    const std::uint64_t c = std::min<std::uint64_t>(whole_number(dvar_get(core, item.dvar)).value_or(0), 23);
+    const Rect ir = menu_item_rect(core, stats, content, item);
     const PlacedRect r = ui_place_rect(placement, 14, ir.y + 5, 12, 12, 1, 1);
     draw_list_push(out, Fill{palette_colour(c), r.x, r.y, r.w, r.h});
   }
-  if (state.focus_menu && *state.focus_menu == entry.name && state.focus_item < entry.menu->items.size()) {
-    const Item& item = entry.menu->items[state.focus_item];
+  if (core.focus_menu && *core.focus_menu == entry.name && core.focus_item < entry.menu->items.size()) {
+    const Item& item = entry.menu->items[core.focus_item];
     if (item.action.find("ccamoSwatch") != std::string::npos) {
-      const Rect ir = menu_item_rect(state, item);
+      const Rect ir = menu_item_rect(core, stats, content, item);
       const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
       const float t = 2 * placement.scale;
       draw_list_push(out, Fill{kAccent, r.x, r.y, r.w, t});
@@ -277,12 +282,13 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   }
 }
 
-void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
-  Painter p{state, placement, out, 3};
+void reticle_panel(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  Painter p{content, placement, out, 3};
   // The texts stand in the designer's panel space, like the camo screens'.
-  CamoPainter texts{state, placement, out};
+  CamoPainter texts{core, stats, content, placement, out};
   auto small = [&](std::string_view name) -> std::uint64_t {
-    auto v = whole_number(dvar_get(state, name));
+    auto v = whole_number(dvar_get(core, name));
     return v && *v < 256 ? *v : 0;
   };
   const std::uint64_t size = small("ccamo_ret_size"), shape = small("ccamo_ret_shape"), colour = small("ccamo_ret_colour");
@@ -294,8 +300,8 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
   texts.text(-422, 350, 18,
              std::string(camos::kReticleColours[c]) + " " + camos::kReticleShapes[s] + " - " + size_name, kAccent);
   // The class slot's gun tells whether it carries the red dot sight.
-  const std::int32_t slot = base::parse_i32(base::trim_ascii(dvar_get(state, "ccamo_ret_stat"))).value_or(201);
-  const auto gun = frontend::cac_popup_ownerdraw(state, slot);
+  const std::int32_t slot = base::parse_i32(base::trim_ascii(dvar_get(core, "ccamo_ret_stat"))).value_or(201);
+  const auto gun = frontend::cac_popup_ownerdraw(core, stats, content, slot);
   const bool red_dot = gun && gun->first.find("reflex") != std::string::npos;
   texts.text(-422, 374, 14.4f,
              red_dot ? "Shown in this weapon's Red Dot Sight." : "Shown when this weapon has a Red Dot Sight.", kGrey);
@@ -344,29 +350,32 @@ void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>
 
 namespace {
 // Under the top classic menu, what the last key capture took from another action.
-void binding_notice_line(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
-                         std::vector<DrawCommand>& out) {
-  if (state.binding_notice.empty() || state.open.empty() || &state.open.back() != &entry ||
+void binding_notice_line(const MenuCore& core, const assets::ContentHandle& content, const OpenMenu& entry,
+                         const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  if (core.binding_notice.empty() || core.open.empty() || &core.open.back() != &entry ||
       entry.menu->window.name.starts_with("next_"))
     return;
-  Painter p{state, placement, out, 2};
-  p.text(0, 462, 1, 0.3f, state.binding_notice, kAccent);
+  Painter p{content, placement, out, 2};
+  p.text(0, 462, 1, 0.3f, core.binding_notice, kAccent);
 }
 }  // namespace
 
-void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+void menu_draw_panels(ConstMenuRecords state, const OpenMenu& entry, const ScreenPlacement& placement,
                       std::vector<DrawCommand>& commands) {
   const std::string& menu_name = entry.menu->window.name;
-  binding_notice_line(state, entry, placement, commands);
-  if (entry.name == "private_match" && menu_name != "next_lobby") lobby_panel(state, placement, commands);
-  else if (entry.name == "private_match_maps" && !menu_name.starts_with("next_maps")) map_preview_panel(state, placement, commands);
+  binding_notice_line(state.core, state.content.content, entry, placement, commands);
+  if (entry.name == "private_match" && menu_name != "next_lobby")
+    lobby_panel(state.core, state.stats, state.content.content, state.lobby.lobby, placement, commands);
+  else if (entry.name == "private_match_maps" && !menu_name.starts_with("next_maps"))
+    map_preview_panel(state.core, state.content.content, state.lobby.lobby, placement, commands);
   if ((entry.name == "tarnwick_camo_picker" || entry.name == "tarnwick_camo_editor") &&
       !menu_name.starts_with("next_pick|") && menu_name != "next_camo_edit")
-    camo_panel(state, entry, placement, commands);
+    camo_panel(state.core, state.stats, state.content.content, entry, placement, commands);
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
-    reticle_panel(state, placement, commands);
-  combat_record::draw_combat_record(state, entry, placement, commands);
-  supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state));
+    reticle_panel(state.core, state.stats, state.content.content, placement, commands);
+  combat_record::draw_combat_record(state.core, state.stats, state.content.content, state.class_editor, entry,
+                                    placement, commands);
+  supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state.core));
 }
 
 }  // namespace ui::draw

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::draw {
 
@@ -28,7 +28,7 @@ void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>
 // their short tags: "Grenmark Sorrel Ostvald" (empty without any).
 std::string games_tags(std::uint8_t bits);
 
-void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+void menu_draw_panels(ConstMenuRecords state, const OpenMenu& entry, const ScreenPlacement& placement,
                       std::vector<DrawCommand>& commands);
 
 }  // namespace ui::draw

@@ -25,7 +25,7 @@ using drelk::zone::generic::Glyph;
 
 struct PanelFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   explicit PanelFixture(std::initializer_list<std::pair<const char*, const char*>> menus) {
     Font font;
     font.name = "fonts/normalFont";
@@ -44,12 +44,12 @@ struct PanelFixture {
       m->window.name = name;
       content->menus[entry] = m;
     }
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
   }
   std::vector<DrawCommand> draw(const char* entry) {
     menu_open(state, entry);
     std::vector<DrawCommand> out;
-    menu_draw_panels(state, state.open.back(), screen_placement(640, 480), out);
+    menu_draw_panels(state, state.core.open.back(), screen_placement(640, 480), out);
     return out;
   }
 };
@@ -69,7 +69,7 @@ const Text* find_text(const std::vector<DrawCommand>& out, std::string_view s) {
 
 TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   PanelFixture f({{"private_match", "private_match"}, {"next", "next_lobby"}});
-  LobbyState& lobby = f.state.lobby;
+  LobbyState& lobby = f.state.lobby.lobby;
   lobby.local_count = 1;
   lobby.teams = {1, 0, 0, 0};
   lobby.members = {{"Ann", 4, 0, 0b1010, 0, 0}, {"Bo", 9, 1, 0, 3, 0}, {"Me", 0, 0, 0, 5, 1}, {"Cy", 2, 0, 0, 7, 1}};
@@ -128,11 +128,11 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   EXPECT_TRUE(has(texts(f.draw("private_match")), "Waiting for the host"));
 
   // The new-style lobby draws its own panel.
-  f.state.open.clear();
+  f.state.core.open.clear();
   menu_open(f.state, "next");
-  f.state.open.back().name = "private_match";
+  f.state.core.open.back().name = "private_match";
   std::vector<DrawCommand> none;
-  menu_draw_panels(f.state, f.state.open.back(), screen_placement(640, 480), none);
+  menu_draw_panels(f.state, f.state.core.open.back(), screen_placement(640, 480), none);
   EXPECT_TRUE(none.empty());
 }
 
@@ -140,14 +140,14 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
   PanelFixture f({{"private_match_maps", "private_match_maps"}});
   const auto& maps = dev::multiplayer_maps();
   ASSERT_GT(maps.size(), 4u);
-  f.state.lobby.map = 1;
+  f.state.lobby.lobby.map = 1;
   struct Case {
     const char* hover;
     std::size_t want;
   };
   for (const Case& c : {Case{"+3", 3}, Case{"-3", 1}, Case{"3x", 1}, Case{"", 1}, Case{"99999", maps.size() - 1}}) {
     SCOPED_TRACE(c.hover);
-    dvar_set(f.state, "ui_pm_hover", c.hover);
+    dvar_set(f.state.core, f.state.stats, "ui_pm_hover", c.hover);
     auto out = f.draw("private_match_maps");
     EXPECT_TRUE(has(texts(out), maps[c.want].title));
     bool card = false;
@@ -159,9 +159,9 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
 
 TEST(CamoPanels, PickerAndEditor) {
   PanelFixture f({{"tarnwick_camo_picker", "tarnwick_camo_picker"}, {"tarnwick_camo_editor", "tarnwick_camo_editor"}});
-  auto& table = *f.state.custom_camos.table;
+  auto& table = *f.state.core.custom_camos.table;
 
-  dvar_set(f.state, "ccamo_slot", "2");
+  dvar_set(f.state.core, f.state.stats, "ccamo_slot", "2");
   auto t = texts(f.draw("tarnwick_camo_picker"));
   EXPECT_TRUE(has(t, "SLOT 3 - EMPTY") && has(t, "Empty slot") && has(t, "Custom camos work on every weapon."));
 
@@ -189,7 +189,7 @@ TEST(CamoPanels, PickerAndEditor) {
 
   // The editor marks the active colour's palette swatch with a soft white outline.
   const auto palette = camos::camo_palette();
-  dvar_set(f.state, "ccamo_active", "9");  // above 4: colour 4
+  dvar_set(f.state.core, f.state.stats, "ccamo_active", "9");  // above 4: colour 4
   out = f.draw("tarnwick_camo_editor");
   t = texts(out);
   EXPECT_TRUE(has(t, "DESIGN YOUR CAMO") && has(t, "Swatches set Colour 4"));
@@ -200,7 +200,7 @@ TEST(CamoPanels, PickerAndEditor) {
       if (fill->colour == Colour{1, 1, 1, 0.9f}) ++outline;
     }
   EXPECT_EQ(swatches, palette.size());
-  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state);
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state.core);
   const bool in_palette = std::find(palette.begin(), palette.end(), draft.colours[3]) != palette.end();
   EXPECT_EQ(outline, in_palette ? 4u : 0u);
 }
@@ -226,14 +226,14 @@ TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
     return spec;
   };
   // Class slot 211 (the second class's primary) is empty: the AK-47.
-  dvar_set(f.state, "ccamo_stat", "211");
+  dvar_set(f.state.core, f.state.stats, "ccamo_stat", "211");
   EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "ak47:");
   EXPECT_EQ(preview_spec("tarnwick_camo_editor"), "ak47:");
   f.state.stats.stats[211] = 510;
   EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:");
   EXPECT_EQ(preview_spec("tarnwick_camo_editor"), "m40a3:");
 
-  dvar_set(f.state, "ccamo_ret_stat", "211");
+  dvar_set(f.state.core, f.state.stats, "ccamo_ret_stat", "211");
   auto out = f.draw("tarnwick_reticle");
   for (const char* s : {"THROUGH THE SIGHT", "Red Classic - Small", "Shown when this weapon has a Red Dot Sight."}) {
     SCOPED_TRACE(s);
@@ -246,14 +246,14 @@ TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
   EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:reflex");
 
   // The new style's camo editor and colour picker preview the same gun.
-  EXPECT_EQ(camos::ccamo_preview_target(f.state).weapon, "m40a3:reflex");
+  EXPECT_EQ(camos::ccamo_preview_target(f.state.core, f.state.stats, f.state.content.content).weapon, "m40a3:reflex");
   OpenMenu colour;
   colour.name = "next_camo_color";
   auto colour_menu = std::make_shared<Menu>();
   colour_menu->window.name = "next_camo_color";
   colour.menu = colour_menu;
   std::vector<DrawCommand> picker;
-  frontend::draw_next_color_picker(f.state, colour, 1920, 1080, picker);
+  frontend::draw_next_color_picker(f.state.core, f.state.stats, f.state.content.content, colour, 1920, 1080, picker);
   std::string spec = "(none)";
   for (const auto& c : picker)
     if (const auto* p = std::get_if<Preview>(&c)) spec = p->spec;

@@ -31,23 +31,24 @@ void move_command(DrawCommand& command, float dx, float dy) {
   }, command);
 }
 
-void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std::string_view text,
+void player_tag_draw(const assets::ContentHandle& content, const ScreenPlacement& placement, std::string_view text,
                      std::vector<DrawCommand>& commands) {
   // In virtual units from the right edge, measured from the top.
   const PlacedRect box = ui_place_rect(placement, -104, 8, 96, 18, 3, 1);
   const PlacedRect bar = ui_place_rect(placement, -104, 24, 96, 2, 3, 1);
   draw_list_push(commands, Fill{{0, 0, 0, 0.6f}, box.x, box.y, box.w, box.h});
   draw_list_push(commands, Fill{{1, 0.85f, 0.45f, 0.9f}, bar.x, bar.y, bar.w, bar.h});
-  PanelTextContext ctx{state, placement, commands, 3};
+  PanelTextContext ctx{content, placement, commands, 3};
   ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
 }
 
-std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                              const WindowView& window, std::uint32_t players, std::uint32_t slot,
                                              bool pad_assigned) {
   std::vector<DrawCommand> out;
   const auto frac = split_viewport(players, slot);
-  if (!frac || slot >= state.local_player_uis.size() || state.local_player_uis[slot].open.empty()) return out;
+  if (!frac || slot >= state.local.local_player_uis.size() || state.local.local_player_uis[slot].open.empty())
+    return out;
   const ScreenPlacement whole = window_placement(window);
   const float ox = frac->left * whole.width, oy = frac->top * whole.height;
   const float w = std::max((frac->right - frac->left) * whole.width, 1.0f);
@@ -55,25 +56,25 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::Scr
   const ScreenPlacement placement = screen_placement(w, h);
   // The slot's menus are painted as that player's: what a painter keeps per
   // player (the class panel's last focused class) follows the active slot.
-  const std::uint32_t active = state.active_slot;
-  ensure_local_player_ui(state, slot);
-  state.active_slot = slot;
+  const std::uint32_t active = state.local.active_slot;
+  ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
+  state.local.active_slot = slot;
   menu_draw_pass(state, records, placement, out);
-  state.active_slot = active;
-  ensure_local_player_ui(state, slot);
+  state.local.active_slot = active;
+  ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, slot);
   if (!pad_assigned && window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
     const auto [px, py] = *window.cursor;
     if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
       const float cx = px / k - ox, cy = py / k - oy;
-      if (cx >= 0 && cx < w && cy >= 0 && cy < h && !menu_cursor_draw(state, cx, cy, h, out)) {
+      if (cx >= 0 && cx < w && cy >= 0 && cy < h && !menu_cursor_draw(state.core, cx, cy, h, out)) {
         const float size = 32 * placement.scale;
         draw_list_push(out, Image{"ui_cursor", cx - 16 * placement.scale, cy - 16 * placement.scale, size, size,
                                   {1, 1, 1, 1}});
       }
     }
   }
-  player_tag_draw(state, placement, "PLAYER " + std::to_string(slot + 1), out);
+  player_tag_draw(state.content.content, placement, "PLAYER " + std::to_string(slot + 1), out);
   for (DrawCommand& c : out) {
     move_command(c, ox, oy);
     // Each player's previews render in slots of their own: two players on one

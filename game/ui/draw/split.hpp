@@ -25,7 +25,7 @@ void move_command(DrawCommand& command, float dx, float dy);
 
 // The split-screen player tag near the placement's top right corner: a dark
 // box, a thin accent bar and the text centred in the box.
-void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std::string_view text,
+void player_tag_draw(const assets::ContentHandle& content, const ScreenPlacement& placement, std::string_view text,
                      std::vector<DrawCommand>& commands);
 
 // How far apart the players' preview ids lie: slot n's previews ask for the
@@ -35,7 +35,7 @@ inline constexpr std::int32_t kSplitPreviewIds = 100000;
 // The commands of slot `slot`'s menus in window pixels (its stack swapped in
 // and back), with its cursor unless a pad drives the slot; empty when the
 // slot has no part of the window, no per-player state or nothing open.
-std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::ScreenRecords& records,
+std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::ScreenRecords& records,
                                              const WindowView& window, std::uint32_t players, std::uint32_t slot,
                                              bool pad_assigned);
 

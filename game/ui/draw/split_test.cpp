@@ -38,7 +38,7 @@ TEST(SplitScreen, SlotViewportsByPlayerCount) {
 
 struct SplitFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState state;
+  UiRecords state;
   frontend::ScreenMemory memory;
   const frontend::MatchSummaryRecord summary;
   const frontend::ScreenRecords records{memory, summary};
@@ -51,18 +51,18 @@ struct SplitFixture {
       menu->window.back_color = {0.2f, 0.3f, 0.4f, 1};
       content->menus[name] = menu;
     }
-    state = ui_state_new(content, {}, {});
+    state = ui_records_new(content, {}, {});
     menu_open(state, "whole");
     // Slot 2's own stack.
-    ensure_local_player_ui(state, 2);
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 2);
     menu_open(state, "slot");
-    ensure_local_player_ui(state, 2);
+    ensure_local_player_ui(state.core, state.stats, state.content.content, state.lobby.lobby, state.local, 2);
   }
 };
 
 TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   SplitFixture f;
-  ASSERT_EQ(f.state.open.size(), 1u);
+  ASSERT_EQ(f.state.core.open.size(), 1u);
   WindowView window;
   window.physical_width = 1280;
   window.physical_height = 960;
@@ -88,9 +88,9 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   EXPECT_TRUE(cursor);
   EXPECT_TRUE(tag);
   // The whole window's stack is back, and the slot keeps its own.
-  ASSERT_EQ(f.state.open.size(), 1u);
-  EXPECT_EQ(f.state.open[0].name, "whole");
-  EXPECT_EQ(f.state.local_player_uis[2].open.size(), 1u);
+  ASSERT_EQ(f.state.core.open.size(), 1u);
+  EXPECT_EQ(f.state.core.open[0].name, "whole");
+  EXPECT_EQ(f.state.local.local_player_uis[2].open.size(), 1u);
 
   // A pad drives the slot: no mouse cursor. The pointer in another quarter: none either.
   for (bool pad : {true, false}) {
@@ -114,9 +114,11 @@ TEST(SplitScreen, EachPlayersPreviewsHaveIdsOfTheirOwn) {
   page->window.rect = {0, 0, 640, 480, 0, 0};
   f.content->menus["next_character"] = page;
   for (std::uint32_t slot : {0u, 1u, 2u}) {
-    ensure_local_player_ui(f.state, slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           slot);
     menu_open(f.state, "next_character");
-    ensure_local_player_ui(f.state, slot);
+    ensure_local_player_ui(f.state.core, f.state.stats, f.state.content.content, f.state.lobby.lobby, f.state.local,
+                           slot);
   }
   WindowView window;
   window.physical_width = 1280;

@@ -7,7 +7,7 @@
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
 
 namespace ui::draw {
 namespace {
@@ -81,19 +81,19 @@ std::string_view font_name_for_size(float size) {
   return "fonts/extraBigFont";  // also a size that is not a number
 }
 
-std::uint64_t ui_font_for_scale(const UiState& state, std::int32_t font_enum, float size) {
+std::uint64_t ui_font_for_scale(const assets::ContentHandle& content, std::int32_t font_enum, float size) {
   static constexpr std::string_view kByNumber[] = {"fonts/bigFont", "fonts/smallFont", "fonts/boldFont",
                                                    "fonts/consoleFont", "fonts/objectiveFont"};
-  if (font_enum >= 2 && font_enum <= 6) return font_index(*state.content, kByNumber[font_enum - 2]);
-  return font_index(*state.content, font_name_for_size(size));
+  if (font_enum >= 2 && font_enum <= 6) return font_index(*content, kByNumber[font_enum - 2]);
+  return font_index(*content, font_name_for_size(size));
 }
 
 float ui_panel_text(PanelTextContext& ctx, float x, float y, std::uint8_t anchor, float text_scale,
                     std::string_view text, const Colour& colour) {
-  const auto& fonts = ctx.state.content->fonts;
+  const auto& fonts = ctx.content->fonts;
   if (fonts.empty()) return 0;
   const float size = text_scale * 48.0f * ctx.placement.scale;
-  const std::uint64_t index = font_index(*ctx.state.content, font_name_for_size(size));
+  const std::uint64_t index = font_index(*ctx.content, font_name_for_size(size));
   const Font& font = fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? size / float(font.pixel_height) : 0.0f;
   const float width = text_measure_utf8(font, text, glyph_scale);

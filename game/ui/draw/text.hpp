@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/ui/draw/placement.hpp"
-
-namespace ui {
-struct UiState;
-}
 
 namespace ui::draw {
 
@@ -23,10 +20,10 @@ float text_measure_utf8(const Font& font, std::string_view text, float scale);
 std::vector<std::string> ui_wrap_words(const Font& font, std::string_view text, float max_width, float scale);
 // The font's name chosen by a pixel size alone.
 std::string_view font_name_for_size(float size);
-std::uint64_t ui_font_for_scale(const UiState& state, std::int32_t font_enum, float size);
+std::uint64_t ui_font_for_scale(const assets::ContentHandle& content, std::int32_t font_enum, float size);
 
 struct PanelTextContext {
-  const UiState& state;
+  const assets::ContentHandle& content;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& commands;
   std::uint8_t horz_align = 0;

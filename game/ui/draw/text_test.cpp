@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
@@ -65,7 +65,7 @@ TEST(UiText, FontChoiceAndPanelText) {
   auto content = std::make_shared<UiContent>();
   content->fonts = {test_font("fonts/smallFont"), test_font("fonts/NORMALFONT"), test_font("fonts/normalFont"),
                     test_font("fonts/bigFont"), test_font("fonts/extraBigFont"), test_font("fonts/boldFont")};
-  UiState s = ui_state_new(content, {}, {});
+  UiRecords s = ui_records_new(content, {}, {});
   struct Case {
     std::int32_t font_enum;
     float size;
@@ -75,11 +75,12 @@ TEST(UiText, FontChoiceAndPanelText) {
       {0, 12, 0}, {1, 12.01f, 1}, {0, 20, 1}, {7, 34, 3}, {-1, 34.5f, 4}, {0, NAN, 4}, {4, 5, 5}, {2, 100, 3},
       {5, 10, 0},  // no console font loaded
   };
-  for (const auto& c : cases) EXPECT_EQ(ui_font_for_scale(s, c.font_enum, c.size), c.index) << c.font_enum << "/" << c.size;
+  for (const auto& c : cases)
+    EXPECT_EQ(ui_font_for_scale(s.content.content, c.font_enum, c.size), c.index) << c.font_enum << "/" << c.size;
 
   std::vector<DrawCommand> out;
   const ScreenPlacement p = screen_placement(1280, 960);  // scale 2
-  PanelTextContext ctx{s, p, out, 0};
+  PanelTextContext ctx{s.content.content, p, out, 0};
   // text scale 0.25 at scale 2: 24 pixels, the big font, glyph scale 2.4.
   float w = ui_panel_text(ctx, 100, 50, 5, 0.25f, "abc", {1, 1, 1, 1});
   EXPECT_FLOAT_EQ(w, 3 * 4 * 2.4f / 2);
@@ -90,8 +91,8 @@ TEST(UiText, FontChoiceAndPanelText) {
   EXPECT_FLOAT_EQ(t.y, 100);
   EXPECT_FLOAT_EQ(t.shadow, 2);
 
-  UiState none = ui_state_new(nullptr, {}, {});
-  PanelTextContext empty{none, p, out, 0};
+  UiRecords none = ui_records_new(nullptr, {}, {});
+  PanelTextContext empty{none.content.content, p, out, 0};
   EXPECT_EQ(ui_panel_text(empty, 0, 0, 0, 1, "abc", {1, 1, 1, 1}), 0.0f);
   EXPECT_EQ(out.size(), 1u);
 }

@@ -53,9 +53,10 @@ Item next_back_item(Item item, std::string_view action) {
   return hit_region(std::move(item), kBackRect, "cac_back", "Back", action);
 }
 
-bool next_menu_covers(const UiState& ui, const Menu& above) {
+bool next_menu_covers(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Menu& above) {
   if (above.visible_exp.empty()) return true;
-  StateContext ctx(ui);
+  StateContext ctx(core, stats, content);
   return expr::expr_truthy(expr::evaluate(above.visible_exp, ctx));
 }
 
@@ -77,11 +78,12 @@ CacEditorLayout cac_editor_layout() {
   return out;
 }
 
-std::optional<Menu> build_next_cac_edit_menu(const UiState& ui, const Menu& tmpl) {
+std::optional<Menu> build_next_cac_edit_menu(const MenuCore& core, const StatsStore& stats,
+                                             const assets::ContentHandle& content, const Menu& tmpl) {
   Menu menu = tmpl;
   menu.items.clear();
   menu.window.name = "next_cac_edit";
-  const bool list_open = std::any_of(ui.open.begin(), ui.open.end(), [](const OpenMenu& e) {
+  const bool list_open = std::any_of(core.open.begin(), core.open.end(), [](const OpenMenu& e) {
     return e.menu && e.menu->window.name == "next_cac_select";
   });
   const std::string suffix = list_open ? " \"open\" \"pc_cac_popup\" ; " : "";
@@ -89,7 +91,7 @@ std::optional<Menu> build_next_cac_edit_menu(const UiState& ui, const Menu& tmpl
   const CacEditorLayout layout = cac_editor_layout();
   for (const Item& item : tmpl.items) {
     if (item.item_type != 1) continue;
-    const std::string t(base::trim_ascii(menu_item_text_expr_untrimmed(ui, item)));
+    const std::string t(base::trim_ascii(menu_item_text_expr_untrimmed(core, stats, content, item)));
     NextRect rect;
     std::string_view name;
     if (t == "Back") {
@@ -124,7 +126,8 @@ std::optional<Menu> build_next_cac_edit_menu(const UiState& ui, const Menu& tmpl
   return menu;
 }
 
-std::optional<Menu> build_next_cac_select_menu(const UiState& ui, const Menu& tmpl) {
+std::optional<Menu> build_next_cac_select_menu(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, const Menu& tmpl) {
   Menu menu = tmpl;
   menu.items.clear();
   menu.window.name = "next_cac_select";
@@ -138,7 +141,7 @@ std::optional<Menu> build_next_cac_select_menu(const UiState& ui, const Menu& tm
     if (!slot) continue;
     const float y = 226.0f + 62.0f * static_cast<float>(*slot);
     menu.items.push_back(next_item_from_template(item, {96, y, 560, 56}, "cac_slot_" + std::to_string(*slot),
-                                                 menu_item_text_expr_untrimmed(ui, item)));
+                                                 menu_item_text_expr_untrimmed(core, stats, content, item)));
     if (!back_template) back_template = item;
   }
   if (!back_template) return std::nullopt;
@@ -146,12 +149,12 @@ std::optional<Menu> build_next_cac_select_menu(const UiState& ui, const Menu& tm
   return menu;
 }
 
-bool next_cac_menu_on_top(const UiState& ui) {
-  for (std::size_t i = ui.open.size(); i-- > 0;) {
-    const auto& menu = ui.open[i].menu;
+bool next_cac_menu_on_top(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
+  for (std::size_t i = core.open.size(); i-- > 0;) {
+    const auto& menu = core.open[i].menu;
     if (!menu || (menu->window.name != "next_cac_edit" && menu->window.name != "next_cac_select")) continue;
-    for (std::size_t j = i + 1; j < ui.open.size(); ++j)
-      if (ui.open[j].menu && next_menu_covers(ui, *ui.open[j].menu)) return false;
+    for (std::size_t j = i + 1; j < core.open.size(); ++j)
+      if (core.open[j].menu && next_menu_covers(core, stats, content, *core.open[j].menu)) return false;
     return true;
   }
   return false;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -55,11 +57,14 @@ struct CacEditorLayout {
 };
 CacEditorLayout cac_editor_layout();
 
-std::optional<Menu> build_next_cac_edit_menu(const UiState& ui, const Menu& tmpl);
-std::optional<Menu> build_next_cac_select_menu(const UiState& ui, const Menu& tmpl);
-bool next_cac_menu_on_top(const UiState& ui);
+std::optional<Menu> build_next_cac_edit_menu(const MenuCore& core, const StatsStore& stats,
+                                             const assets::ContentHandle& content, const Menu& tmpl);
+std::optional<Menu> build_next_cac_select_menu(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, const Menu& tmpl);
+bool next_cac_menu_on_top(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content);
 
 // The visibility expression of a menu above hides nothing only when it evaluates to zero.
-bool next_menu_covers(const UiState& ui, const Menu& above);
+bool next_menu_covers(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Menu& above);
 
 }  // namespace ui::frontend

@@ -43,11 +43,12 @@ std::optional<std::uint32_t> parse_number(std::string_view digits) {
   return n;
 }
 
-bool covered(const UiState& ui, const OpenMenu& entry) {
-  const auto self = std::find_if(ui.open.begin(), ui.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
-  if (self == ui.open.end()) return false;
-  for (auto above = self + 1; above != ui.open.end(); ++above)
-    if (above->menu && next_menu_covers(ui, *above->menu)) return true;
+bool covered(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+             const OpenMenu& entry) {
+  const auto self = std::find_if(core.open.begin(), core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  if (self == core.open.end()) return false;
+  for (auto above = self + 1; above != core.open.end(); ++above)
+    if (above->menu && next_menu_covers(core, stats, content, *above->menu)) return true;
   return false;
 }
 
@@ -72,10 +73,11 @@ void row_focus(NextCanvas& c, const NextRect& r) {
   next_draw_ramp(c, {r.x + 8, r.y + 4, 0.7f * r.w, r.h - 8}, kAccent, 0.22f, 0, false);
 }
 
-bool row_available(const UiState& ui, const OpenMenu& entry, std::string_view name) {
+bool row_available(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const BrowserView& browser, const OpenMenu& entry, std::string_view name) {
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].window.name == name && menu_item_visible(ui, entry, i)) return true;
+    if (items[i].window.name == name && menu_item_visible(core, stats, content, browser, entry, i)) return true;
   return false;
 }
 
@@ -120,25 +122,25 @@ bool cac_row_indented(std::string_view item) {
          item == "cac_secondary_variant" || item == "cac_secondary_laser";
 }
 
-std::string stats_table_description(const UiState& ui, std::string_view reference) {
-  const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 7);
-  if (key.empty() || !ui.content) return {};
-  return localize_text(*ui.content, "@" + key);
+std::string stats_table_description(const assets::ContentHandle& content, std::string_view reference) {
+  const std::string key = ui_table_lookup(*content, "mp/statstable.csv", 4, reference, 7);
+  if (key.empty() || !content) return {};
+  return localize_text(*content, "@" + key);
 }
 
-void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                           ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_select") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.cac_select);
+  const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.cac_select);
   c.alpha = fade;
   next_draw_standard_header(c, "Loadout", "Create a Class");
 
   const auto& items = entry.menu->items;
   std::optional<std::uint32_t> chosen;
-  if (const auto index = next_focused_index(ui, entry); index && *index < items.size())
+  if (const auto index = next_focused_index(ui.core, entry); index && *index < items.size())
     chosen = cac_slot_number(items[*index].window.name);
   if (!chosen) chosen = cac_forced_slot(uinext);
   if (chosen) memory.class_slot = *chosen;
@@ -148,9 +150,10 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_section_header(c, 96, 192, 560, "Custom classes", 2u);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto n = cac_slot_number(items[i].window.name);
-    if (!n || !menu_item_visible(ui, entry, i)) continue;
+    if (!n || !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i)) continue;
     const NextRect r{96, 226 + 62 * static_cast<float>(*n), 560, 56};
-    const auto summary = class_summary_for_response(ui, "custom" + std::to_string(*n + 1));
+    const auto summary =
+        class_summary_for_response(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*n + 1));
     next_draw_list_row(c, r, summary ? std::string_view(summary->name) : std::string_view(items[i].text), *n == slot,
                        std::nullopt);
     if (summary && !summary->weapons.empty())
@@ -160,7 +163,8 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
 
   c.dx = (1 - fade) * 24;
   next_draw_frame_panel(c, {826, 192, 998, 780}, 84, 1);
-  if (const auto summary = class_summary_for_response(ui, "custom" + std::to_string(slot + 1))) {
+  if (const auto summary =
+          class_summary_for_response(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(slot + 1))) {
     next_draw_text(c, 870, 228, kHeading, "Custom class " + std::to_string(slot + 1), kAccent, Align::Left);
     next_draw_text(c, 870, 252, kBigName, summary->name, kText, Align::Left);
     divider(c, 320);
@@ -169,7 +173,8 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
       const camos::ClassWeapon& primary = summary->weapons[0];
       next_draw_text(c, 870, 352, kHeading, "Primary", kMuted, Align::Left);
       next_draw_text(c, 870, 374, {40, 0.02f, 2, true}, primary.display_name, kText, Align::Left);
-      const float chips = next_draw_attachment_chips(c, 870, 424, 1288.6f, next_weapon_attachment_chips(ui, primary));
+      const float chips =
+          next_draw_attachment_chips(c, 870, 424, 1288.6f, next_weapon_attachment_chips(ui.content.content, primary));
       next_draw_weapon_bars(c, 870, chips + 436, 382.2f, primary.spec, std::nullopt);
       weapon_preview(c, {1252.2f, 332, 527.8f, 260}, 201 + 10 * slot, primary);
       y = std::max(chips, 32.0f) + 570;
@@ -177,19 +182,19 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
         const camos::ClassWeapon& secondary = summary->weapons[1];
         next_draw_text(c, 870, y, kHeading, "Secondary", kMuted, Align::Left);
         next_draw_text(c, 870, y + 22, {32, 0.02f, 2, true}, secondary.display_name, kText, Align::Left);
-        next_draw_attachment_chips(c, 870, y + 64, 1325, next_weapon_attachment_chips(ui, secondary));
+        next_draw_attachment_chips(c, 870, y + 64, 1325, next_weapon_attachment_chips(ui.content.content, secondary));
         weapon_preview(c, {1325, y - 20, 418.6f, 160}, 203 + 10 * slot, secondary);
         y += 130;
       }
     }
-    const auto refs = next_class_perk_refs(ui, slot);
+    const auto refs = next_class_perk_refs(ui.stats, ui.content.content, slot);
     const std::vector<std::pair<std::string, std::string>> perks = class_slot_labels(refs);
     const float n = static_cast<float>(std::max<std::size_t>(perks.size(), 1));
     const float cw = (910 - 16 * (n - 1)) / n, top = std::max(y, 782.0f);
     for (std::size_t i = 0; i < perks.size(); ++i) {
       const float x = 870 + static_cast<float>(i) * (cw + 16);
       next_draw_text(c, x, top, {13, 0.16f, 1, true}, perks[i].first, kMuted, Align::Left);
-      const ItemDisplay info = next_item_display_info(ui, perks[i].second);
+      const ItemDisplay info = next_item_display_info(ui.content.content, perks[i].second);
       if (!info.image.empty()) {
         next_draw_nine_slice(c, {x, top + 20, 84, 84}, "next:panels/box_square", 130, 126, 30, 0.646154f, kWhite);
         next_draw_image(c, {x + 6, top + 26, 72, 72}, info.image, kWhite);
@@ -202,32 +207,33 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_edit") return;
   const std::optional<std::uint32_t> k = cac_menu_class_slot(entry.name);
   if (!k) return;
   memory.class_slot = *k;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.cac_edit);
+  const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.cac_edit);
   c.alpha = fade;
   const std::string response = "custom" + std::to_string(*k + 1);
-  const std::optional<camos::ClassLoadout> summary = class_summary_for_response(ui, response);
+  const std::optional<camos::ClassLoadout> summary =
+      class_summary_for_response(ui.core, ui.stats, ui.content.content, response);
   next_draw_standard_header(c, "Loadout  /  Create a Class",
                             summary ? summary->name : "Custom Slot " + std::to_string(*k + 1));
 
-  const bool is_covered = covered(ui, entry);
+  const bool is_covered = covered(ui.core, ui.stats, ui.content.content, entry);
   const auto& items = entry.menu->items;
   std::optional<std::string> focused;
   if (!is_covered)
-    if (const auto index = next_focused_index(ui, entry); index && *index < items.size())
+    if (const auto index = next_focused_index(ui.core, entry); index && *index < items.size())
       focused = items[*index].window.name;
 
   const camos::ClassWeapon* primary = summary && !summary->weapons.empty() ? &summary->weapons[0] : nullptr;
   const camos::ClassWeapon* secondary = summary && summary->weapons.size() > 1 ? &summary->weapons[1] : nullptr;
-  const auto perks = next_class_perk_refs(ui, *k);
-  const std::vector<std::uint8_t> streaks = streak_choices_from_stats(ui);
+  const auto perks = next_class_perk_refs(ui.stats, ui.content.content, *k);
+  const std::vector<std::uint8_t> streaks = streak_choices_from_stats(ui.stats);
 
   const CacEditorLayout layout = cac_editor_layout();
   c.dx = (1 - fade) * -20;
@@ -235,7 +241,7 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
   for (std::size_t i = 0; i < CAC_EDITOR_ROWS.size(); ++i) {
     const CacEditorRow& row = CAC_EDITOR_ROWS[i];
     const NextRect r = layout.rows[i];
-    const bool available = row_available(ui, entry, row.item);
+    const bool available = row_available(ui.core, ui.stats, ui.content.content, ui.browser, entry, row.item);
     const bool on = focused == row.item;
     if (on) row_focus(c, r);
     else next_draw_line(c, r.x + 24, r.y + r.h, r.x + r.w, r.y + r.h, 1, kRule);
@@ -264,7 +270,7 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
       if (weapon) value = loadout::weapon_has_irlaser(weapon->spec) ? "On" : "Off";
     } else if (const auto at = std::find(kPerkRows.begin(), kPerkRows.end(), row.item); at != kPerkRows.end()) {
       if (const auto& ref = perks[static_cast<std::size_t>(at - kPerkRows.begin())]) {
-        const ItemDisplay info = next_item_display_info(ui, *ref);
+        const ItemDisplay info = next_item_display_info(ui.content.content, *ref);
         if (!info.image.empty()) {
           next_draw_image(c, {right - 30, r.y + r.h / 2 - 15, 30, 30}, info.image, icon_tint);
           right -= 40;
@@ -304,7 +310,8 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
                      Align::Left);
       next_draw_text(c, 870, 252, kBigName, w->display_name, kText, Align::Left);
       weapon_preview(c, {866, 322, 918, 380}, (primary_detail ? 201 : 203) + 10 * *k, *w);
-      const float chips = next_draw_attachment_chips(c, 870, 732, 1780, next_weapon_attachment_chips(ui, *w));
+      const float chips =
+          next_draw_attachment_chips(c, 870, 732, 1780, next_weapon_attachment_chips(ui.content.content, *w));
       next_draw_weapon_bars(c, 870, 752 + chips, 546, w->spec, std::nullopt);
       if (last.ends_with("_laser"))
         next_draw_text(c, 870, chips + 900, kNote,
@@ -316,15 +323,16 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
     next_draw_frame_panel(c, {826, 192, 998, 420}, 84, 1);
     next_draw_text(c, 870, 228, kHeading, kPerkHeadings[p], kAccent, Align::Left);
     if (const auto& ref = perks[p]) {
-      const ItemDisplay info = next_item_display_info(ui, *ref);
+      const ItemDisplay info = next_item_display_info(ui.content.content, *ref);
       next_draw_text(c, 870, 252, kBigName, info.name, kText, Align::Left);
       if (!info.image.empty()) {
         next_draw_box_square(c, {870, 342, 180, 180});
         next_draw_image(c, {888, 360, 144, 144}, info.image, kWhite);
       }
-      next_draw_wrapped_text(c, 1080, 352, 700, {22, 0, 0, false}, stats_table_description(ui, *ref), kMuted, 1.3f);
+      next_draw_wrapped_text(c, 1080, 352, 700, {22, 0, 0, false}, stats_table_description(ui.content.content, *ref),
+                             kMuted, 1.3f);
     }
-    if (!row_available(ui, entry, last))
+    if (!row_available(ui.core, ui.stats, ui.content.content, ui.browser, entry, last))
       next_draw_text(c, 870, 552, kNote, "Set by the primary weapon's attachment.", kDim, Align::Left);
   } else if (last == "cac_streaks") {
     next_draw_frame_panel(c, {826, 192, 998, 420}, 84, 1);

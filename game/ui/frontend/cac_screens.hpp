@@ -26,14 +26,13 @@ std::string_view cac_camo_name(std::uint32_t camo);
 // Whether a class editor row is drawn indented (the variants, camo and lasers).
 bool cac_row_indented(std::string_view item);
 // The statistics table's description of an item reference ("@" and column 7, localized), empty when none.
-std::string stats_table_description(const UiState& ui, std::string_view reference);
+std::string stats_table_description(const assets::ContentHandle& content, std::string_view reference);
 
 // Both pages keep the class slot they show (0 at start) in `memory`; the
 // editor also keeps its row focused last (an item name; empty at start).
-void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width, float height,
-                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
-                          ScreenMemory& memory);
-void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_select(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
+                          std::vector<DrawCommand>& list, std::optional<std::string_view> uinext, ScreenMemory& memory);
+void draw_next_cac_edit(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, ScreenMemory& memory);
 
 }  // namespace ui::frontend

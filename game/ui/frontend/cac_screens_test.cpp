@@ -70,14 +70,14 @@ Item hit(std::string name, std::string text) {
   return i;
 }
 
-std::vector<draw::DrawCommand> paint_edit(const UiState& ui, const OpenMenu& entry, ScreenMemory& memory) {
+std::vector<draw::DrawCommand> paint_edit(ConstMenuRecords ui, const OpenMenu& entry, ScreenMemory& memory) {
   std::vector<draw::DrawCommand> list;
   draw_next_cac_edit(ui, entry, 1920, 1080, list, memory);
   return list;
 }
 
 TEST(CacScreens, ClassEditorPage) {
-  UiState ui = ts::fixed_font_state();
+  UiRecords ui = ts::fixed_font_state();
   ScreenMemory memory;
   Menu m;
   m.window.name = "next_cac_edit";
@@ -91,20 +91,20 @@ TEST(CacScreens, ClassEditorPage) {
   other.window.name = "next_cac_select";
   EXPECT_TRUE(paint_edit(ui, ts::entry_of(other, "menu_cac_sniper"), memory).empty());
 
-  ui.open.push_back(ts::entry_of(m, "menu_cac_demolitions"));
-  auto list = paint_edit(ui, ui.open.back(), memory);
+  ui.core.open.push_back(ts::entry_of(m, "menu_cac_demolitions"));
+  auto list = paint_edit(ui, ui.core.open.back(), memory);
   EXPECT_EQ(memory.class_slot, 3u);
   std::string letters = ts::joined_letters(list);
   for (const char* text : {"CUSTOMSLOT4", "WEAPONS", "PERKS", "KILLSTREAKS", "IRLaser", "ResettoDefault", "Change"})
     EXPECT_TRUE(ts::drew_letters(letters, text)) << text;
 
   // Focus on Perk 2, then on Back: the detail keeps showing Perk 2, with its note.
-  ui.focus_menu = "menu_cac_demolitions";
-  ui.focus_item = 8;
-  paint_edit(ui, ui.open.back(), memory);
+  ui.core.focus_menu = "menu_cac_demolitions";
+  ui.core.focus_item = 8;
+  paint_edit(ui, ui.core.open.back(), memory);
   EXPECT_EQ(memory.class_row, "cac_perk2");
-  ui.focus_item = CAC_EDITOR_ROWS.size();
-  letters = ts::joined_letters(paint_edit(ui, ui.open.back(), memory));
+  ui.core.focus_item = CAC_EDITOR_ROWS.size();
+  letters = ts::joined_letters(paint_edit(ui, ui.core.open.back(), memory));
   EXPECT_EQ(memory.class_row, "cac_perk2");
   EXPECT_TRUE(ts::drew_letters(letters, "PERK2"));
   EXPECT_TRUE(ts::drew_letters(letters, "Set by the primary weapon's attachment."));
@@ -112,8 +112,8 @@ TEST(CacScreens, ClassEditorPage) {
   // A popup above without a visibility expression dims the editor and drops the prompts.
   Menu popup;
   popup.window.name = "popup";
-  ui.open.push_back(ts::entry_of(popup, "popup"));
-  list = paint_edit(ui, ui.open.front(), memory);
+  ui.core.open.push_back(ts::entry_of(popup, "popup"));
+  list = paint_edit(ui, ui.core.open.front(), memory);
   letters = ts::joined_letters(list);
   EXPECT_FALSE(ts::drew_letters(letters, "Change"));
   EXPECT_TRUE(ts::drew_letters(letters, "Back"));
@@ -130,7 +130,7 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_rows(
       5, {{"0", "", "", "", "none"}, {"30", "", "weapon_assault", "", "ak47"}, {"2", "", "weapon_pistol", "", "usp_mp"}});
-  UiState ui = ts::fixed_font_state(content);
+  UiRecords ui = ts::fixed_font_state(content);
   ui.stats.stats[201] = 30;  // custom class 1: the AK-47 and a pistol
   ui.stats.stats[203] = 2;
   const loadout::WeaponVariant *ak = nullptr, *m16 = nullptr;
@@ -142,7 +142,7 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
   Menu m;
   m.window.name = "next_cac_edit";
   for (const CacEditorRow& row : CAC_EDITOR_ROWS) m.items.push_back(hit(std::string(row.item), std::string(row.label)));
-  ui.open.push_back(ts::entry_of(m, "menu_cac_assault"));
+  ui.core.open.push_back(ts::entry_of(m, "menu_cac_assault"));
   struct Case {
     const char* name;
     std::vector<std::string> owned;
@@ -154,26 +154,26 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
                         {"a variant of the slot's earlier gun", {m16->id}, m16->id, false},
                         {"nothing equipped", {ak->id}, "", false}};
   for (const Case& c : cases) {
-    ui.supply.with([&](::supply::SupplyState& s) {
+    ui.core.supply.with([&](::supply::SupplyState& s) {
       s.equip.clear();
       if (!c.equipped.empty()) s.equip[201] = c.equipped;
       s.owned_variants.clear();
       for (const std::string& id : c.owned) s.owned_variants[id] = 1;
     });
     ScreenMemory memory;
-    const std::string letters = ts::joined_letters(paint_edit(ui, ui.open.back(), memory));
+    const std::string letters = ts::joined_letters(paint_edit(ui, ui.core.open.back(), memory));
     EXPECT_EQ(ts::drew_letters(letters, "Equipped"), c.shows_equipped) << c.name;
     // The name shows the variant exactly when the row says it is worn.
     EXPECT_EQ(ts::drew_letters(letters, ak->display_name), c.shows_equipped) << c.name;
   }
-  ui.supply.with([](::supply::SupplyState& s) {
+  ui.core.supply.with([](::supply::SupplyState& s) {
     s.equip.clear();
     s.owned_variants.clear();
   });
 }
 
 TEST(CacScreens, ClassListPageSlot) {
-  UiState ui = ts::fixed_font_state();
+  UiRecords ui = ts::fixed_font_state();
   ScreenMemory memory;
   Menu m;
   m.window.name = "next_cac_select";
@@ -181,21 +181,21 @@ TEST(CacScreens, ClassListPageSlot) {
     m.items.push_back(hit("cac_slot_" + std::to_string(k), "Custom Slot " + std::to_string(k + 1)));
   m.items.push_back(hit("cac_slot_7", "Seventh"));
   m.items.push_back(hit("cac_back", "Back"));
-  ui.open.push_back(ts::entry_of(m, "pc_cac_popup"));
+  ui.core.open.push_back(ts::entry_of(m, "pc_cac_popup"));
   auto paint = [&](std::optional<std::string_view> uinext) {
     std::vector<draw::DrawCommand> list;
-    draw_next_cac_select(ui, ui.open.back(), 1920, 1080, list, uinext, memory);
+    draw_next_cac_select(ui, ui.core.open.back(), 1920, 1080, list, uinext, memory);
     return list;
   };
   paint("shot:2");  // nothing focused: the forced slot
   EXPECT_EQ(memory.class_slot, 1u);
-  ui.focus_menu = "pc_cac_popup";
-  ui.focus_item = 5;  // cac_slot_7: kept as 7, shown as 4
+  ui.core.focus_menu = "pc_cac_popup";
+  ui.core.focus_item = 5;  // cac_slot_7: kept as 7, shown as 4
   const std::string letters = ts::joined_letters(paint(std::nullopt));
   EXPECT_EQ(memory.class_slot, 7u);
   EXPECT_TRUE(ts::drew_letters(letters, "CREATEACLASS"));
   EXPECT_TRUE(ts::drew_letters(letters, "EditClass"));
-  ui.focus_item = 6;  // Back keeps the slot
+  ui.core.focus_item = 6;  // Back keeps the slot
   paint(std::nullopt);
   EXPECT_EQ(memory.class_slot, 7u);
   paint("shot:3");  // Back is no slot, so a forced slot applies

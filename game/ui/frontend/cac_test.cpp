@@ -70,10 +70,11 @@ TEST(CacMenus, CanvasRectanglesInTheMenuSpace) {
 }
 
 TEST(CacEditMenu, RowsByTheButtonsExactTexts) {
-  UiState ui = fixed_font_state();
-  auto m = build_next_cac_edit_menu(ui, class_menu({button("Primary Weapon"), button("Side Arm"),
-                                                    button("Secondary Weapon"), button(" Camo "), button("camo"),
-                                                    button("Perk 2")}));
+  UiRecords ui = fixed_font_state();
+  auto m =
+      build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content,
+                               class_menu({button("Primary Weapon"), button("Side Arm"), button("Secondary Weapon"),
+                                           button(" Camo "), button("camo"), button("Perk 2")}));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_cac_edit");
   EXPECT_EQ(names(*m), (std::vector<std::string>{"cac_primary", "cac_secondary", "cac_secondary", "cac_camo",
@@ -98,13 +99,13 @@ TEST(CacEditMenu, RowsByTheButtonsExactTexts) {
   EXPECT_EQ(find(*m, "cac_back")->action, "close self ;");
   EXPECT_EQ(find(*m, "cac_back")->window.rect, next_item_rect({96, 984, 150, 44}));
 
-  EXPECT_FALSE(build_next_cac_edit_menu(ui, class_menu({button("Nothing here")})));
+  EXPECT_FALSE(build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content, class_menu({button("Nothing here")})));
 }
 
 TEST(CacEditMenu, BackReopensTheClassListWhenItIsOpen) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const Menu tmpl = class_menu({button("Primary Weapon"), button("Back", "close menu_cac_assault ;")});
-  auto alone = build_next_cac_edit_menu(ui, tmpl);
+  auto alone = build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content, tmpl);
   ASSERT_TRUE(alone);
   EXPECT_EQ(find(*alone, "cac_back")->action, "close menu_cac_assault ;");
   EXPECT_EQ(alone->on_esc, "close self ;");
@@ -114,8 +115,8 @@ TEST(CacEditMenu, BackReopensTheClassListWhenItIsOpen) {
   OpenMenu e;
   e.name = "pc_cac_popup";
   e.menu = list;
-  ui.open.push_back(e);
-  auto over_list = build_next_cac_edit_menu(ui, tmpl);
+  ui.core.open.push_back(e);
+  auto over_list = build_next_cac_edit_menu(ui.core, ui.stats, ui.content.content, tmpl);
   ASSERT_TRUE(over_list);
   const std::string suffix = " \"open\" \"pc_cac_popup\" ; ";
   EXPECT_EQ(suffix.size(), 25u);
@@ -125,7 +126,7 @@ TEST(CacEditMenu, BackReopensTheClassListWhenItIsOpen) {
 }
 
 TEST(CacSelectMenu, SlotsByTheClassMenuTheyOpen) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu popup;
   popup.window.name = "pc_cac_popup";
   popup.on_esc = "close pc_cac_popup";
@@ -133,17 +134,18 @@ TEST(CacSelectMenu, SlotsByTheClassMenuTheyOpen) {
                  button("Assault 2", "open \"menu_cac_assaultx\""), button("Label", "close self")};
   popup.items.push_back(button("Demolitions", "open \"menu_cac_demolitions\""));
   popup.items.back().item_type = 0;  // not a button
-  auto m = build_next_cac_select_menu(ui, popup);
+  auto m = build_next_cac_select_menu(ui.core, ui.stats, ui.content.content, popup);
   ASSERT_TRUE(m);
   EXPECT_EQ(names(*m), (std::vector<std::string>{"cac_slot_4", "cac_slot_0", "cac_back"}));
   EXPECT_EQ(m->items[0].window.rect, next_item_rect({96, 226 + 62 * 4, 560, 56}));
   EXPECT_EQ(m->items[0].text, "Sniper");
   EXPECT_EQ(m->items[2].action, "close pc_cac_popup");
-  EXPECT_FALSE(build_next_cac_select_menu(ui, class_menu({button("Sniper", "open menu_cac_sniper")})));
+  EXPECT_FALSE(build_next_cac_select_menu(ui.core, ui.stats, ui.content.content,
+                                          class_menu({button("Sniper", "open menu_cac_sniper")})));
 }
 
 TEST(CacMenus, OnTopUnlessAMenuAboveShows) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto push = [&](const char* name, gen::Expression visible) {
     auto m = std::make_shared<Menu>();
     m->window.name = name;
@@ -151,20 +153,20 @@ TEST(CacMenus, OnTopUnlessAMenuAboveShows) {
     OpenMenu e;
     e.name = name;
     e.menu = m;
-    ui.open.push_back(e);
+    ui.core.open.push_back(e);
   };
-  EXPECT_FALSE(next_cac_menu_on_top(ui));
+  EXPECT_FALSE(next_cac_menu_on_top(ui.core, ui.stats, ui.content.content));
   push("next_cac_edit", {});
-  EXPECT_TRUE(next_cac_menu_on_top(ui));
+  EXPECT_TRUE(next_cac_menu_on_top(ui.core, ui.stats, ui.content.content));
   push("zero", {gen::ExprString{"0"}});
-  EXPECT_TRUE(next_cac_menu_on_top(ui));
+  EXPECT_TRUE(next_cac_menu_on_top(ui.core, ui.stats, ui.content.content));
   push("empty", {gen::ExprString{""}});
-  EXPECT_TRUE(next_cac_menu_on_top(ui));
+  EXPECT_TRUE(next_cac_menu_on_top(ui.core, ui.stats, ui.content.content));
   push("nan", {gen::ExprFloat{std::numeric_limits<float>::quiet_NaN()}});
-  EXPECT_FALSE(next_cac_menu_on_top(ui));
-  ui.open.pop_back();
+  EXPECT_FALSE(next_cac_menu_on_top(ui.core, ui.stats, ui.content.content));
+  ui.core.open.pop_back();
   push("plain popup", {});
-  EXPECT_FALSE(next_cac_menu_on_top(ui));
+  EXPECT_FALSE(next_cac_menu_on_top(ui.core, ui.stats, ui.content.content));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(CamoEditorMenu, LayoutAndRestyledRows) {
 }
 
 struct Editor {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   explicit Editor(std::vector<gen::Item> items) {
     auto m = std::make_shared<Menu>();
@@ -82,7 +82,7 @@ struct Editor {
     entry.item_visible.assign(m->items.size(), true);
     entry.item_slots.resize(m->items.size());
     entry.menu = m;
-    ui.next_opened.camo_edit = 0;
+    ui.front_end.next_opened.camo_edit = 0;
   }
   std::vector<draw::DrawCommand> draw(std::int64_t now = 10000) const {
     std::vector<draw::DrawCommand> list;
@@ -94,11 +94,11 @@ struct Editor {
 TEST(CamoEditorPage, ColourSwatchesFollowTheDraft) {
   Editor e({item("Colour 1", 1, "camo_row_Colour 1"), item("Colour 2", 1, "camo_row_Colour 2"),
             item("Colour 3", 1, "camo_row_Colour 3"), item("x", 1, "camo_row_Unknown")});
-  dvar_set(e.ui, "ccamo_pattern", "0");
-  dvar_set(e.ui, "ccamo_count", "0");  // two colours
-  dvar_set(e.ui, "ccamo_color1", "0");
-  dvar_set(e.ui, "ccamo_color2", "11");
-  ASSERT_EQ(camos::ccamo_preview_target(e.ui).colours.size(), 2u);
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_pattern", "0");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_count", "0");  // two colours
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_color1", "0");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_color2", "11");
+  ASSERT_EQ(camos::ccamo_preview_target(e.ui.core, e.ui.stats, e.ui.content.content).colours.size(), 2u);
   const auto swatches = [](const std::vector<draw::DrawCommand>& list) {
     std::vector<float> ys;
     for (const auto& q : quads_of(list, "next:solid"))
@@ -118,19 +118,19 @@ TEST(CamoEditorPage, PaletteTagAndNameCaret) {
   gen::Item name = item("Name", 4, "camo_row_Name");
   name.dvar = "ccamo_name";
   Editor e({c1, name, item("Cancel", 1, "camo_row_Cancel")});
-  dvar_set(e.ui, "ccamo_active", "1");
-  dvar_set(e.ui, "ccamo_name", "Mine");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_active", "1");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_name", "Mine");
   EXPECT_TRUE(drew_letters(joined_letters(e.draw()), "PALETTE"));
-  dvar_set(e.ui, "ccamo_active", "2");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_active", "2");
   EXPECT_FALSE(drew_letters(joined_letters(e.draw()), "PALETTE"));
   // The name blinks an underscore while edited, even with the focus elsewhere.
-  e.ui.focus_menu = e.entry.name;
-  e.ui.focus_item = 2;
-  e.ui.edit_menu = e.entry.name;
-  e.ui.edit_item = 1;
+  e.ui.core.focus_menu = e.entry.name;
+  e.ui.core.focus_item = 2;
+  e.ui.core.edit_menu = e.entry.name;
+  e.ui.core.edit_item = 1;
   for (auto [now, caret] : std::vector<std::pair<std::int64_t, bool>>{{10000, true}, {10600, false}, {11200, true}})
     EXPECT_EQ(drew_letters(joined_letters(e.draw(now)), "Mine_"), caret) << now;
-  e.ui.edit_menu.reset();
+  e.ui.core.edit_menu.reset();
   EXPECT_FALSE(drew_letters(joined_letters(e.draw()), "Mine_"));
 }
 
@@ -173,16 +173,16 @@ TEST(CharacterPage, RowsFromTheCharacterButtons) {
 }
 
 TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   entry.name = "supply_character";
   entry.menu = std::make_shared<Menu>(*build_next_character_menu(character_source({"dez_assault"}, false)));
   entry.item_visible.assign(entry.menu->items.size(), true);
   entry.item_slots.resize(entry.menu->items.size());
-  dvar_set(ui, "ui_character_highlighted", "dez_assault");
+  dvar_set(ui.core, ui.stats, "ui_character_highlighted", "dez_assault");
   auto preview = [&] {
     std::vector<draw::DrawCommand> list;
-    draw_next_character_at(ui, entry, 1920, 1080, list, 10000);
+    draw_next_character_at(ui.core, ui.stats, ui.content.content, ui.front_end, entry, 1920, 1080, list, 10000);
     const auto previews = entries_of<draw::Preview>(list);
     float bar = -1;
     for (const auto& q : quads_of(list, "next:solid"))
@@ -194,7 +194,7 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   EXPECT_EQ(spec, "char:spetsnaz");
   EXPECT_TRUE(drew_letters(rest.second, "1/203"));
   EXPECT_NEAR(rest.first, 1, 0.5);  // 1.48 units, whole pixels at this size
-  ui.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
+  ui.core.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
   std::tie(spec, rest) = preview();
   EXPECT_EQ(spec, "char:dez_assault");
   EXPECT_TRUE(drew_letters(rest.second, "2/203"));

@@ -87,26 +87,28 @@ std::optional<Menu> custom_camo_swatch_menu_build(const Menu& source) {
   return menu;
 }
 
-void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_camo_editor_at(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                               std::vector<DrawCommand>& list, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_camo_edit") return;
   const CamoSwatchLayout layout = camo_swatch_row_layout();
-  const camos::CustomCamoPreview draft = camos::ccamo_preview_target(ui);
-  NextCanvas c = next_canvas(ui, list, width, height);
-  c.alpha = next_page_fade(now_ms, ui.next_opened.camo_edit);
+  const camos::CustomCamoPreview draft = camos::ccamo_preview_target(ui.core, ui.stats, ui.content.content);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
+  c.alpha = next_page_fade(now_ms, ui.front_end.next_opened.camo_edit);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Create a Class  /  Custom Camos", "Camo Editor");
 
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(ui.core, entry);
   const auto& items = entry.menu->items;
-  const std::optional<std::size_t> edited =
-      ui.edit_menu == std::optional<std::string>(entry.name) ? std::optional(static_cast<std::size_t>(ui.edit_item))
-                                                             : std::nullopt;
+  const std::optional<std::size_t> edited = ui.core.edit_menu == std::optional<std::string>(entry.name)
+                                                ? std::optional(static_cast<std::size_t>(ui.core.edit_item))
+                                                : std::nullopt;
   for (const auto& [heading, y] : layout.headings) next_draw_column_heading(c, 96, y, heading);
   const auto colours = draft.colours.size();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    if (!item.window.name.starts_with("camo_row_") || !menu_item_visible(ui, entry, i)) continue;
+    if (!item.window.name.starts_with("camo_row_") ||
+        !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+      continue;
     const std::string label = item.window.name.substr(9);
     // A row the layout does not know has an empty rectangle: nothing of it shows.
     const auto place = std::find_if(layout.rows.begin(), layout.rows.end(),
@@ -117,10 +119,10 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
     const float cy = r.y + r.h / 2;
     const std::optional<std::uint32_t> colour = colour_row_number(label);
     if (const auto* multi = std::get_if<gen::Multi>(&item.type_data)) {
-      const std::string current = dvar_get(ui, item.dvar);
+      const std::string current = dvar_get(ui.core, item.dvar);
       std::string value;
       for (std::size_t k = 0; k < multi->dvar_str.size() && k < multi->dvar_list.size(); ++k)
-        if (multi->dvar_str[k] == current) value = localize_text(*ui.content, multi->dvar_list[k]);
+        if (multi->dvar_str[k] == current) value = localize_text(*ui.content.content, multi->dvar_list[k]);
       next_draw_tick_row(c, r, label, value, on);
       if (colour && *colour >= 1 && *colour <= colours) {
         const float sx = r.x + 24 + next_text_size(c, {26, 0.01f, 1, false}, label) + 16;
@@ -131,7 +133,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
       }
     } else if (item.item_type == kEditField) {
       const bool editing = edited == i;
-      std::string value = dvar_get(ui, item.dvar);
+      std::string value = dvar_get(ui.core, item.dvar);
       if (editing && (now_ms / 500) % 2 == 0) value += "_";
       next_draw_tick_row(c, r, label, value, on || editing);
     } else if (colour) {
@@ -151,7 +153,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   next_draw_frame_panel(c, {904, 192, 920, 500}, 84, 1);
   const std::string weapon = draft.weapon.substr(0, draft.weapon.find(':'));
   next_draw_preview(c, {968, 222, 792, 330}, draft.figure, draft.weapon, static_cast<std::uint64_t>(draft.camo),
-                    ui_table_lookup(*ui.content, "mp/statstable.csv", 4, weapon, 6));
+                    ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, weapon, 6));
   next_draw_image(c, {948, 576, 72, 72}, draft.texture, kWhite);
   next_draw_nine_slice(c, {954, 582, 60, 60}, "next:panels/box_square", 130, 126, 30, 0.5538f, kWhite);
   next_draw_text(c, 1040, 578, {40, 0.02f, 2, true}, draft.name, kText, Align::Left);
@@ -160,10 +162,10 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_camo_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_camo_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                            std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_camo_edit") return;
-  draw_next_camo_editor_at(ui, entry, width, height, list, next_now_ms(ui));
+  draw_next_camo_editor_at(ui, entry, width, height, list, next_now_ms(ui.core));
 }
 
 }  // namespace ui::frontend

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -26,9 +26,9 @@ CamoSwatchLayout camo_swatch_row_layout();
 std::optional<Menu> custom_camo_swatch_menu_build(const Menu& source);
 
 // Paints `entry` when its menu is "next_camo_edit" at the UI clock's `now_ms`; nothing otherwise.
-void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_camo_editor_at(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                               std::vector<DrawCommand>& list, std::int64_t now_ms);
-void draw_next_camo_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_camo_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                            std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

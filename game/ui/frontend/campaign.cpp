@@ -25,14 +25,15 @@ constexpr NextTextStyle kDescription{20, 0, 0, false};
 constexpr TexRect kPreviewCrop{0.0975806f, 0, 0.902419f, 1};
 
 // Whether a menu above this entry on the stack covers it.
-bool covered(const UiState& ui, const OpenMenu& entry) {
-  const auto self = std::find_if(ui.open.begin(), ui.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
-  if (self == ui.open.end()) return false;
-  for (auto above = self + 1; above != ui.open.end(); ++above)
-    if (above->menu && next_menu_covers(ui, *above->menu)) return true;
+bool covered(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+             const OpenMenu& entry) {
+  const auto self = std::find_if(core.open.begin(), core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  if (self == core.open.end()) return false;
+  for (auto above = self + 1; above != core.open.end(); ++above)
+    if (above->menu && next_menu_covers(core, stats, content, *above->menu)) return true;
   return false;
 }
-bool on_top(const UiState& ui, const OpenMenu& entry) { return !ui.open.empty() && &ui.open.back() == &entry; }
+bool on_top(const MenuCore& core, const OpenMenu& entry) { return !core.open.empty() && &core.open.back() == &entry; }
 
 std::optional<std::uint32_t> row_icon(std::string_view label) {
   static constexpr std::array<std::pair<std::string_view, std::uint32_t>, 9> kCells{{{"Resume Game", 1},
@@ -50,19 +51,22 @@ std::optional<std::uint32_t> row_icon(std::string_view label) {
 }
 
 // The item index of "sp_modern_<i>" when it is shown.
-std::optional<std::size_t> label_item(const UiState& ui, const OpenMenu& entry, std::uint32_t label) {
+std::optional<std::size_t> label_item(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content, const BrowserView& browser,
+                                      const OpenMenu& entry, std::uint32_t label) {
   const std::string name = "sp_modern_" + std::to_string(label);
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].window.name == name) return menu_item_visible(ui, entry, i) ? std::optional(i) : std::nullopt;
+    if (items[i].window.name == name)
+      return menu_item_visible(core, stats, content, browser, entry, i) ? std::optional(i) : std::nullopt;
   return std::nullopt;
 }
 
-void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext,
+void draw_main(ConstMenuRecords ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext,
                std::optional<std::uint32_t>& remembered) {
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.campaign);
+  const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.campaign);
   next_draw_background(c, 0.05f);
-  if (covered(ui, entry)) return;
+  if (covered(ui.core, ui.stats, ui.content.content, entry)) return;
   c.alpha = fade;
   next_draw_image(c, {96, 40, 300, 83.0202f}, "next:logo", kWhite);
   next_draw_text(c, 416, 74, kHeading, "Campaign", kAccent, Align::Left);
@@ -73,14 +77,14 @@ void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::opt
   };
   std::vector<Present> present;
   for (std::uint32_t l = 0; l < kLabelCount; ++l)
-    if (const auto i = label_item(ui, entry, l))
+    if (const auto i = label_item(ui.core, ui.stats, ui.content.content, ui.browser, entry, l))
       present.push_back({l, next_canvas_rect(entry.menu->items[*i].window.rect)});
   auto is_present = [&](std::uint32_t l) {
     return std::any_of(present.begin(), present.end(), [&](const Present& p) { return p.label == l; });
   };
 
   std::optional<std::uint32_t> focused;
-  if (const auto index = next_focused_index(ui, entry); index && *index < entry.menu->items.size()) {
+  if (const auto index = next_focused_index(ui.core, entry); index && *index < entry.menu->items.size()) {
     const std::string& name = entry.menu->items[*index].window.name;
     for (const Present& p : present)
       if (name == "sp_modern_" + std::to_string(p.label)) focused = p.label;
@@ -129,18 +133,19 @@ void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::opt
   next_draw_footer(c, std::nullopt, std::span(&select, 1));
 }
 
-void draw_acts(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
+void draw_acts(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+               const BrowserView& browser, const OpenMenu& entry, NextCanvas& c) {
   next_draw_background(c, 0.05f);
-  if (!on_top(ui, entry)) return;
+  if (!on_top(core, entry)) return;
   next_draw_standard_header(c, "Campaign", "Mission Select");
   next_draw_label_divider(c, 96, 192, 560, "Acts");
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(core, entry);
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto n = campaign_act_number(items[i].window.name);
     if (!n) continue;
     const float y = 226 + 56 * static_cast<float>(*n);
-    if (menu_item_visible(ui, entry, i)) {
+    if (menu_item_visible(core, stats, content, browser, entry, i)) {
       next_draw_list_row(c, {96, y, 560, 50}, items[i].text, focused == i, std::nullopt);
       continue;
     }
@@ -160,11 +165,12 @@ void draw_acts(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_missions(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
+void draw_missions(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const BrowserView& browser, const OpenMenu& entry, NextCanvas& c) {
   const std::string_view act_name =
       std::string_view(entry.menu->window.name).substr(std::string_view("next_missions|").size());
-  if (!ui.content) return;
-  const std::shared_ptr<const Menu> act = ui_menu_find(*ui.content, act_name);
+  if (!content) return;
+  const std::shared_ptr<const Menu> act = ui_menu_find(*content, act_name);
   if (!act) return;
   next_draw_background(c, 0.05f);
   next_draw_standard_header(c, "Campaign  /  Mission Select", campaign_act_title(act_name));
@@ -174,7 +180,7 @@ void draw_missions(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].window.name.starts_with("mission_")) cards.push_back(i);
   const MissionGrid grid = campaign_mission_grid(cards.size());
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(core, entry);
   auto act_item = [&](const std::string& name) -> const Item* {
     for (const Item& item : act->items)
       if (item.window.name == name) return &item;
@@ -183,13 +189,13 @@ void draw_missions(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const Item& item = items[cards[k]];
     const NextRect r = grid.card(static_cast<std::uint32_t>(k));
-    const bool reachable = menu_item_visible(ui, entry, cards[k]);
+    const bool reachable = menu_item_visible(core, stats, content, browser, entry, cards[k]);
     const bool on = reachable && focused == cards[k];
     const std::string key = level_from_action(item.action);
     std::string image = "levelshot_" + key;
     if (const Item* pic = act_item("image_" + key); pic && pic->window.background) image = *pic->window.background;
     const Item* desc_item = act_item("desc_" + key);
-    const std::string description = desc_item ? menu_item_text_expr(ui, *desc_item) : std::string();
+    const std::string description = desc_item ? menu_item_text_expr(core, stats, content, *desc_item) : std::string();
     const float ih = r.h - 70;
 
     next_draw_solid(c, r, {0.0431f, 0.051f, 0.0549f, 0.92f});
@@ -300,17 +306,17 @@ TexRect campaign_card_crop(float w, float h) {
   return {0.5f - 0.5f * w / h, 0, 0.5f + 0.5f * w / h, 1};
 }
 
-void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_campaign(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                         std::optional<std::uint32_t>& remembered) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
   const bool main = name == "sp_modern", acts = name == "next_acts", missions = name.starts_with("next_missions|");
   if (!main && !acts && !missions) return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   if (main) draw_main(ui, entry, c, uinext, remembered);
-  else if (acts) draw_acts(ui, entry, c);
-  else draw_missions(ui, entry, c);
+  else if (acts) draw_acts(ui.core, ui.stats, ui.content.content, ui.browser, entry, c);
+  else draw_missions(ui.core, ui.stats, ui.content.content, ui.browser, entry, c);
 }
 
 }  // namespace ui::frontend

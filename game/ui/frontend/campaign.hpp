@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -43,7 +44,7 @@ TexRect campaign_card_crop(float w, float h);
 // Paints "sp_modern", "next_acts" and "next_missions|..." entries; other entries draw nothing.
 // The main screen previews the row focused last, kept in `remembered` (an
 // index into the ten labels).
-void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_campaign(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                         std::optional<std::uint32_t>& remembered);
 

@@ -17,10 +17,11 @@ using drelk::zone::generic::Item;
 
 constexpr std::int32_t kButton = 1;
 
-Item entry_of(const UiState& state, const Item& source, std::string name, const NextRect& at) {
+Item entry_of(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& source,
+              std::string name, const NextRect& at) {
   Item e = source;
   e.window.name = std::move(name);
-  e.text = menu_item_text_expr(state, source);
+  e.text = menu_item_text_expr(core, stats, content, source);
   e.text_exp.clear();
   e.window.rect = next_item_rect(at);
   e.window.style = 0;
@@ -34,7 +35,8 @@ Item entry_of(const UiState& state, const Item& source, std::string name, const 
 
 // The Back button after the entries: the source's first "back" button's
 // action, else the menu's Escape script.
-Item back_of(const UiState& state, const Menu& source, const Item& first) {
+Item back_of(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& source,
+             const Item& first) {
   Item back = first;
   back.window.name = "cac_back";
   back.text = "Back";
@@ -46,7 +48,7 @@ Item back_of(const UiState& state, const Menu& source, const Item& first) {
   back.text_scale = 0;
   back.action = source.on_esc;
   for (const Item& item : source.items)
-    if (item.item_type == kButton && base::iequals(menu_item_text_expr(state, item), "back")) {
+    if (item.item_type == kButton && base::iequals(menu_item_text_expr(core, stats, content, item), "back")) {
       back.action = item.action;
       break;
     }
@@ -66,7 +68,9 @@ bool campaign_mission_action(std::string_view action) {
   return false;
 }
 
-std::optional<Menu> next_campaign_menus_build(const UiState& state, const Menu& source, std::string_view name) {
+std::optional<Menu> next_campaign_menus_build(const MenuCore& core, const StatsStore& stats,
+                                              const assets::ContentHandle& content, const Menu& source,
+                                              std::string_view name) {
   const bool acts = name == "sp:levels";
   const bool missions = name.size() >= 15 && name.starts_with("sp:popmenu_act_");
   if (!acts && !missions) return std::nullopt;
@@ -81,8 +85,8 @@ std::optional<Menu> next_campaign_menus_build(const UiState& state, const Menu& 
   if (acts) {
     out.window.name = "next_acts";
     for (std::size_t j = 0; j < buttons.size(); ++j)
-      out.items.push_back(
-          entry_of(state, *buttons[j], "act_" + std::to_string(j), {96, 226 + 56 * static_cast<float>(j), 560, 50}));
+      out.items.push_back(entry_of(core, stats, content, *buttons[j], "act_" + std::to_string(j),
+                                   {96, 226 + 56 * static_cast<float>(j), 560, 50}));
   } else {
     out.window.name = "next_missions|" + std::string(name);
     const std::size_t n = buttons.size();
@@ -93,10 +97,10 @@ std::optional<Menu> next_campaign_menus_build(const UiState& state, const Menu& 
     for (std::size_t i = 0; i < n; ++i) {
       const float x = 96 + (w + 24) * static_cast<float>(i % columns);
       const float y = 226 + (h + 24) * static_cast<float>(i / columns);
-      out.items.push_back(entry_of(state, *buttons[i], "mission_" + std::to_string(i), {x, y, w, h}));
+      out.items.push_back(entry_of(core, stats, content, *buttons[i], "mission_" + std::to_string(i), {x, y, w, h}));
     }
   }
-  out.items.push_back(back_of(state, source, out.items.front()));
+  out.items.push_back(back_of(core, stats, content, source, out.items.front()));
   return out;
 }
 

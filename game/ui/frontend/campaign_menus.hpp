@@ -7,7 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -17,6 +19,8 @@ bool campaign_mission_action(std::string_view action);
 
 // The restyled menu for "sp:levels" or an act popup (name lower-cased); none
 // for other names, or when the source has no act (mission) buttons.
-std::optional<Menu> next_campaign_menus_build(const UiState& state, const Menu& source, std::string_view name);
+std::optional<Menu> next_campaign_menus_build(const MenuCore& core, const StatsStore& stats,
+                                              const assets::ContentHandle& content, const Menu& source,
+                                              std::string_view name);
 
 }  // namespace ui::frontend

@@ -37,7 +37,7 @@ Menu source(std::string name, std::vector<gen::Item> items) {
   return m;
 }
 
-UiState state() { return ui_state_new(std::make_shared<UiContent>(), {}, {}); }
+UiRecords state() { return ui_records_new(std::make_shared<UiContent>(), {}, {}); }
 
 TEST(CampaignMenus, MissionActions) {
   struct Case {
@@ -54,11 +54,11 @@ TEST(CampaignMenus, MissionActions) {
 }
 
 TEST(CampaignMenus, ActsColumnAndBack) {
-  UiState s = state();
+  UiRecords s = state();
   const Menu levels =
       source("levels", {button("Act I", "\"open\" \"popmenu_act_1\""), button("Options", "\"open\" \"x\""),
                         button("Act II", "\"open\" \"popmenu_act_2\""), button("Back", "\"close\" \"levels\"")});
-  const auto m = next_campaign_menus_build(s, levels, "sp:levels");
+  const auto m = next_campaign_menus_build(s.core, s.stats, s.content.content, levels, "sp:levels");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_acts");
   ASSERT_EQ(m->items.size(), 3u);
@@ -75,8 +75,9 @@ TEST(CampaignMenus, ActsColumnAndBack) {
   EXPECT_EQ(back.action, "\"close\" \"levels\"");  // the source's own "back" button
   EXPECT_EQ(back.on_focus, "\"play\" \"mouse_over\" ; ");
   // Without act buttons the base game's menu opens unchanged.
-  EXPECT_FALSE(next_campaign_menus_build(s, source("levels", {button("Options", "x")}), "sp:levels"));
-  EXPECT_FALSE(next_campaign_menus_build(s, levels, "levels"));
+  EXPECT_FALSE(next_campaign_menus_build(s.core, s.stats, s.content.content, source("levels", {button("Options", "x")}),
+                                         "sp:levels"));
+  EXPECT_FALSE(next_campaign_menus_build(s.core, s.stats, s.content.content, levels, "levels"));
 }
 
 TEST(CampaignMenus, MissionGrid) {
@@ -90,12 +91,13 @@ TEST(CampaignMenus, MissionGrid) {
       {8, 414, 0.75f * 414, 4},
       {3, (1728 - 48) / 3.0f, 0.75f * (1728 - 48) / 3.0f, 3},
   };
-  UiState s = state();
+  UiRecords s = state();
   for (const Case& c : cases) {
     std::vector<gen::Item> items;
     for (int i = 0; i < c.missions; ++i) items.push_back(button("Mission", load(i)));
     items.push_back(button("Not a mission", "ui_load_level \"x\""));
-    const auto m = next_campaign_menus_build(s, source("popmenu_act_1", items), "sp:popmenu_act_1");
+    const auto m = next_campaign_menus_build(s.core, s.stats, s.content.content, source("popmenu_act_1", items),
+                                             "sp:popmenu_act_1");
     ASSERT_TRUE(m) << c.missions;
     EXPECT_EQ(m->window.name, "next_missions|sp:popmenu_act_1");
     ASSERT_EQ(m->items.size(), static_cast<std::size_t>(c.missions + 1)) << c.missions;
@@ -118,14 +120,14 @@ TEST(CampaignMenus, OpenInPlaceOfTheBaseGamesInTheNewStyle) {
   content->menus["sp:popmenu_act_1"] =
       std::make_shared<const Menu>(source("popmenu_act_1", {button("Mission 1", load(1))}));
   for (const char* style : {"modern", "classic"}) {
-    UiState s = ui_state_new(content, {}, {});
-    dvar_set(s, "ui_menustyle", style);
+    UiRecords s = ui_records_new(content, {}, {});
+    dvar_set(s.core, s.stats, "ui_menustyle", style);
     menu_open(s, "sp:levels");
     menu_open(s, "sp:popmenu_act_1");
-    ASSERT_EQ(s.open.size(), 2u);
+    ASSERT_EQ(s.core.open.size(), 2u);
     const bool modern = std::string_view(style) == "modern";
-    EXPECT_EQ(s.open[0].menu->window.name, modern ? "next_acts" : "levels");
-    EXPECT_EQ(s.open[1].menu->window.name, modern ? "next_missions|sp:popmenu_act_1" : "popmenu_act_1");
+    EXPECT_EQ(s.core.open[0].menu->window.name, modern ? "next_acts" : "levels");
+    EXPECT_EQ(s.core.open[1].menu->window.name, modern ? "next_missions|sp:popmenu_act_1" : "popmenu_act_1");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -92,7 +93,7 @@ Item row(std::string name, std::string text, float y, bool shown = true) {
   return i;
 }
 
-std::vector<draw::DrawCommand> paint(const UiState& ui, const OpenMenu& entry,
+std::vector<draw::DrawCommand> paint(ConstMenuRecords ui, const OpenMenu& entry,
                                      std::optional<std::uint32_t>& remembered,
                                      std::optional<std::string_view> uinext = std::nullopt) {
   std::vector<draw::DrawCommand> list;
@@ -101,16 +102,16 @@ std::vector<draw::DrawCommand> paint(const UiState& ui, const OpenMenu& entry,
 }
 
 TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
-  UiState ui = ts::fixed_font_state();
+  UiRecords ui = ts::fixed_font_state();
   Menu m;
   m.window.name = "sp_modern";
   m.items = {row("sp_modern_1", "New Game", 90), row("sp_modern_2", "Mission Select", 112),
              row("sp_modern_6", "Options", 150), row("cac_back", "Back", 437)};
-  ui.open.push_back(ts::entry_of(m, "sp:main_text"));
+  ui.core.open.push_back(ts::entry_of(m, "sp:main_text"));
   std::optional<std::uint32_t> remembered;
 
   // Nothing focused yet: the first present row is previewed.
-  auto list = paint(ui, ui.open.back(), remembered);
+  auto list = paint(ui, ui.core.open.back(), remembered);
   EXPECT_EQ(ts::image_count(list, "next:logo"), 1u);
   EXPECT_EQ(ts::image_count(list, "next:preview_campaign"), 1u);
   std::string letters = ts::joined_letters(list);
@@ -118,29 +119,29 @@ TEST(CampaignPages, MainScreenPreviewFollowsTheLastFocusedRow) {
   EXPECT_TRUE(ts::drew_letters(letters, "SETTINGS"));  // a divider before each group's first row
 
   // Focusing Options shows its preview, and it stays when the focus moves to Back.
-  ui.focus_menu = "sp:main_text";
-  ui.focus_item = 2;
-  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
+  ui.core.focus_menu = "sp:main_text";
+  ui.core.focus_item = 2;
+  letters = ts::joined_letters(paint(ui, ui.core.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, "Graphics, sound and game settings."));
   EXPECT_EQ(remembered, 6u);
-  ui.focus_item = 3;
-  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
+  ui.core.focus_item = 3;
+  letters = ts::joined_letters(paint(ui, ui.core.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, "Graphics, sound and game settings."));
 
   // A forced row wins over the focus; a remembered row that is absent gives way to the first.
-  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered, "campaign:Mission Select"));
+  letters = ts::joined_letters(paint(ui, ui.core.open.back(), remembered, "campaign:Mission Select"));
   EXPECT_TRUE(ts::drew_letters(letters, "Play any mission you've reached, act by act."));
   remembered = 9u;
-  ui.focus_menu.reset();
-  letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
+  ui.core.focus_menu.reset();
+  letters = ts::joined_letters(paint(ui, ui.core.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, campaign_preview("New Game").description));
 
   // Without rows: the logo and the footer, no preview panel.
   Menu empty;
   empty.window.name = "sp_modern";
-  UiState bare = ts::fixed_font_state();
-  bare.open.push_back(ts::entry_of(empty, "sp:main_text"));
-  list = paint(bare, bare.open.back(), remembered);
+  UiRecords bare = ts::fixed_font_state();
+  bare.core.open.push_back(ts::entry_of(empty, "sp:main_text"));
+  list = paint(bare, bare.core.open.back(), remembered);
   EXPECT_EQ(ts::image_count(list, "next:logo"), 1u);
   EXPECT_EQ(ts::image_count(list, "next:preview_campaign"), 0u);
   EXPECT_GT(ts::image_count(list, "next:panels/divider"), 0u);
@@ -158,15 +159,15 @@ TEST(CampaignPages, ActsAndMissions) {
   desc.text = "Hold the yard.";
   act.items = {pic, desc};
   content->menus["sp:popmenu_act_two"] = std::make_shared<const Menu>(act);
-  UiState ui = ts::fixed_font_state(content);
+  UiRecords ui = ts::fixed_font_state(content);
   std::optional<std::uint32_t> remembered;
 
   Menu acts;
   acts.window.name = "next_acts";
   acts.items = {row("act_0", "Act I: The Outpost", 100), row("act_1", "Act II: The Relay", 125, false),
                 row("act_x", "Not an act", 150)};
-  ui.open.push_back(ts::entry_of(acts, "sp:levels"));
-  std::string letters = ts::joined_letters(paint(ui, ui.open.back(), remembered));
+  ui.core.open.push_back(ts::entry_of(acts, "sp:levels"));
+  std::string letters = ts::joined_letters(paint(ui, ui.core.open.back(), remembered));
   EXPECT_TRUE(ts::drew_letters(letters, "Act I: The Outpost"));
   EXPECT_TRUE(ts::drew_letters(letters, "Act II: The Relay"));  // locked, drawn dim
   EXPECT_FALSE(ts::drew_letters(letters, "Not an act"));
@@ -179,10 +180,10 @@ TEST(CampaignPages, ActsAndMissions) {
   Item relay = row("mission_1", "Relay", 100, false);
   relay.action = "\"ui_load_level\" \"sp_relay\"";
   missions.items = {yard, relay};
-  ui.open.push_back(ts::entry_of(missions, "sp:popmenu_act_two"));
+  ui.core.open.push_back(ts::entry_of(missions, "sp:popmenu_act_two"));
   // The acts page under it draws only its backdrop now.
-  EXPECT_FALSE(ts::drew_letters(ts::joined_letters(paint(ui, ui.open.front(), remembered)), "CHOOSE AN ACT"));
-  const auto list = paint(ui, ui.open.back(), remembered);
+  EXPECT_FALSE(ts::drew_letters(ts::joined_letters(paint(ui, ui.core.open.front(), remembered)), "CHOOSE AN ACT"));
+  const auto list = paint(ui, ui.core.open.back(), remembered);
   letters = ts::joined_letters(list);
   EXPECT_TRUE(ts::drew_letters(letters, "ACT II"));
   EXPECT_TRUE(ts::drew_letters(letters, "Hold the yard."));
@@ -193,8 +194,8 @@ TEST(CampaignPages, ActsAndMissions) {
   // A missions page whose act menu is missing draws nothing.
   Menu orphan = missions;
   orphan.window.name = "next_missions|sp:popmenu_act_nine";
-  ui.open.push_back(ts::entry_of(orphan, "sp:popmenu_act_nine"));
-  EXPECT_TRUE(paint(ui, ui.open.back(), remembered).empty());
+  ui.core.open.push_back(ts::entry_of(orphan, "sp:popmenu_act_nine"));
+  EXPECT_TRUE(paint(ui, ui.core.open.back(), remembered).empty());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace cr = combat_record;
 }  // namespace
 
 void draw_overview_page(NextCanvas& c) {
-  const StatsStore& st = c.ui.stats;
+  const StatsStore& st = c.stats;
   draw_player_card(c, {826, 192, 998, 200});
   next_draw_section_header(c, 826, 414, 998, "Career", 9);
   const auto s = [&](std::int32_t i) { return stat_get(st, i); };
@@ -67,17 +67,17 @@ struct EntryLook {
   bool done = false, camo = false;
 };
 
-EntryLook entry_look(const UiState& ui, const cr::CombatRecordEntry& e) {
+EntryLook entry_look(const StatsStore& stats, const assets::ContentHandle& content, const cr::CombatRecordEntry& e) {
   EntryLook look;
   if (const auto* m = std::get_if<cr::MasteryEntry>(&e)) {
     look.camo = true;
-    const auto g = mastery::mastery_goal_for_weapon(ui.stats, *ui.content, m->weapon, m->camo);
+    const auto g = mastery::mastery_goal_for_weapon(stats, *content, m->weapon, m->camo);
     const auto [line2, inner] = cr::split_goal_label(g.label, true);
-    look.title = fmt::format("{}  {}", cr::mastery_camo_name(m->camo), cr::weapon_display_name(ui, m->weapon));
+    look.title = fmt::format("{}  {}", cr::mastery_camo_name(m->camo), cr::weapon_display_name(content, m->weapon));
     look.done = g.done;
-    look.status = g.done ? "Complete"
-                  : mastery::mastery_camo_unlocked(ui.stats, *ui.content, m->weapon, m->camo) ? "In progress"
-                                                                                               : "Locked";
+    look.status = g.done                                                                ? "Complete"
+                  : mastery::mastery_camo_unlocked(stats, *content, m->weapon, m->camo) ? "In progress"
+                                                                                        : "Locked";
     look.line2 = line2;
     look.line3 = fmt::format("{}  \u00b7  {} XP", inner, cr::mastery_camo_xp(m->camo));
     look.fraction = static_cast<double>(g.progress) / static_cast<double>(std::max<std::uint64_t>(g.goal, 1));
@@ -86,44 +86,43 @@ EntryLook entry_look(const UiState& ui, const cr::CombatRecordEntry& e) {
   const auto& t = std::get<cr::TierEntry>(e);
   const auto& ch = *t.challenge;
   const auto& tier = ch.tiers[t.tier];
-  const std::int64_t state = stat_get(ui.stats, ch.state_stat), progress = stat_get(ui.stats, tier.progress_stat);
+  const std::int64_t state = stat_get(stats, ch.state_stat), progress = stat_get(stats, tier.progress_stat);
   const std::int64_t target = std::max(tier.target, 0), n = static_cast<std::int64_t>(t.tier) + 1;
   look.done = state == challenges::kAllTiersDone || state > n;
   const std::int64_t shown = look.done ? target : std::clamp<std::int64_t>(progress, 0, target);
   if (look.done) look.status = "Complete";
   else if (state != 0) look.status = state < n ? "Locked stage" : fmt::format("{} / {}", shown, tier.target);
   else {
-    const auto level = cr::challenge_unlock_level(*ui.content, ch);
+    const auto level = cr::challenge_unlock_level(*content, ch);
     look.status = level ? fmt::format("Level {}", *level) : "Locked";
   }
   const std::string weapon = cr::challenge_weapon(ch);
-  look.title = fmt::format("{}  {}", localize_text(*ui.content, "@" + tier.name_key),
-                           weapon.empty() ? std::string() : cr::weapon_display_name(ui, weapon));
-  look.line2 = cr::challenge_description(*ui.content, ch.full_name, tier);
+  look.title = fmt::format("{}  {}", localize_text(*content, "@" + tier.name_key),
+                           weapon.empty() ? std::string() : cr::weapon_display_name(content, weapon));
+  look.line2 = cr::challenge_description(*content, ch.full_name, tier);
   look.line3 = tier.description_key.empty()
                    ? fmt::format("{} XP", tier.xp)
-                   : fmt::format("{} XP  \u00b7  {}", tier.xp, localize_text(*ui.content, "@" + tier.description_key));
+                   : fmt::format("{} XP  \u00b7  {}", tier.xp, localize_text(*content, "@" + tier.description_key));
   look.fraction = static_cast<double>(shown) / static_cast<double>(tier.target < 2 ? 1 : tier.target);
   return look;
 }
 
 void draw_challenges_page(NextCanvas& c, const OpenMenu& entry) {
-  const UiState& ui = c.ui;
   for (const Item& item : entry.menu->items)
     if (item.action.find("combatCycleWeapon ;") != std::string::npos) {
-      const std::string w = dvar_get(ui, "cr_weapon");
-      const std::string value = w.empty() ? std::string("All") : cr::weapon_display_name(ui, w);
-      next_draw_tick_row(c, record_canvas_rect(item.window.rect), "Weapon", value, item_focused(ui, entry, item));
+      const std::string w = dvar_get(c.core, "cr_weapon");
+      const std::string value = w.empty() ? std::string("All") : cr::weapon_display_name(c.content, w);
+      next_draw_tick_row(c, record_canvas_rect(item.window.rect), "Weapon", value, item_focused(c.core, entry, item));
       break;
     }
-  const auto catalogue = challenges::load_challenge_tables(*ui.content);
-  const auto list = cr::combat_record_weapon_list(ui, catalogue);
+  const auto catalogue = challenges::load_challenge_tables(*c.content);
+  const auto list = cr::combat_record_weapon_list(c.core, c.content, catalogue);
   if (list.empty()) next_draw_text(c, 826, 282, {24, 0, 1, false}, "No challenges in this selection.", kText, Align::Left);
-  const std::uint64_t first = cr::combat_record_page(ui, list.size(), 5) * 5;
+  const std::uint64_t first = cr::combat_record_page(c.core, list.size(), 5) * 5;
   for (std::uint64_t j = 0; j < 5 && first + j < list.size(); ++j) {
     const float y = 296 + 130.0f * static_cast<float>(j);
     next_draw_frame_panel(c, {826, y, 998, 120}, 26, 0.55f);
-    const EntryLook look = entry_look(ui, list[first + j]);
+    const EntryLook look = entry_look(c.stats, c.content, list[first + j]);
     next_draw_nine_slice(c, {846, y + 24, 64, 64}, "next:panels/box_square", 130, 126, 30, 0.4923077f, kWhite);
     next_draw_atlas_icon(c, look.camo ? "next:icons_menu" : "next:icons_hud", look.camo ? 5 : 11, 878, y + 56, 52.2f, 36,
                          look.done ? kAccent : kMuted);
@@ -141,17 +140,16 @@ void draw_challenges_page(NextCanvas& c, const OpenMenu& entry) {
 }
 
 void draw_identity_page(NextCanvas& c, const OpenMenu& entry) {
-  const UiState& ui = c.ui;
   draw_player_card(c, {826, 192, 998, 200});
   const OpenMenu* editing = nullptr;
-  if (ui.edit_menu && *ui.edit_menu == entry.name) editing = &entry;
+  if (c.core.edit_menu && *c.core.edit_menu == entry.name) editing = &entry;
   for (std::size_t u = 0; u < entry.menu->items.size(); ++u) {
     const Item& item = entry.menu->items[u];
     if (item.item_type != 4) continue;
     const NextRect r = record_canvas_rect(item.window.rect);
-    const bool edited = editing && ui.edit_item < entry.menu->items.size() &&
-                        entry.menu->items[ui.edit_item].dvar == item.dvar;
-    const bool lit = edited || item_focused(ui, entry, item);
+    const bool edited =
+        editing && c.core.edit_item < entry.menu->items.size() && entry.menu->items[c.core.edit_item].dvar == item.dvar;
+    const bool lit = edited || item_focused(c.core, entry, item);
     next_draw_text(c, r.x, r.y - 30, {16, 0.2f, 1, true}, item.dvar.find("clan") != std::string::npos ? "Clan tag" : "Name",
                    kMuted, Align::Left);
     next_draw_solid(c, r, {0, 0, 0, 0.5f});
@@ -160,8 +158,8 @@ void draw_identity_page(NextCanvas& c, const OpenMenu& entry) {
     next_draw_solid(c, {r.x, r.y + r.h - 1.5f, r.w, 1.5f}, frame);
     next_draw_solid(c, {r.x, r.y + 1.5f, 1.5f, r.h - 3}, frame);
     next_draw_solid(c, {r.x + r.w - 1.5f, r.y + 1.5f, 1.5f, r.h - 3}, frame);
-    std::string text = dvar_get(ui, item.dvar);
-    if (edited && (next_now_ms(ui) / 500) % 2 == 0) text += "_";
+    std::string text = dvar_get(c.core, item.dvar);
+    if (edited && (next_now_ms(c.core) / 500) % 2 == 0) text += "_";
     next_draw_text(c, r.x + 18, r.y + r.h / 2 - 13, {26, 0.01f, 1, false}, text, kText, Align::Left);
   }
   next_draw_section_header(c, 826, 424, 998, "Player identity", 3);
@@ -170,10 +168,9 @@ void draw_identity_page(NextCanvas& c, const OpenMenu& entry) {
 }
 
 void draw_cards_page(NextCanvas& c, const OpenMenu& entry) {
-  const UiState& ui = c.ui;
   next_draw_section_header(c, 826, 192, 998, "Calling cards", 7);
   const auto cards = cr::calling_cards();
-  const std::size_t selected = cr::selected_calling_card(ui.stats);
+  const std::size_t selected = cr::selected_calling_card(c.stats);
   for (const Item& item : entry.menu->items) {
     const auto at = item.action.find("combatCard");
     if (at == std::string::npos || item.action.find("combatCard ") == std::string::npos) continue;
@@ -183,7 +180,7 @@ void draw_cards_page(NextCanvas& c, const OpenMenu& entry) {
     const auto card = std::find_if(cards.begin(), cards.end(), [&](const auto& k) { return k.key == id; });
     if (card == cards.end()) continue;
     const std::size_t v = static_cast<std::size_t>(card - cards.begin());
-    const std::int32_t have = stat_get(ui.stats, card->stat), need = card->threshold;
+    const std::int32_t have = stat_get(c.stats, card->stat), need = card->threshold;
     const bool locked = have < need;
     const NextRect row = record_canvas_rect(item.window.rect);
     const NextRect r{row.x, row.y + 4, row.w, row.h - 8};
@@ -194,7 +191,7 @@ void draw_cards_page(NextCanvas& c, const OpenMenu& entry) {
       next_draw_image_region(c, {x, r.y, w, r.h}, card->image, {0, 0, w / r.h, 1}, {grey, grey, grey, 1});
     }
     next_draw_ramp(c, r, kBackdrop, 0.85f, 0.1f, false);
-    if (item_focused(ui, entry, item)) {
+    if (item_focused(c.core, entry, item)) {
       next_draw_rect_outline(c, r, 2, kText);
       next_draw_corner_brackets(c, {r.x - 5, r.y - 5, r.w + 10, r.h + 10}, 16, 3, kAccent);
     } else {

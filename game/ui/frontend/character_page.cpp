@@ -33,8 +33,8 @@ struct Collection {
   std::size_t count = 1;
 };
 
-Collection collection(const UiState& ui) {
-  return ui.supply.with([](const ::supply::SupplyState& s) {
+Collection collection(const MenuCore& core) {
+  return core.supply.with([](const ::supply::SupplyState& s) {
     return Collection{s.worn_character, s.owned_characters, ::supply::character_roster(s).size()};
   });
 }
@@ -96,18 +96,19 @@ std::optional<Menu> build_next_character_menu(const Menu& source) {
   return menu;
 }
 
-void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                             std::vector<DrawCommand>& list, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
-  const float a = next_page_fade(now_ms, ui.next_opened.character);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
+  const float a = next_page_fade(now_ms, front_end.next_opened.character);
   c.alpha = a;
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout", "Character");
   // The record is copied out at once rather than held while drawing.
-  const Collection have = collection(ui);
+  const Collection have = collection(core);
   const wardrobe::CharacterDef& worn = wardrobe::find_character_def(have.worn, have.owned);
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(core, entry);
 
   c.dx = -20 * (1 - a);
   const auto items = character_menu_items(*entry.menu);
@@ -139,7 +140,7 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
 
   // The highlighted character when the profile may wear it, else the worn one.
   const wardrobe::CharacterDef* shown = &worn;
-  if (const auto* h = wardrobe::find_character_by_key(dvar_get(ui, "ui_character_highlighted")))
+  if (const auto* h = wardrobe::find_character_by_key(dvar_get(core, "ui_character_highlighted")))
     if (&wardrobe::find_character_def(std::string(h->key), have.owned) == h) shown = h;
   const Colour tier = tier_colour(shown->tier());
   c.dx = 20 * (1 - a);
@@ -164,10 +165,11 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_character(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_character(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                          std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
-  draw_next_character_at(ui, entry, width, height, list, next_now_ms(ui));
+  draw_next_character_at(core, stats, content, front_end, entry, width, height, list, next_now_ms(core));
 }
 
 }  // namespace ui::frontend

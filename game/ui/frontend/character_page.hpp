@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
 namespace ui::frontend {
@@ -37,9 +41,11 @@ std::optional<Menu> build_next_character_menu(const Menu& source);
 std::string_view tier_word(std::uint8_t tier);
 Colour tier_colour(std::uint8_t tier);
 
-void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_character_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                             std::vector<DrawCommand>& list, std::int64_t now_ms);
-void draw_next_character(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_character(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const FrontEndView& front_end, const OpenMenu& entry, float width, float height,
                          std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

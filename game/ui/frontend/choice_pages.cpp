@@ -48,16 +48,16 @@ std::string_view streak_status_text(bool chosen, std::size_t chosen_count) {
   return "Select to swap it for your last one.";
 }
 
-void draw_next_streaks(const UiState& ui, const OpenMenu& entry, float width, float height,
-                       std::vector<draw::DrawCommand>& list) {
+void draw_next_streaks(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_streaks") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout  /  Create a Class", "Kill Streaks");
-  const std::vector<std::uint8_t> chosen = streak_choices_from_stats(ui);
+  const std::vector<std::uint8_t> chosen = streak_choices_from_stats(stats);
   next_draw_label_divider(c, 96, 192, 560,
                           fmt::format("Choose up to {}  \u00b7  {} chosen", kMaxStreaks, chosen.size()));
-  const std::optional<std::string_view> focus = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focus = next_focused_name(core, entry);
   std::optional<std::uint8_t> focused;
   for (std::uint8_t k = 0; k < kStreakDescriptions.size(); ++k) {
     const NextRect r{96, 226 + 62 * static_cast<float>(k), 560, 56};
@@ -118,15 +118,15 @@ std::size_t profile_detail_index(std::span<const profiles::ProfileEntry> profile
   return 0;
 }
 
-void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list, std::span<const profiles::ProfileEntry> profiles,
-                             std::string_view active) {
+void draw_next_profiles_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                             std::span<const profiles::ProfileEntry> profiles, std::string_view active) {
   if (!entry.menu || entry.menu->window.name != "next_profiles") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_background(c, 0.5f);
   next_draw_standard_header(c, "System", "Select Profile");
   next_draw_section_header(c, 96, 176, 560, "Profiles", 7u);
-  const std::optional<std::string_view> focus = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focus = next_focused_name(core, entry);
   // Only the rows the menu holds are painted (its builder makes at most
   // nine), so that the Manage rows stand over their own items.
   const std::size_t rows = static_cast<std::size_t>(
@@ -142,7 +142,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
     next_draw_list_row(c, r, p.display_name, on, std::nullopt);
     const float centre = r.y + r.h / 2;
     next_draw_text(c, r.x + r.w - (on ? 56.0f : 20.0f), centre - 9, kRowExtra,
-                   fmt::format("LV {}", rank_for_xp(*ui.content, p.xp).level), kDim, Align::Right);
+                   fmt::format("LV {}", rank_for_xp(*content, p.xp).level), kDim, Align::Right);
     if (!active.empty() && p.folder == active)
       next_draw_atlas_icon(c, "next:icons_menu", kTickCell, r.x + 24 - 24, centre, 25.345758f, 19.2f, kAccent);
   }
@@ -163,7 +163,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
                        focus == std::optional<std::string_view>("profile_delete"), std::nullopt);
   if (n > 0) {
     const profiles::ProfileEntry& p =
-        profiles[profile_detail_index(profiles.first(n), focus, dvar_get(ui, "ui_profile_selected"))];
+        profiles[profile_detail_index(profiles.first(n), focus, dvar_get(core, "ui_profile_selected"))];
     const bool in_use = !active.empty() && p.folder == active;
     next_draw_frame_panel(c, {826, 192, 998, 560}, 84, 1);
     next_draw_text(c, 870, 228, kCaption, in_use ? "In use" : "Profile", kAccent, Align::Left);
@@ -171,7 +171,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
     next_draw_image_region(c, {870, 328, 60, 14}, "next:panels/divider", {0, 0, 0.338983f, 1}, kWhite);
     next_draw_image_region(c, {930, 328, 790, 14}, "next:panels/divider", {0.338983f, 0, 0.661017f, 1}, kWhite);
     next_draw_image_region(c, {1720, 328, 60, 14}, "next:panels/divider", {0.661017f, 0, 1, 1}, kWhite);
-    const RankRecord rank = rank_for_xp(*ui.content, p.xp);
+    const RankRecord rank = rank_for_xp(*content, p.xp);
     if (!rank.icon.empty()) {
       next_draw_nine_slice(c, {870, 368, 120, 120}, "next:panels/box_square", 130, 126, 30, 0.923f, kWhite);
       next_draw_image(c, {884, 382, 92, 92}, rank.icon, kWhite);
@@ -188,11 +188,11 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_profiles(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list) {
+void draw_next_profiles(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_profiles") return;
   const std::vector<profiles::ProfileEntry> all = profiles::list_profiles();
-  draw_next_profiles_page(ui, entry, width, height, list, all, profiles::active_profile_name());
+  draw_next_profiles_page(core, stats, content, entry, width, height, list, all, profiles::active_profile_name());
 }
 
 }  // namespace ui::frontend

@@ -52,15 +52,15 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
       {{}, "streak_airstrike", {"Chosen.Selecttotakeitout."}, {}, {1, 1, 2, 1, 1}},
   };
   for (const Case& k : cases) {
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     for (auto [index, value] : k.stats) ui.stats.stats[index] = value;
     const OpenMenu e = entry_of(build_next_streaks_menu(), "next_streaks");
     if (k.focus) {
-      ui.focus_menu = "next_streaks";
-      ui.focus_item = index_of(e, *k.focus);
+      ui.core.focus_menu = "next_streaks";
+      ui.core.focus_item = index_of(e, *k.focus);
     }
     std::vector<draw::DrawCommand> list;
-    draw_next_streaks(ui, e, 1920, 1080, list);
+    draw_next_streaks(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list);
     const std::string letters = joined_letters(list);
     const std::string label = k.focus.value_or("none");
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << label << ": " << t;
@@ -70,11 +70,11 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
           << label << " kind " << int(kind);
   }
   // Another menu draws nothing.
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu other = build_next_streaks_menu();
   other.window.name = "next_modes";
   std::vector<draw::DrawCommand> list;
-  draw_next_streaks(ui, entry_of(other, "next_modes"), 1920, 1080, list);
+  draw_next_streaks(ui.core, ui.stats, ui.content.content, entry_of(other, "next_modes"), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 
@@ -120,17 +120,17 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
       {3, "", "", "profile_p1", 382, {"PROFILE", "Selecttoplayasthisprofile"}, {"INUSE"}},
   };
   for (const Case& k : cases) {
-    UiState ui = fixed_font_state();
-    dvar_set(ui, "ui_profile_selected", k.selected);
+    UiRecords ui = fixed_font_state();
+    dvar_set(ui.core, ui.stats, "ui_profile_selected", k.selected);
     const auto list_of = some_profiles(k.profiles);
     Menu source;
     const OpenMenu e = entry_of(build_next_profiles_menu_from(source, list_of), "player_profile");
     if (k.focus) {
-      ui.focus_menu = "player_profile";
-      ui.focus_item = index_of(e, *k.focus);
+      ui.core.focus_menu = "player_profile";
+      ui.core.focus_item = index_of(e, *k.focus);
     }
     std::vector<draw::DrawCommand> list;
-    draw_next_profiles_page(ui, e, 1920, 1080, list, list_of, k.active);
+    draw_next_profiles_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, list_of, k.active);
     const std::string letters = joined_letters(list);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << k.profiles << ": " << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.profiles << ": " << t;

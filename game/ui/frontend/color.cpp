@@ -58,8 +58,8 @@ void frame4(NextCanvas& c, const NextRect (&parts)[4]) {
 
 }  // namespace
 
-PickState ccamo_pick_state(const UiState& ui) {
-  const camos::ColourPick c = camos::ccamo_pick_state(ui);
+PickState ccamo_pick_state(const MenuCore& core) {
+  const camos::ColourPick c = camos::ccamo_pick_state(core);
   return {c.row, c.h, c.s, c.v, c.colour[0], c.colour[1], c.colour[2]};
 }
 
@@ -91,14 +91,14 @@ Menu build_color_picker_items() {
   return menu;
 }
 
-void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float width, float height,
-                            std::vector<draw::DrawCommand>& list) {
+void draw_next_color_picker(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_camo_color") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);
-  const PickState p = ccamo_pick_state(ui);
+  const PickState p = ccamo_pick_state(core);
   next_draw_standard_header(c, "Custom Camos  /  Camo Editor", "Colour " + std::to_string(p.row));
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(core, entry);
 
   next_draw_label_divider(c, 96, 192, 600, "Shade");
   for (int i = 0; i <= 10; ++i)
@@ -130,10 +130,10 @@ void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float widt
   }
 
   next_draw_frame_panel(c, {890, 226, 934, 520}, 70, 1);
-  const std::string spec = camos::ccamo_preview_target(ui).weapon;
+  const std::string spec = camos::ccamo_preview_target(core, stats, content).weapon;
   const std::string gun = spec.substr(0, spec.find(':'));
   next_draw_preview(c, {930, 250, 854, 300}, kPreviewId, spec, kEditedCamo,
-                    ui_table_lookup(*ui.content, "mp/statstable.csv", 4, gun, 6));
+                    ui_table_lookup(*content, "mp/statstable.csv", 4, gun, 6));
   next_draw_nine_slice(c, {930, 576, 120, 120}, "next:panels/box_square", 130, 126, 30, 0.923077f, kWhite);
   next_draw_solid(c, {940, 586, 100, 100},
                   {static_cast<float>(p.r) / 255, static_cast<float>(p.g) / 255, static_cast<float>(p.b) / 255, 1});

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -19,11 +22,11 @@ struct PickState {
   float h = 0, s = 0, v = 0;
   std::uint8_t r = 0, g = 0, b = 0;
 };
-PickState ccamo_pick_state(const UiState& ui);
+PickState ccamo_pick_state(const MenuCore& core);
 
 Menu build_color_picker_items();
-void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float width, float height,
-                            std::vector<draw::DrawCommand>& list);
+void draw_next_color_picker(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list);
 
 // "#RRGGBB" of the bytes, upper-case.
 std::string pick_hex(const PickState& p);

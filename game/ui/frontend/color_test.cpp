@@ -55,48 +55,48 @@ TEST(ColourPicker, PickStateFromTheSettings) {
   } cases[] = {{"360", "50", "50", 0, 0.5f, 0.5f},  {"720", "150", "-5", 0, 1, 0},
                {"-30", "0", "100", 330, 0, 1},      {"nan", "x", "inf", 0, 0, 0},
                {"355", "45", "100", 355, 0.45f, 1}};
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (const Case& c : cases) {
-    dvar_set(ui, "ccamo_pick_h", c.h);
-    dvar_set(ui, "ccamo_pick_s", c.s);
-    dvar_set(ui, "ccamo_pick_v", c.v);
-    const PickState p = ccamo_pick_state(ui);
+    dvar_set(ui.core, ui.stats, "ccamo_pick_h", c.h);
+    dvar_set(ui.core, ui.stats, "ccamo_pick_s", c.s);
+    dvar_set(ui.core, ui.stats, "ccamo_pick_v", c.v);
+    const PickState p = ccamo_pick_state(ui.core);
     EXPECT_FLOAT_EQ(p.h, c.want_h) << c.h;
     EXPECT_FLOAT_EQ(p.s, c.want_s) << c.s;
     EXPECT_FLOAT_EQ(p.v, c.want_v) << c.v;
   }
   // 0.45 rounds to column 5, hue 355 to strip cell 0.
-  const PickMarkers m = pick_markers(ccamo_pick_state(ui));
+  const PickMarkers m = pick_markers(ccamo_pick_state(ui.core));
   EXPECT_EQ(m.column, 5);
   EXPECT_EQ(m.row, 10);
   EXPECT_EQ(m.hue_cell, 0);
 }
 
 TEST(ColourPicker, ColourBytesAndTheirText) {
-  UiState ui = fixed_font_state();
-  dvar_set(ui, "ccamo_pick_h", "0");
-  dvar_set(ui, "ccamo_pick_s", "100");
-  dvar_set(ui, "ccamo_pick_v", "100");
-  EXPECT_EQ(pick_hex(ccamo_pick_state(ui)), "#FF0000");
-  dvar_set(ui, "ccamo_pick_h", "200");
-  dvar_set(ui, "ccamo_pick_v", "0");
-  EXPECT_EQ(pick_hex(ccamo_pick_state(ui)), "#000000");
+  UiRecords ui = fixed_font_state();
+  dvar_set(ui.core, ui.stats, "ccamo_pick_h", "0");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_s", "100");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_v", "100");
+  EXPECT_EQ(pick_hex(ccamo_pick_state(ui.core)), "#FF0000");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_h", "200");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_v", "0");
+  EXPECT_EQ(pick_hex(ccamo_pick_state(ui.core)), "#000000");
 }
 
 TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto menu = std::make_shared<const Menu>(build_color_picker_items());
   OpenMenu e;
   e.name = "next_camo_color";
   e.menu = menu;
   e.item_visible.assign(menu->items.size(), true);
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto brackets_at = [&](std::string_view item) -> std::optional<std::pair<float, float>> {
     for (std::size_t i = 0; i < menu->items.size(); ++i)
-      if (menu->items[i].window.name == item) ui.focus_item = i;
-    ui.focus_menu = "next_camo_color";
+      if (menu->items[i].window.name == item) ui.core.focus_item = i;
+    ui.core.focus_menu = "next_camo_color";
     std::vector<DrawCommand> list;
-    draw_next_color_picker(ui, ui.open.back(), 1920, 1080, list);
+    draw_next_color_picker(ui.core, ui.stats, ui.content.content, ui.core.open.back(), 1920, 1080, list);
     // The brackets' arms are accent-green solids 10 by 3; the first is the top-left one.
     for (const auto& q : quads_of(list, "next:solid"))
       if (q.colour == kAccent && q.w == 10 && q.h == 3) return std::pair{q.x, q.y};
@@ -114,15 +114,15 @@ TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
   // An item named "hue_" and a letter: no brackets.
   auto odd = std::make_shared<Menu>(*menu);
   odd->items[121].window.name = "hue_x";
-  ui.open.back().menu = odd;
+  ui.core.open.back().menu = odd;
   menu = odd;
   EXPECT_FALSE(brackets_at("hue_x"));
   // Another menu's entry paints nothing.
   auto other = std::make_shared<Menu>();
   other->window.name = "next_lobby";
-  ui.open.back().menu = other;
+  ui.core.open.back().menu = other;
   std::vector<DrawCommand> list;
-  draw_next_color_picker(ui, ui.open.back(), 1920, 1080, list);
+  draw_next_color_picker(ui.core, ui.stats, ui.content.content, ui.core.open.back(), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -35,8 +35,8 @@ struct DropsView {
   std::vector<::supply::SupplyReward> reveal;
 };
 
-DropsView drops_view(const UiState& ui) {
-  return ui.supply.with([](::supply::SupplyState& s) {
+DropsView drops_view(const MenuCore& core) {
+  return core.supply.with([](::supply::SupplyState& s) {
     DropsView v;
     v.drops = s.unopened_drops;
     v.played = s.progress;
@@ -92,24 +92,25 @@ std::vector<RevealCard> reveal_test_cards(float t) {
   return out;
 }
 
-void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list, std::int64_t now, bool reveal_test) {
+void draw_next_drops_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<DrawCommand>& list,
+                        std::int64_t now, bool reveal_test) {
   if (!entry.menu || entry.menu->window.name != "next_drops") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   const NextRect area = next_visible_area(c);
   next_draw_solid(c, area, kShade);
   next_draw_image(c, next_cover_fit(area, 1.7768332f), "next:bg_barracks", kWhite);
   next_draw_ramp(c, {area.x, area.y, area.w / 2, area.h}, kShade, 0.9f, 0, false);
   next_draw_solid(c, area, {kShade[0], kShade[1], kShade[2], 0.35f});
   next_draw_standard_header(c, "Barracks", "Supply Drops");
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(core, entry);
 
   // The counts, the timer and the reveal are copied from the record at one
   // moment; nothing is drawn while it is locked.
-  const DropsView v = drops_view(ui);
+  const DropsView v = drops_view(core);
   open_button(c, v.drops, focused == std::optional<std::string_view>("drop_open"));
 
-  const float interval = ui.supply.interval;
+  const float interval = core.supply.interval;
   stat_row(c, 332, "Next drop (match time)", ui::supply::supply_time_left(interval - v.played),
            ratio(v.played, interval), kAccent);
   const std::size_t variants_total = loadout::weapon_catalog().size();
@@ -130,7 +131,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 
   // The cards turn 450 ms after the opening, then one every 550 ms; an
   // unreadable opening time shows them all as if 400 ms old.
-  const std::optional<std::int32_t> opened = ui::supply::supply_setting_int(ui, "ui_supply_opened");
+  const std::optional<std::int32_t> opened = ui::supply::supply_setting_int(core, "ui_supply_opened");
   for (std::uint32_t m = 0; m < 3; ++m) {
     const NextRect r{826 + 340.667f * static_cast<float>(m), 192, 316.667f, 760};
     std::optional<CardReward> reward;
@@ -159,13 +160,13 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
   if (reveal_test) {
     const float t = std::fmod(c.time, 8.0f);
     const std::vector<RevealCard> cards = reveal_test_cards(t);
-    draw_next_supply_drops(ui, width, height, list, cards, t);
+    draw_next_supply_drops(core, stats, content, width, height, list, cards, t);
   }
 }
 
-void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, float height,
-                     std::vector<DrawCommand>& list) {
-  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), ui.switches.reveal_test);
+void draw_next_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, float width, float height, std::vector<DrawCommand>& list) {
+  draw_next_drops_at(core, stats, content, entry, width, height, list, next_now_ms(core), core.switches.reveal_test);
 }
 
 }  // namespace ui::frontend

@@ -15,9 +15,10 @@ namespace ui::frontend {
 // The reveal test's three cards at t seconds into its 8-second cycle.
 std::vector<RevealCard> reveal_test_cards(float t);
 
-void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<DrawCommand>& list, std::int64_t now_ms, bool reveal_test);
-void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, float height,
-                     std::vector<DrawCommand>& list);
+void draw_next_drops_at(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<DrawCommand>& list,
+                        std::int64_t now_ms, bool reveal_test);
+void draw_next_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, float width, float height, std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

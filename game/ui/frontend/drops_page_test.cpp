@@ -27,14 +27,15 @@ struct Page {
   std::size_t cards = 0;  // card previews
 };
 
-Page paint(UiState& ui, std::int64_t now, bool reveal_test) {
+Page paint(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::int64_t now,
+           bool reveal_test) {
   OpenMenu entry;
   entry.name = "supply_drops";
   auto menu = std::make_shared<Menu>();
   menu->window.name = "next_drops";
   entry.menu = menu;
   std::vector<DrawCommand> list;
-  draw_next_drops_at(ui, entry, 1920, 1080, list, now, reveal_test);
+  draw_next_drops_at(core, stats, content, entry, 1920, 1080, list, now, reveal_test);
   Page p;
   p.letters = base::to_ascii_upper(frontend::testing_support::joined_letters(list));
   for (const DrawCommand& c : list)
@@ -48,7 +49,7 @@ bool has(const Page& p, std::string_view text) {
 }
 
 TEST(DropsPage, OpenButtonByDropsWaiting) {
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   struct Case {
     std::uint32_t drops;
     const char* ready;
@@ -56,8 +57,8 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
   };
   for (const Case& c : {Case{0, "None to open", "Play matches to earn drops."}, Case{1, "1 ready", "Open one to see inside."},
                         Case{5, "5 ready", "Open one to see inside."}}) {
-    ui.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = c.drops; });
-    const Page p = paint(ui, 0, false);
+    ui.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = c.drops; });
+    const Page p = paint(ui.core, ui.stats, ui.content.content, 0, false);
     EXPECT_TRUE(has(p, c.ready)) << c.drops;
     EXPECT_TRUE(has(p, c.empty_line)) << c.drops;
     EXPECT_EQ(p.cards, 0u);
@@ -65,10 +66,10 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
 }
 
 TEST(DropsPage, CardsTurnOneAfterAnother) {
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_FALSE(catalog.empty());
-  ui.supply.with([&](::supply::SupplyState& s) {
+  ui.core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{true, std::string(wardrobe::CHARACTERS[1].key), true}, {false, catalog[0].id, false},
                       {true, std::string(wardrobe::CHARACTERS[2].key), false}};
   });
@@ -79,15 +80,15 @@ TEST(DropsPage, CardsTurnOneAfterAnother) {
   };
   for (const Case& c : {Case{"1000", 1449, 0}, Case{"1000", 1450, 1}, Case{"1000", 2000, 2}, Case{"1000", 2549, 2},
                         Case{"1000", 2550, 3}, Case{"soon", 0, 3}}) {
-    dvar_set(ui, "ui_supply_opened", c.opened);
-    const Page p = paint(ui, c.now, false);
+    dvar_set(ui.core, ui.stats, "ui_supply_opened", c.opened);
+    const Page p = paint(ui.core, ui.stats, ui.content.content, c.now, false);
     EXPECT_EQ(p.cards, c.cards) << c.opened << " at " << c.now;
     EXPECT_FALSE(has(p, "Open one to see inside."));
   }
   // A variant the catalogue does not hold leaves its slot a closed tile.
-  ui.supply.with([](::supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
-  dvar_set(ui, "ui_supply_opened", "soon");
-  EXPECT_EQ(paint(ui, 0, false).cards, 2u);
+  ui.core.supply.with([](::supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
+  dvar_set(ui.core, ui.stats, "ui_supply_opened", "soon");
+  EXPECT_EQ(paint(ui.core, ui.stats, ui.content.content, 0, false).cards, 2u);
 }
 
 TEST(DropsPage, RevealTestCardsAndOverlay) {
@@ -113,9 +114,9 @@ TEST(DropsPage, RevealTestCardsAndOverlay) {
       EXPECT_NEAR(cards[m].t, c.ages[m], 1e-4) << c.t << " card " << m;
     }
   }
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
-  EXPECT_FALSE(has(paint(ui, 0, false), "Headquarters"));
-  EXPECT_TRUE(has(paint(ui, 0, true), "Headquarters"));
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  EXPECT_FALSE(has(paint(ui.core, ui.stats, ui.content.content, 0, false), "Headquarters"));
+  EXPECT_TRUE(has(paint(ui.core, ui.stats, ui.content.content, 0, true), "Headquarters"));
 }
 
 }  // namespace

@@ -37,23 +37,22 @@ void draw_emblem_grid(NextCanvas& c, const Emblem& grid, const NextRect& r, bool
 
 namespace record {
 
-void draw_emblem_view(NextCanvas& c, const OpenMenu& entry) {
-  const UiState& ui = c.ui;
+void draw_emblem_view(NextCanvas& c, const ClassEditor& editor, const OpenMenu& entry) {
   next_draw_section_header(c, 826, 192, 640, "Paint your emblem", 7);
-  draw_emblem_grid(c, ui.emblem, {826, 236, 640, 640}, true);
+  draw_emblem_grid(c, editor.emblem, {826, 236, 640, 640}, true);
   next_draw_text(c, 1510, 192, {16, 0.2f, 1, true}, "Colours", kMuted, Align::Left);
   next_draw_solid(c, {1510, 280, 66, 66}, {42 / 255.0f, 47 / 255.0f, 49 / 255.0f, 1});
   next_draw_text(c, 1543, 300, {26, 0, 1, false}, "X", kMuted, Align::Centre);
   const auto palette = combat_record::emblem_palette();
   for (int i = 1; i < 16; ++i)
     next_draw_solid(c, {1510 + (i % 4) * 78.0f, 280 + (i / 4) * 78.0f, 66, 66}, palette[static_cast<std::size_t>(i)]);
-  const int sel = std::min<int>(ui.emblem_colour, 15);
+  const int sel = std::min<int>(editor.emblem_colour, 15);
   const float sx = 1510 + (sel % 4) * 78.0f, sy = 280 + (sel / 4) * 78.0f;
   for (const NextRect& b : {NextRect{sx - 4, sy - 4, 74, 3}, NextRect{sx - 4, sy + 67, 74, 3}, NextRect{sx - 4, sy - 1, 3, 68},
                             NextRect{sx + 67, sy - 1, 3, 68}})
     next_draw_solid(c, b, kText);
   next_draw_text(c, 1510, 604, {17, 0.02f, 0, false}, "X erases a cell.", kDim, Align::Left);
-  if (const auto index = next_focused_index(ui, entry); index && *index < entry.menu->items.size()) {
+  if (const auto index = next_focused_index(c.core, entry); index && *index < entry.menu->items.size()) {
     const auto& item = entry.menu->items[*index];
     if (item.window.name.starts_with("pixel_") || item.action.find("combatColor") != std::string::npos) {
       const NextRect r = record_canvas_rect(item.window.rect);
@@ -62,12 +61,12 @@ void draw_emblem_view(NextCanvas& c, const OpenMenu& entry) {
         next_draw_solid(c, b, kAccent);
     }
   }
-  const auto& card = combat_record::calling_cards()[combat_record::selected_calling_card(ui.stats)];
+  const auto& card = combat_record::calling_cards()[combat_record::selected_calling_card(c.stats)];
   next_draw_image(c, {1510, 700, 176, 176}, card.image, {0.62f, 0.62f, 0.62f, 1});
   next_draw_image_region(c, {1686, 700, 138, 176}, card.image, {0, 0, 0.784091f, 1}, {0.62f, 0.62f, 0.62f, 1});
   next_draw_ramp(c, {1510, 700, 314, 176}, kBackdrop, 0.8f, 0.2f, false);
-  draw_emblem_grid(c, ui.emblem, {1530, 720, 96, 96}, false);
-  next_draw_text(c, 1530, 830, {20, 0, 1, false}, combat_record::player_identity(ui.stats), kText, Align::Left);
+  draw_emblem_grid(c, editor.emblem, {1530, 720, 96, 96}, false);
+  next_draw_text(c, 1530, 830, {20, 0, 1, false}, combat_record::player_identity(c.stats), kText, Align::Left);
   next_draw_text(c, 1530, 856, {13, 0.16f, 1, true}, "Preview  \u00b7  save to apply", kDim, Align::Left);
 }
 

@@ -16,7 +16,8 @@
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -78,14 +79,15 @@ std::optional<FontAtlasRef> font_state_lookup(FontState& state, FontWeight weigh
   return scaled(*best);
 }
 
-LentFonts::LentFonts(const UiState& ui, FontAtlases* fonts) : slot_(ui.lent_fonts), before_(ui.lent_fonts.fonts) {
+LentFonts::LentFonts(const MenuCore& core, FontAtlases* fonts)
+    : slot_(core.lent_fonts), before_(core.lent_fonts.fonts) {
   slot_.fonts = fonts;
 }
 LentFonts::~LentFonts() { slot_.fonts = before_; }
 
-std::optional<FontAtlasRef> next_font_lookup(const UiState& ui, FontWeight weight, float size) {
-  if (!ui.lent_fonts.fonts) return std::nullopt;
-  return font_state_lookup(ui.lent_fonts.fonts->state, weight, size);
+std::optional<FontAtlasRef> next_font_lookup(const MenuCore& core, FontWeight weight, float size) {
+  if (!core.lent_fonts.fonts) return std::nullopt;
+  return font_state_lookup(core.lent_fonts.fonts->state, weight, size);
 }
 
 std::pair<int, int> font_atlas_dimensions(int p) {
@@ -227,19 +229,19 @@ void return_font_atlas_pixels(FontAtlases& fonts, std::string_view name, AtlasPi
   fonts.pixels[std::string(name)] = std::move(pixels);
 }
 
-void next_font_atlas_frame(UiState& ui, FontAtlases& fonts) {
+void next_font_atlas_frame(assets::ContentHandle& ui_content, FontAtlases& fonts) {
   std::vector<drelk::zone::generic::Font> added;
-  const std::size_t count = ui.content ? ui.content->fonts.size() : 0;
+  const std::size_t count = ui_content ? ui_content->fonts.size() : 0;
   font_atlas_step(fonts.state, next_font_file(), count, added, [&](BuiltAtlas& atlas) {
     return_font_atlas_pixels(fonts, atlas.font.name, {atlas.width, atlas.height, std::move(atlas.rgba)});
   });
   if (added.empty()) return;
   // The content is shared with whoever drew from it; a sole owner grows it in place.
   std::shared_ptr<UiContent> content;
-  if (ui.content && ui.content.use_count() == 1) content = std::const_pointer_cast<UiContent>(ui.content);
-  else content = std::make_shared<UiContent>(ui.content ? *ui.content : UiContent{});
+  if (ui_content && ui_content.use_count() == 1) content = std::const_pointer_cast<UiContent>(ui_content);
+  else content = std::make_shared<UiContent>(ui_content ? *ui_content : UiContent{});
   for (auto& f : added) content->fonts.push_back(std::move(f));
-  ui.content = std::move(content);
+  ui_content = std::move(content);
 }
 
 }  // namespace ui::frontend

@@ -19,9 +19,10 @@
 
 #include "drelk/generic/ui_zone.hpp"
 #include "engine/text/font.hpp"
+#include "game/ui/assets/handle.hpp"
 
 namespace ui {
-struct UiState;
+struct MenuCore;
 struct FontsLent;
 }
 
@@ -77,7 +78,7 @@ struct FontAtlases {
 // reachable past the system's run.
 class LentFonts {
  public:
-  LentFonts(const UiState& ui, FontAtlases* fonts);
+  LentFonts(const MenuCore& core, FontAtlases* fonts);
   ~LentFonts();
   LentFonts(const LentFonts&) = delete;
   LentFonts& operator=(const LentFonts&) = delete;
@@ -91,7 +92,7 @@ class LentFonts {
 
 // The lookup every text draw makes on the atlases lent to `ui`; none when
 // none are lent (the text then takes the bitmap fonts).
-std::optional<FontAtlasRef> next_font_lookup(const UiState& ui, FontWeight weight, float size);
+std::optional<FontAtlasRef> next_font_lookup(const MenuCore& core, FontWeight weight, float size);
 
 // The atlas image's width and height for a pixel size.
 std::pair<int, int> font_atlas_dimensions(int pixel_size);
@@ -132,6 +133,6 @@ std::optional<AtlasPixels> take_font_atlas_pixels(FontAtlases& fonts, std::strin
 void return_font_atlas_pixels(FontAtlases& fonts, std::string_view name, AtlasPixels pixels);
 
 // The per-frame system: builds the app's queued atlases into its UI state's content.
-void next_font_atlas_frame(UiState& ui, FontAtlases& fonts);
+void next_font_atlas_frame(assets::ContentHandle& ui_content, FontAtlases& fonts);
 
 }  // namespace ui::frontend

@@ -13,9 +13,9 @@
 
 #include "engine/core/world.hpp"
 #include "engine/text/font.hpp"
-#include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/frontend/kit.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -218,20 +218,20 @@ TEST(FontAtlasStep, WithoutTheFontFileNothingIsEverBuiltOrAnswered) {
 
 TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   auto content = std::make_shared<UiContent>();
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   drelk::zone::generic::Font atlas = testing_support::fixed_font("next:font_s_20", 20, 12);
   content->fonts.push_back(atlas);  // index 2
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const NextTextStyle style{30, 0, 1, false};
   FontAtlases fonts;
-  const LentFonts lent(ui, &fonts);
+  const LentFonts lent(ui.core, &fonts);
 
-  ASSERT_TRUE(next_font_for(ui, style, 1));
-  EXPECT_EQ(next_font_for(ui, style, 1)->index, 1u);  // bigFont: no atlas yet
+  ASSERT_TRUE(next_font_for(ui.core, ui.content.content, style, 1));
+  EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 1u);  // bigFont: no atlas yet
   EXPECT_EQ(fonts.state.queue, (std::vector<FontKey>{{S, 30}}));
   fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
-  const auto f = next_font_for(ui, style, 1);
+  const auto f = next_font_for(ui.core, ui.content.content, style, 1);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->index, 2u);
   EXPECT_FLOAT_EQ(f->scale, 1.5f);
@@ -240,7 +240,7 @@ TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
 
   // An atlas index that this content does not hold as an atlas is not used.
   fonts.state.ready[{S, 20}].index = 0;
-  EXPECT_EQ(next_font_for(ui, style, 1)->index, 1u);
+  EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 1u);
 }
 
 // Atlases are reachable only while lent: a state painted from without a
@@ -248,33 +248,32 @@ TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
 // nothing, and a lender nested in another puts the outer one's back.
 TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
   auto content = std::make_shared<UiContent>();
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   content->fonts.push_back(testing_support::fixed_font("next:font_s_20", 20, 12));  // index 2
   const NextTextStyle style{20, 0, 1, false};
   FontAtlases outer, inner;
   outer.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
 
-  EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+  EXPECT_NE(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
   {
-    const LentFonts lent(ui, &outer);
-    EXPECT_EQ(next_font_for(ui, style, 1)->index, 2u);
-    const UiState copy = ui;
-    EXPECT_NE(next_font_for(copy, style, 1)->index, 2u);
+    const LentFonts lent(ui.core, &outer);
+    EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
+    const UiRecords copy = ui;
+    EXPECT_NE(next_font_for(copy.core, copy.content.content, style, 1)->index, 2u);
     {
-      const LentFonts again(ui, &inner);
-      EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+      const LentFonts again(ui.core, &inner);
+      EXPECT_NE(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
       EXPECT_EQ(inner.state.queue, (std::vector<FontKey>{{S, 20}}));
     }
-    EXPECT_EQ(next_font_for(ui, style, 1)->index, 2u);
+    EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
   }
-  EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+  EXPECT_NE(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
   EXPECT_TRUE(outer.state.queue.empty());
 }
 
-// A painting system lends through a view of the world's records made for the
-// call: the atlases reach the records, and the lender puts them back there
-// after the view is gone (the sanitizer build sees a lender that kept the view).
-TEST(LentFonts, ALenderMadeFromAPassingViewLendsToTheWorldsRecords) {
+// A painting system lends to the world's core record: the atlases reach the
+// painters that read it, and the lender puts back what was there when it ends.
+TEST(LentFonts, ALenderLendsToTheWorldsRecordsAndPutsThemBack) {
   auto content = std::make_shared<UiContent>();
   eng::World world;
   ui_records_insert(world, testing_support::fixed_font_state(content));
@@ -283,10 +282,10 @@ TEST(LentFonts, ALenderMadeFromAPassingViewLendsToTheWorldsRecords) {
   FontAtlases fonts;
   fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
   {
-    const LentFonts lent(ui_state(world), &fonts);
-    EXPECT_EQ(next_font_for(ui_state(world), style, 1)->index, 2u);
+    const LentFonts lent(world.resource<MenuCore>(), &fonts);
+    EXPECT_EQ(next_font_for(world.resource<MenuCore>(), content, style, 1)->index, 2u);
   }
-  EXPECT_NE(next_font_for(ui_state(world), style, 1)->index, 2u);
+  EXPECT_NE(next_font_for(world.resource<MenuCore>(), content, style, 1)->index, 2u);
 }
 
 }  // namespace

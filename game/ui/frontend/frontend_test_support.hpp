@@ -12,7 +12,7 @@
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend::testing_support {
 
@@ -31,10 +31,10 @@ inline drelk::zone::generic::Font fixed_font(const char* name, std::uint32_t hei
   return f;
 }
 
-inline UiState fixed_font_state(std::shared_ptr<UiContent> content = std::make_shared<UiContent>()) {
+inline UiRecords fixed_font_state(std::shared_ptr<UiContent> content = std::make_shared<UiContent>()) {
   content->fonts = {fixed_font("fonts/normalFont", 16, 10), fixed_font("fonts/bigFont", 32, 20)};
-  UiState state;
-  state.content = std::move(content);
+  UiRecords state;
+  state.content.content = std::move(content);
   return state;
 }
 

@@ -91,11 +91,12 @@ HomeLayout next_home_layout(std::span<const std::uint32_t> tiles) {
   return out;
 }
 
-std::optional<Menu> build_next_home_menu(const UiState& ui, const Menu& tmpl, bool test_features) {
+std::optional<Menu> build_next_home_menu(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const Menu& tmpl, bool test_features) {
   std::vector<std::pair<std::uint32_t, Item>> kept;
   for (const Item& item : tmpl.items) {
     if (item.item_type != 1) continue;
-    const std::string text = base::to_ascii_lower(menu_item_text_expr_untrimmed(ui, item));
+    const std::string text = base::to_ascii_lower(menu_item_text_expr_untrimmed(core, stats, content, item));
     if (base::trim_ascii(text).empty()) continue;
     const auto tile = home_tile_for_text(text);
     if (!tile) {
@@ -184,16 +185,17 @@ std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> ui
   return std::nullopt;
 }
 
-void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
+void draw_next_home(ConstMenuRecords ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
                     HomeMemory& memory, std::optional<std::string_view> uinext) {
-  NextCanvas c = next_canvas(ui, list, w, h);
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.home);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, w, h);
+  const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.home);
 
   // A menu above that shows hides everything but the backdrop.
-  const auto self = std::find_if(ui.open.begin(), ui.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
-  if (self != ui.open.end())
-    for (auto above = self + 1; above != ui.open.end(); ++above)
-      if (above->menu && next_menu_covers(ui, *above->menu)) {
+  const auto self =
+      std::find_if(ui.core.open.begin(), ui.core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  if (self != ui.core.open.end())
+    for (auto above = self + 1; above != ui.core.open.end(); ++above)
+      if (above->menu && next_menu_covers(ui.core, ui.stats, ui.content.content, *above->menu)) {
         next_draw_background(c, 0.05f);
         return;
       }
@@ -215,7 +217,7 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
     if (item_of(t)) present.push_back(t);
 
   std::optional<std::uint32_t> focused;
-  if (const auto index = next_focused_index(ui, entry); index && *index < items.size()) {
+  if (const auto index = next_focused_index(ui.core, entry); index && *index < items.size()) {
     const std::string& name = items[*index].window.name;
     for (std::uint32_t t : present)
       if (name == "modern_" + std::to_string(t)) focused = t;
@@ -231,7 +233,7 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
   bool new_unlock = false;
   for (std::int32_t s = 3000; s < 3600 && !new_unlock; ++s)
     if (stat_get(ui.stats, s) & 0x10000) new_unlock = true;
-  const std::uint32_t drops = next_unopened_drops(ui);
+  const std::uint32_t drops = next_unopened_drops(ui.core);
   const std::optional<std::string> badge = drops > 0 ? std::optional(std::to_string(drops)) : std::nullopt;
 
   const HomeLayout layout = next_home_layout(present);
@@ -241,7 +243,9 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
     std::optional<std::size_t> shown;
     const std::string name = "modern_" + std::to_string(tile);
     for (std::size_t i = 0; i < items.size() && !shown; ++i)
-      if (items[i].window.name == name && menu_item_visible(ui, entry, i)) shown = i;
+      if (items[i].window.name == name &&
+          menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+        shown = i;
     if (!shown) continue;
     const std::string label = home_tile_label(tile);
     const bool is_focused = focused == tile;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -38,7 +38,8 @@ struct HomeLayout {
 HomeLayout next_home_layout(std::span<const std::uint32_t> tiles);
 
 // None when no button of the base game's menu is recognised.
-std::optional<Menu> build_next_home_menu(const UiState& ui, const Menu& tmpl, bool test_features);
+std::optional<Menu> build_next_home_menu(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const Menu& tmpl, bool test_features);
 
 // The home screen's preview table entry for a tile label.
 struct HomePreview {
@@ -58,7 +59,7 @@ std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> ui
 struct HomeMemory {
   std::optional<std::uint32_t> remembered;
 };
-void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
+void draw_next_home(ConstMenuRecords ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
                     HomeMemory& memory, std::optional<std::string_view> uinext);
 
 }  // namespace ui::frontend

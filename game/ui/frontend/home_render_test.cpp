@@ -9,7 +9,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
@@ -20,10 +20,10 @@ class HomeRenderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(r.content);
     r.add_window();  // 16:9
-    UiState state = r.new_state();
+    UiRecords state = r.new_state();
     menu_open(state, "main");
     menu_open(state, "main_text");
-    state.next_opened.home -= 10000;  // past the open animation
+    state.front_end.next_opened.home -= 10000;  // past the open animation
     ui_records_insert(w(), std::move(state));
   }
   eng::World& w() { return r.world(); }
@@ -31,7 +31,7 @@ class HomeRenderTest : public ::testing::Test {
   static glm::ivec3 px(const eng::Image& img, int x, int y) { return testing_support::UiRenderApp::px(img, x, y); }
   // The window pixel at the left end of an item's hit region, halfway down.
   glm::ivec2 row_point(std::size_t item) {
-    const auto& r = ui_state(w()).open.back().menu->items.at(item).window.rect;
+    const auto& r = menu_records(w()).core.open.back().menu->items.at(item).window.rect;
     const auto placed = draw::ui_place_rect(draw::screen_placement(kW, kH), r.x, r.y, r.w, r.h, r.horz_align,
                                             r.vert_align);
     const glm::ivec2 p{static_cast<int>(placed.x + 6), static_cast<int>(placed.y + placed.h / 2)};
@@ -39,16 +39,16 @@ class HomeRenderTest : public ::testing::Test {
     return {std::clamp(p.x, 0, int(kW) - 1), std::clamp(p.y, 0, int(kH) - 1)};
   }
   std::size_t item_named(const char* name) {
-    const auto& items = ui_state(w()).open.back().menu->items;
+    const auto& items = menu_records(w()).core.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) return i;
     ADD_FAILURE() << "no item " << name;
     return 0;
   }
   void focus(std::size_t item) {
-    auto state = ui_state_mut(w());
-    state.focus_menu = state.open.back().name;
-    state.focus_item = item;
+    auto state = menu_records_mut(w());
+    state.core.focus_menu = state.core.open.back().name;
+    state.core.focus_item = item;
   }
 
   static constexpr std::uint32_t kW = 1280, kH = 720;
@@ -56,7 +56,7 @@ class HomeRenderTest : public ::testing::Test {
 };
 
 TEST_F(HomeRenderTest, TheFocusedRowAndThePreviewPanel) {
-  ASSERT_EQ(ui_state(w()).open.back().menu->window.name, "main_modern");
+  ASSERT_EQ(menu_records(w()).core.open.back().menu->window.name, "main_modern");
   const std::size_t options = item_named("modern_10"), quit = item_named("modern_13"), cac = item_named("modern_5");
   focus(options);
   const eng::Image a = frame();

@@ -71,11 +71,11 @@ TEST(HomeBuilder, ButtonsBecomeTilesByTheirKeywords) {
 }
 
 TEST(HomeBuilder, KeepsTheButtonsScriptsUnderNewNamesAsInvisibleRegions) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu m = base_menu({"Start New Server", "Campaign", "Options", "  ", "Mods", "Quit"});
   m.items[1].action = "\"createserver\"";
   m.items[1].on_focus = "play mouse_over";
-  auto home = build_next_home_menu(ui, m, false);
+  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, m, false);
   ASSERT_TRUE(home);
   EXPECT_EQ(home->window.name, "main_modern");
   EXPECT_EQ(home->on_esc, "close main_text");
@@ -90,11 +90,11 @@ TEST(HomeBuilder, KeepsTheButtonsScriptsUnderNewNamesAsInvisibleRegions) {
   EXPECT_EQ(pm.window.rect.horz_align, 2);
   EXPECT_EQ(pm.window.rect.vert_align, 1);
 
-  auto with_tests = build_next_home_menu(ui, m, true);
+  auto with_tests = build_next_home_menu(ui.core, ui.stats, ui.content.content, m, true);
   ASSERT_TRUE(with_tests);
   EXPECT_EQ(names(*with_tests), (std::vector<std::string>{"modern_3", "modern_0", "modern_10", "modern_13"}));
 
-  EXPECT_FALSE(build_next_home_menu(ui, base_menu({"Mods", "Credits"}), true));
+  EXPECT_FALSE(build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Mods", "Credits"}), true));
 }
 
 // The campaign's mission table for a test, put back as it was after.
@@ -115,7 +115,7 @@ campaign::Mission mission(std::string level, std::string title) {
 // title and map key of the mission table's first row, and the home screen
 // keeps it as tile 1 under that title, with the mission's preview.
 TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   Menu m = base_menu({"Start New Server", "Options"});
   m.items[1].action = "\"createserver\"";
   {
@@ -131,14 +131,14 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
     const auto row = std::find_if(main->items.begin(), main->items.end(),
                                   [](const gen::Item& i) { return i.action.find("startCampaign sp_outpost ;") != std::string::npos; });
     ASSERT_NE(row, main->items.end());
-    auto home = build_next_home_menu(ui, *main, true);
+    auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, *main, true);
     ASSERT_TRUE(home);
     const auto tile = std::find_if(home->items.begin(), home->items.end(),
                                    [](const gen::Item& i) { return i.window.name == "modern_1"; });
     ASSERT_NE(tile, home->items.end());
     EXPECT_EQ(tile->text, "Outpost");
     EXPECT_NE(tile->action.find("startCampaign sp_outpost"), std::string::npos);
-    const auto plain = build_next_home_menu(ui, *main, false);
+    const auto plain = build_next_home_menu(ui.core, ui.stats, ui.content.content, *main, false);
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->items.empty());
     for (const auto& i : plain->items) EXPECT_NE(i.window.name, "modern_1");
@@ -162,8 +162,9 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
 }
 
 TEST(HomeBuilder, TwoButtonsOfOneTileShareItsNameAndRectangle) {
-  UiState ui = fixed_font_state();
-  auto home = build_next_home_menu(ui, base_menu({"Options", "More options"}), false);
+  UiRecords ui = fixed_font_state();
+  auto home =
+      build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Options", "More options"}), false);
   ASSERT_TRUE(home);
   ASSERT_EQ(home->items.size(), 2u);
   EXPECT_EQ(home->items[0].window.name, home->items[1].window.name);
@@ -194,14 +195,15 @@ TEST(HomeLayout, GroupsTakeNoSpaceWithoutTiles) {
 
 // The menu runtime places the items; on 16:9 and wider windows they cover the painted rows.
 TEST(HomeBuilder, HitRegionsFallOnThePaintedRows) {
-  UiState ui = fixed_font_state();
-  auto home = build_next_home_menu(ui, base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
+  UiRecords ui = fixed_font_state();
+  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content,
+                                   base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
   ASSERT_TRUE(home);
   std::vector<std::uint32_t> tiles{3, 5, 10, 13};
   const HomeLayout layout = next_home_layout(tiles);
   for (auto [w, h] : {std::pair{1920.0f, 1080.0f}, {1280.0f, 720.0f}, {2560.0f, 1080.0f}, {3440.0f, 1440.0f}}) {
     std::vector<DrawCommand> list;
-    const NextCanvas c = next_canvas(ui, list, w, h);
+    const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, w, h);
     const auto placement = draw::screen_placement(w, h);
     for (std::size_t i = 0; i < home->items.size(); ++i) {
       const auto& r = home->items[i].window.rect;
@@ -234,7 +236,9 @@ class HomePainter : public ::testing::Test {
  protected:
   void SetUp() override {
     ui = fixed_font_state();
-    auto home = build_next_home_menu(ui, base_menu({"Start New Server", "Create a Class", "Supply Drops", "Options"}), false);
+    auto home =
+        build_next_home_menu(ui.core, ui.stats, ui.content.content,
+                             base_menu({"Start New Server", "Create a Class", "Supply Drops", "Options"}), false);
     ASSERT_TRUE(home);
     menu = std::make_shared<const Menu>(std::move(*home));
     OpenMenu e;
@@ -242,11 +246,11 @@ class HomePainter : public ::testing::Test {
     e.menu = menu;
     e.item_visible.assign(menu->items.size(), true);
     e.item_slots.resize(menu->items.size());
-    ui.open.push_back(e);
+    ui.core.open.push_back(e);
   }
   std::vector<DrawCommand> paint(std::optional<std::string_view> uinext = std::nullopt) {
     std::vector<DrawCommand> list;
-    draw_next_home(ui, ui.open.front(), 1920, 1080, list, memory, uinext);
+    draw_next_home(ui, ui.core.open.front(), 1920, 1080, list, memory, uinext);
     return list;
   }
   // The heading label drawn in the preview panel: the texts at y 646's baseline.
@@ -259,7 +263,7 @@ class HomePainter : public ::testing::Test {
   static bool has_quad(const std::vector<DrawCommand>& list, const std::string& image) {
     return !quads_of(list, image).empty();
   }
-  UiState ui;
+  UiRecords ui;
   std::shared_ptr<const Menu> menu;
   HomeMemory memory;
 };
@@ -267,17 +271,17 @@ class HomePainter : public ::testing::Test {
 TEST_F(HomePainter, PreviewFollowsFocusAndKeepsTheLastFocusedTile) {
   // Nothing focused yet: the first present tile.
   EXPECT_EQ(preview_label(paint()), "PRIVATEMATCH");
-  ui.focus_menu = "main_text";
-  ui.focus_item = 3;  // Options
+  ui.core.focus_menu = "main_text";
+  ui.core.focus_item = 3;  // Options
   EXPECT_EQ(preview_label(paint()), "OPTIONS");
-  ui.focus_menu.reset();
+  ui.core.focus_menu.reset();
   EXPECT_EQ(preview_label(paint()), "OPTIONS");
   EXPECT_EQ(preview_label(paint("main_modern:Create a Class")), "CREATEACLASS");
 }
 
 TEST_F(HomePainter, TheFocusedRowIsHighlightedWhereItsItemLies) {
-  ui.focus_menu = "main_text";
-  ui.focus_item = 1;  // Create a Class
+  ui.core.focus_menu = "main_text";
+  ui.core.focus_item = 1;  // Create a Class
   const auto list = paint();
   const auto focus = quads_of(list, "next:panels/row_focus");
   ASSERT_EQ(focus.size(), 3u);
@@ -291,7 +295,7 @@ TEST_F(HomePainter, TheFocusedRowIsHighlightedWhereItsItemLies) {
 
 TEST_F(HomePainter, HiddenTilesLeaveTheirPlaceEmpty) {
   const auto shown = paint();
-  ui.open.front().item_visible[1] = false;  // Create a Class
+  ui.core.open.front().item_visible[1] = false;  // Create a Class
   const auto hidden = paint();
   // One rule line fewer under the rows, the header of its group still there.
   EXPECT_EQ(quads_of(shown, "next:solid").size(), quads_of(hidden, "next:solid").size() + 1);
@@ -305,7 +309,7 @@ TEST_F(HomePainter, AMenuAboveHidesAllButTheBackdropUnlessItsExpressionIsZero) {
   OpenMenu e;
   e.name = "popmenu";
   e.menu = popup;
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto covered = paint();
   EXPECT_FALSE(has_quad(covered, "next:panels/frame_big"));
   EXPECT_TRUE(entries_of<draw::Text>(covered).empty());
@@ -327,7 +331,7 @@ TEST_F(HomePainter, SupplyBadgeReplacesTheIconWhenDropsWait) {
     return n;
   };
   const auto none = paint();
-  ui.supply.with([](::supply::SupplyState& s) { s.unopened_drops = 3; });
+  ui.core.supply.with([](::supply::SupplyState& s) { s.unopened_drops = 3; });
   const auto three = paint();
   // The counter box shows the supply icon too: one fewer icon of that cell with the badge.
   EXPECT_EQ(supply_row_icon(none), supply_row_icon(three) + 1);
@@ -339,8 +343,8 @@ TEST_F(HomePainter, SupplyBadgeReplacesTheIconWhenDropsWait) {
 TEST_F(HomePainter, WithoutTilesNoPreviewPanel) {
   auto empty = std::make_shared<Menu>(*menu);
   empty->items.clear();
-  ui.open.front().menu = empty;
-  ui.open.front().item_visible.clear();
+  ui.core.open.front().menu = empty;
+  ui.core.open.front().item_visible.clear();
   const auto list = paint();
   EXPECT_FALSE(has_quad(list, "next:panels/frame_big"));
   bool logo = false;

@@ -75,17 +75,17 @@ std::string_view mode_key_name(std::string_view key) {
   return "?";
 }
 
-void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, const FindMatchState& f,
-                    std::span<const dev::MapEntry> catalogue) {
+void draw_next_join(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    const FindMatchState& f, std::span<const dev::MapEntry> catalogue) {
   if (!entry.menu || entry.menu->window.name != "next_join") return;
   static constexpr std::string_view kModeFilters[] = {"All", "Team Deathmatch", "Free-for-all", "3rd Person TDM"};
   static constexpr std::string_view kPingFilters[] = {"Any", "80 ms", "150 ms", "250 ms"};
   constexpr Colour kAmber{0.949f, 0.788f, 0.298f, 1};
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_background(c, 0.55f);
   next_draw_standard_header(c, "Play", "Server Browser");
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(core, entry);
   auto is = [&](std::string_view name) { return focused == std::optional<std::string_view>(name); };
 
   next_draw_section_header(c, 96, 192, 560, "Find match", 1);

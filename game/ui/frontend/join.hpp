@@ -15,7 +15,11 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/find_match_view.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -33,8 +37,8 @@ std::string_view mode_key_name(std::string_view key);
 Menu build_next_join_menu(const FindMatchState& snapshot);
 
 // The Find Match screen, from one copy of the state; paints only "next_join".
-void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, const FindMatchState& snapshot,
-                    std::span<const dev::MapEntry> catalogue);
+void draw_next_join(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    const FindMatchState& snapshot, std::span<const dev::MapEntry> catalogue);
 
 }  // namespace ui::frontend

@@ -70,19 +70,20 @@ constexpr TexRect kHudCells[16] = {
 
 }  // namespace
 
-std::int64_t next_now_ms(const UiState& ui) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ui.created).count();
+std::int64_t next_now_ms(const MenuCore& core) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - core.created).count();
 }
 
-NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float w, float h) {
-  NextCanvas c{ui, list};
+NextCanvas next_canvas(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       std::vector<DrawCommand>& list, float w, float h) {
+  NextCanvas c{core, stats, content, list};
   const float sx = w / 1920.0f, sy = h / 1080.0f;
   c.s = std::isnan(sy) ? sx : std::min(sx, sy);
   c.ox = (w - 1920.0f * c.s) / 2.0f;
   c.oy = (h - 1080.0f * c.s) / 2.0f;
   c.win_w = w;
   c.win_h = h;
-  c.time = static_cast<float>(next_now_ms(ui)) / 1000.0f;
+  c.time = static_cast<float>(next_now_ms(core)) / 1000.0f;
   return c;
 }
 
@@ -269,12 +270,13 @@ void next_draw_atlas_icon(NextCanvas& c, std::string_view atlas, std::uint32_t c
 
 // ---- text ----
 
-std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& style, float s) {
-  const auto& fonts = ui.content->fonts;
+std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content,
+                                      const NextTextStyle& style, float s) {
+  const auto& fonts = ui_content->fonts;
   if (fonts.empty()) return std::nullopt;
   const float px = style.size * s;
   // The variable font's atlas when one is ready (or stands in), checked against this content's list.
-  if (const auto atlas = next_font_lookup(ui, font_weight_of(style.weight), px))
+  if (const auto atlas = next_font_lookup(core, font_weight_of(style.weight), px))
     if (atlas->index < fonts.size() && fonts[atlas->index].name.starts_with("next:font_"))
       return NextFont{atlas->index, atlas->draw_scale, atlas->ascent * atlas->draw_scale};
   // The bitmap fonts of the menus, by pixel size.
@@ -297,9 +299,9 @@ std::string styled(const NextTextStyle& style, std::string_view text) {
   return style.upper ? base::utf8_upper(text) : std::string(text);
 }
 float measure_styled(const NextCanvas& c, const NextTextStyle& style, const std::string& text) {
-  const auto font = next_font_for(c.ui, style, c.s);
+  const auto font = next_font_for(c.core, c.content, style, c.s);
   if (!font || !(c.s > 0)) return 0;
-  const float w = draw::text_measure_utf8(c.ui.content->fonts[font->index], text, font->scale);
+  const float w = draw::text_measure_utf8(c.content->fonts[font->index], text, font->scale);
   const std::size_t n = base::decode_utf8(text).size();
   return w / c.s + style.tracking * style.size * static_cast<float>(n > 0 ? n - 1 : 0);
 }
@@ -319,7 +321,7 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
   const float width = measure_styled(c, style, text);
   if (align == Align::Right) x -= width;
   else if (align == Align::Centre) x -= width / 2;
-  const auto font = next_font_for(c.ui, style, c.s);
+  const auto font = next_font_for(c.core, c.content, style, c.s);
   if (!font) return width;
   const float px = style.size * c.s;
   float X = (x + c.dx) * c.s + c.ox;
@@ -331,7 +333,7 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
   }
   // Drawn letter by letter below: the whole text is recorded here.
   c.list.emplace_back(draw::TextBox{text, whole(X), Y - 0.8f * px, width * c.s, px});
-  const auto& f = c.ui.content->fonts[font->index];
+  const auto& f = c.content->fonts[font->index];
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
@@ -394,11 +396,11 @@ constexpr NextTextStyle kPromptLabel{20, 0.01f, 1, false};
 constexpr Colour kKeyFill{0, 0, 0, 0.35f};
 constexpr Colour kKeyEdge{1, 1, 1, 0.42f};
 
-bool pad_in_use(const NextCanvas& c) { return c.ui.cursor_hidden; }
+bool pad_in_use(const NextCanvas& c) { return c.core.cursor_hidden; }
 const PromptRow& glyph_row(std::uint8_t kind) { return kPrompts[kind >= 1 && kind <= 9 ? kind : 0]; }
 const PromptRow& key_row(std::uint8_t kind) { return kPrompts[kind <= 9 ? kind : 0]; }
 float glyph_width(const NextCanvas& c, std::uint8_t kind) {
-  return c.ui.pad_playstation ? glyph_row(kind).ps_w : glyph_row(kind).xbox_w;
+  return c.core.pad_playstation ? glyph_row(kind).ps_w : glyph_row(kind).xbox_w;
 }
 }  // namespace
 
@@ -421,8 +423,8 @@ void next_draw_button_prompt(NextCanvas& c, float right_x, float cy, std::span<c
     if (pad_in_use(c)) {
       const PromptRow& row = glyph_row(p.kind);
       b = glyph_width(c, p.kind);
-      next_draw_image(c, {x, cy - 17, b, 34}, std::string("next:buttons2/") + (c.ui.pad_playstation ? row.ps : row.xbox),
-                      kWhite);
+      next_draw_image(c, {x, cy - 17, b, 34},
+                      std::string("next:buttons2/") + (c.core.pad_playstation ? row.ps : row.xbox), kWhite);
     } else {
       const char* key = key_row(p.kind).key;
       b = std::max(next_text_size(c, kKeyCap, key) + 20.400002f, 34.0f);

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -28,8 +30,12 @@ struct TexRect {
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
 
+// It reads the menus' core (the lent fonts, the pad in use, the clock), the
+// stats and the content; a painter that reads other records takes them itself.
 struct NextCanvas {
-  const UiState& ui;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   std::vector<DrawCommand>& list;
   float dx = 0, dy = 0;  // translation, canvas units
   float ox = 0, oy = 0;  // offset, window pixels
@@ -40,9 +46,10 @@ struct NextCanvas {
 };
 
 // The canvas for a window of w x h logical pixels: as large as fits, centred.
-NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float w, float h);
+NextCanvas next_canvas(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       std::vector<DrawCommand>& list, float w, float h);
 // Whole milliseconds since the UI state was made.
-std::int64_t next_now_ms(const UiState& ui);
+std::int64_t next_now_ms(const MenuCore& core);
 
 // A canvas rectangle as a menu item rectangle (640x480 space, centred horizontally, from the top).
 drelk::zone::generic::Rect next_item_rect(const NextRect& r);
@@ -108,7 +115,8 @@ struct NextFont {
   std::uint64_t index = 0;
   float scale = 1, ascent = 0;
 };
-std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& style, float s);
+std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content,
+                                      const NextTextStyle& style, float s);
 
 float next_text_size(const NextCanvas& c, const NextTextStyle& style, std::string_view text);
 // `text` as it fits in `max_width` canvas units in `style`: whole, or cut

@@ -30,10 +30,10 @@ TEST(NextCanvas, FitsTheDesignCanvasInsideEveryWindowShape) {
       {1440, 1080, 0.75f, 0, 135},   // 4:3: top and bottom free
       {640, 480, 1.0f / 3, 0, 60},   // the menus' own size
   };
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   for (const Case& c : cases) {
-    const NextCanvas canvas = next_canvas(ui, list, c.w, c.h);
+    const NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, list, c.w, c.h);
     EXPECT_NEAR(canvas.s, c.s, 1e-6) << c.w << "x" << c.h;
     EXPECT_NEAR(canvas.ox, c.ox, 1e-3) << c.w << "x" << c.h;
     EXPECT_NEAR(canvas.oy, c.oy, 1e-3) << c.w << "x" << c.h;
@@ -41,9 +41,9 @@ TEST(NextCanvas, FitsTheDesignCanvasInsideEveryWindowShape) {
 }
 
 TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_solid(c, {0, 0, 10, 10}, {1, 1, 1, 0});
   next_draw_solid(c, {0, 0, 0, 10}, {1, 1, 1, 1});
   EXPECT_TRUE(list.empty());
@@ -52,7 +52,7 @@ TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
 
   for (float w : {1000.0f, 1366.0f, 1920.0f, 2111.0f, 3840.0f}) {
     list.clear();
-    NextCanvas k = next_canvas(ui, list, w, w * 9 / 16);
+    NextCanvas k = next_canvas(ui.core, ui.stats, ui.content.content, list, w, w * 9 / 16);
     next_draw_solid(k, {0, 0, 10.3f, 5}, {1, 1, 1, 1});
     next_draw_solid(k, {10.3f, 0, 10, 5}, {1, 1, 1, 1});
     const auto q = quads_of(list, "next:solid");
@@ -63,9 +63,9 @@ TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
 }
 
 TEST(NextKit, CanvasAlphaMultipliesAndTranslationMoves) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 2560, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 2560, 1080);
   c.alpha = 0.5f;
   c.dx = -24;
   next_draw_image(c, {100, 10, 20, 20}, "x", {1, 1, 1, 0.8f});
@@ -76,9 +76,9 @@ TEST(NextKit, CanvasAlphaMultipliesAndTranslationMoves) {
 }
 
 TEST(NextKit, RampsPointTheirOpaqueEndAtTheLargerAlpha) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_ramp(c, {0, 0, 100, 20}, {1, 1, 1, 1}, 0, 0, false);
   EXPECT_TRUE(list.empty());
   next_draw_ramp(c, {10, 20, 100, 40}, {1, 1, 1, 1}, 0.4f, 0, false);
@@ -107,9 +107,9 @@ TEST(NextKit, RampsPointTheirOpaqueEndAtTheLargerAlpha) {
 }
 
 TEST(NextKit, LinesChooseTheirAxisAndStayAtLeastOnePixelThick) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas half = next_canvas(ui, list, 960, 540);
+  NextCanvas half = next_canvas(ui.core, ui.stats, ui.content.content, list, 960, 540);
   next_draw_line(half, 100, 100, 100.001f, 300, 0.2f, {1, 1, 1, 1});  // vertical
   next_draw_line(half, 100, 100, 300, 100, 0.2f, {1, 1, 1, 1});       // horizontal
   next_draw_line(half, 0, 0, 30, 40, 2, {1, 1, 1, 1});                // slanted
@@ -125,9 +125,9 @@ TEST(NextKit, LinesChooseTheirAxisAndStayAtLeastOnePixelThick) {
 }
 
 TEST(NextKit, SlicesNarrowerThanTheirCornersLoseTheirMiddle) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_nine_slice(c, {0, 0, 100, 300}, "p", 569, 256, 84, 1, {1, 1, 1, 1});
   auto nine = quads_of(list, "p");
   ASSERT_EQ(nine.size(), 6u);  // two columns of three rows
@@ -147,27 +147,27 @@ TEST(NextKit, SlicesNarrowerThanTheirCornersLoseTheirMiddle) {
 }
 
 TEST(NextText, FontChoiceFollowsThePixelSize) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const NextTextStyle style{30, 0, 1, false};
-  auto at_half = next_font_for(ui, style, 0.5f);
-  auto at_one = next_font_for(ui, style, 1);
+  auto at_half = next_font_for(ui.core, ui.content.content, style, 0.5f);
+  auto at_one = next_font_for(ui.core, ui.content.content, style, 1);
   ASSERT_TRUE(at_half && at_one);
-  EXPECT_EQ(ui.content->fonts[at_half->index].name, "fonts/normalFont");
+  EXPECT_EQ(ui.content.content->fonts[at_half->index].name, "fonts/normalFont");
   EXPECT_FLOAT_EQ(at_half->scale, 15.0f / 16);
-  EXPECT_EQ(ui.content->fonts[at_one->index].name, "fonts/bigFont");
+  EXPECT_EQ(ui.content.content->fonts[at_one->index].name, "fonts/bigFont");
   // A size with no font of its name uses the first font.
-  auto tiny = next_font_for(ui, {10, 0, 0, false}, 1);
+  auto tiny = next_font_for(ui.core, ui.content.content, {10, 0, 0, false}, 1);
   ASSERT_TRUE(tiny);
   EXPECT_EQ(tiny->index, 0u);
-  UiState no_fonts;
-  no_fonts.content = std::make_shared<UiContent>();
-  EXPECT_FALSE(next_font_for(no_fonts, style, 1));
+  UiRecords no_fonts;
+  no_fonts.content.content = std::make_shared<UiContent>();
+  EXPECT_FALSE(next_font_for(no_fonts.core, no_fonts.content.content, style, 1));
 }
 
 TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   // Size 20 at scale 1 uses the normal font at 1.25: 12.5 units per glyph.
   EXPECT_FLOAT_EQ(next_text_size(c, {20, 0.1f, 0, false}, "ab"), 25 + 2);
   EXPECT_FLOAT_EQ(next_text_size(c, {20, 0.1f, 0, false}, "a"), 12.5f);
@@ -187,9 +187,9 @@ TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {
 }
 
 TEST(NextText, AlignmentAndBaseline) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   for (const char* text : {"a", "longer text"}) {
     list.clear();
     const float w = next_draw_text(c, 1824, 100, {20, 0, 0, false}, text, kText, Align::Right);
@@ -201,9 +201,9 @@ TEST(NextText, AlignmentAndBaseline) {
 }
 
 TEST(NextText, WrappedParagraphs) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const NextTextStyle st{20, 0, 0, false};  // 12.5 units per character
   struct Case {
     const char* text;
@@ -225,11 +225,11 @@ TEST(NextText, WrappedParagraphs) {
 }
 
 TEST(NextPrompts, PadGlyphsAndKeyCaps) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
-  ui.cursor_hidden = true;  // a pad in use
-  ui.pad_playstation = true;
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
+  ui.core.cursor_hidden = true;  // a pad in use
+  ui.core.pad_playstation = true;
   const Prompt l2{6, "Zoom"};
   const float label = next_text_size(c, {20, 0.01f, 1, false}, "Zoom");
   EXPECT_FLOAT_EQ(next_prompt_width(c, l2), 34 + 10 + label);
@@ -247,7 +247,7 @@ TEST(NextPrompts, PadGlyphsAndKeyCaps) {
   next_draw_button_prompt(c, 1824, 1006, std::span(&odd, 1));
   EXPECT_EQ(entries_of<draw::Image>(list).at(0).image, "next:buttons2/playstation_cross");
 
-  ui.cursor_hidden = false;  // the keyboard
+  ui.core.cursor_hidden = false;  // the keyboard
   list.clear();
   const Prompt space{9, "Jump"};
   next_draw_button_prompt(c, 1824, 1006, std::span(&space, 1));

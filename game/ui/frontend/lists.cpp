@@ -129,17 +129,18 @@ std::string_view campaign_menu_label(std::uint32_t index) {
   return index < kCampaignLabels.size() ? kCampaignLabels[index] : "";
 }
 
-Menu build_next_campaign_menu(const UiState& ui, const Menu& source) {
+Menu build_next_campaign_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                              const Menu& source) {
   struct Matched {
     const Item* item;
     std::uint32_t index;
     bool shown;
   };
   std::vector<Matched> matched;
-  StateContext ctx(ui);
+  StateContext ctx(core, stats, content);
   for (const Item& item : source.items) {
     if (item.item_type != kButton) continue;
-    const std::string text = menu_item_text_expr(ui, item);
+    const std::string text = menu_item_text_expr(core, stats, content, item);
     const auto at = std::find_if(kCampaignLabels.begin(), kCampaignLabels.end(),
                                  [&](std::string_view label) { return base::iequals(label, text); });
     if (at == kCampaignLabels.end()) {
@@ -148,7 +149,7 @@ Menu build_next_campaign_menu(const UiState& ui, const Menu& source) {
     }
     const bool shown = (item.window.dynamic_flags & 4) != 0 &&
                        (item.visible_exp.empty() || expr::expr_truthy(expr::evaluate(item.visible_exp, ctx))) &&
-                       menu_item_setting_test(ui, item, 12);
+                       menu_item_setting_test(core, item, 12);
     matched.push_back({&item, static_cast<std::uint32_t>(at - kCampaignLabels.begin()), shown});
   }
   std::vector<std::uint32_t> shown;

@@ -12,7 +12,10 @@
 
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/profiles/profiles.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/lobby_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -59,7 +62,8 @@ struct CampaignRowGroup {
 };
 std::span<const CampaignRowGroup> campaign_menu_groups();
 std::string_view campaign_menu_label(std::uint32_t index);
-Menu build_next_campaign_menu(const UiState& ui, const Menu& source);
+Menu build_next_campaign_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                              const Menu& source);
 
 Menu build_next_profiles_menu_from(const Menu& source, std::span<const profiles::ProfileEntry> profiles);
 Menu build_next_profiles_menu(const Menu& source);

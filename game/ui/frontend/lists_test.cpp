@@ -108,7 +108,7 @@ Menu campaign_source(std::initializer_list<std::pair<const char*, bool>> buttons
 }
 
 TEST(CampaignMenu, GroupsAndPlacesTheShownButtons) {
-  UiState ui = testing_support::fixed_font_state();
+  UiRecords ui = testing_support::fixed_font_state();
   struct Case {
     std::vector<std::pair<const char*, bool>> buttons;
     std::vector<std::pair<std::string, float>> rows;  // name and canvas y
@@ -127,7 +127,7 @@ TEST(CampaignMenu, GroupsAndPlacesTheShownButtons) {
     Menu source;
     source.window.name = "sp:main_text";
     for (const auto& b : k.buttons) source.items.push_back(campaign_source({b}).items[0]);
-    const Menu m = build_next_campaign_menu(ui, source);
+    const Menu m = build_next_campaign_menu(ui.core, ui.stats, ui.content.content, source);
     EXPECT_EQ(m.window.name, "sp_modern");
     ASSERT_EQ(m.items.size(), k.rows.size());
     for (std::size_t i = 0; i < k.rows.size(); ++i) {
@@ -135,7 +135,7 @@ TEST(CampaignMenu, GroupsAndPlacesTheShownButtons) {
       EXPECT_NEAR(canvas_y(m.items[i]), k.rows[i].second, 1e-3) << k.rows[i].first;
     }
   }
-  const Menu m = build_next_campaign_menu(ui, campaign_source({{"New Game", true}}));
+  const Menu m = build_next_campaign_menu(ui.core, ui.stats, ui.content.content, campaign_source({{"New Game", true}}));
   ASSERT_EQ(m.items.size(), 1u);
   EXPECT_EQ(m.items[0].text, "New Game");
   EXPECT_EQ(m.items[0].action, "\"do\" \"New Game\"");  // scripts kept

@@ -83,8 +83,8 @@ bool tip_allowed(std::string_view text) {
   return std::ranges::none_of(kExcluded, [&](std::string_view p) { return text.find(p) != std::string_view::npos; });
 }
 
-LoadingTips::LoadingTips(const UiState& ui, const StringTable& table, std::uint64_t next, std::uint64_t end)
-    : ui_(ui), table_(table), next_(next), end_(end) {}
+LoadingTips::LoadingTips(assets::ContentHandle content, const StringTable& table, std::uint64_t next, std::uint64_t end)
+    : content_(std::move(content)), table_(table), next_(next), end_(end) {}
 
 std::optional<std::string> LoadingTips::next() {
   while (next_ < end_) {
@@ -99,16 +99,16 @@ std::optional<std::string> LoadingTips::next() {
     }
     if (!key) continue;
     while (key->starts_with('@')) key->remove_prefix(1);
-    std::string text = localize_text(*ui_.content, "@" + std::string(*key));
+    std::string text = localize_text(*content_, "@" + std::string(*key));
     if (text.size() > 12 && text.find('_') == std::string::npos && tip_allowed(text)) return text;
   }
   return std::nullopt;
 }
 
-std::vector<std::string> loading_card_tips(const UiState& ui) {
+std::vector<std::string> loading_card_tips(const assets::ContentHandle& content) {
   std::vector<std::string> out;
-  if (auto it = ui.content->string_tables.find("mp/didyouknow.csv"); it != ui.content->string_tables.end()) {
-    LoadingTips tips(ui, it->second, 0, it->second.row_count);
+  if (auto it = content->string_tables.find("mp/didyouknow.csv"); it != content->string_tables.end()) {
+    LoadingTips tips(content, it->second, 0, it->second.row_count);
     while (auto tip = tips.next()) out.push_back(std::move(*tip));
   }
   for (std::string_view t : kTips) out.emplace_back(t);
@@ -128,12 +128,14 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info) {
   return out;
 }
 
-std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
-                                                         float h, LoadingCardState& card) {
+std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats,
+                                                        const assets::ContentHandle& content,
+                                                        const LoadingCardInfo& info, float w, float h,
+                                                        LoadingCardState& card) {
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, w, h);
-  const double now = static_cast<double>(next_now_ms(ui)) / 1000.0;
-  const std::vector<std::string> tips = loading_card_tips(ui);
+  NextCanvas c = next_canvas(core, stats, content, list, w, h);
+  const double now = static_cast<double>(next_now_ms(core)) / 1000.0;
+  const std::vector<std::string> tips = loading_card_tips(content);
   const LoadingCardFrame frame = loading_card_advance(card, info, now, info.settle_progress, tips.size());
 
   const NextRect R = next_visible_area(c);

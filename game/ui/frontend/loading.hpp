@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -58,25 +60,26 @@ bool tip_allowed(std::string_view text);
 // holds no underscore (an untranslated key) and is allowed.
 class LoadingTips {
  public:
-  LoadingTips(const UiState& ui, const StringTable& table, std::uint64_t next, std::uint64_t end);
-  // The tips outlive the call: a view made for it would be gone before next().
-  LoadingTips(UiState&&, const StringTable&, std::uint64_t, std::uint64_t) = delete;
+  // `table` is one of `content`'s, which the tips keep while they live.
+  LoadingTips(assets::ContentHandle content, const StringTable& table, std::uint64_t next, std::uint64_t end);
   std::optional<std::string> next();
 
  private:
-  const UiState& ui_;
+  assets::ContentHandle content_;
   const StringTable& table_;
   std::uint64_t next_, end_;
 };
 // The base game's tips ("mp/didyouknow.csv") and then the built-in ones.
-std::vector<std::string> loading_card_tips(const UiState& ui);
+std::vector<std::string> loading_card_tips(const assets::ContentHandle& content);
 // "Ready" from 0.999 on, else "Loading  n%".
 std::string loading_progress_text(float shown);
 // The limit chips of a known mode: "n min" and "n to win".
 std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
 
 // The card's draw entries for a window of w x h logical pixels; advances `card`.
-std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
-                                                         float h, LoadingCardState& card);
+std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats,
+                                                        const assets::ContentHandle& content,
+                                                        const LoadingCardInfo& info, float w, float h,
+                                                        LoadingCardState& card);
 
 }  // namespace ui::frontend

@@ -141,14 +141,14 @@ TEST(LoadingCard, TheBaseGameTipsComeFirst) {
   content->localized["DYK_SHORT"] = "Twelve bytes";
   content->localized["DYK_RANKED"] = "Ranked matches pay double.";
   content->localized["DYK_LOWER"] = "Lower-case keys are not keys.";
-  UiState ui = fixed_font_state(content);
-  const auto tips = loading_card_tips(ui);
+  UiRecords ui = fixed_font_state(content);
+  const auto tips = loading_card_tips(ui.content.content);
   ASSERT_EQ(tips.size(), 12u);
   EXPECT_EQ(tips[0], "Grenades bounce.");
   EXPECT_EQ(tips[1], "Claymores face their planter's way.");
   EXPECT_EQ(tips[2], "Create a Class lets you pick three kill streaks; they're earned in order of kills.");
   // A range of rows: only those.
-  LoadingTips some(ui, content->string_tables.at(t.name), 2, 4);
+  LoadingTips some(ui.content.content, content->string_tables.at(t.name), 2, 4);
   EXPECT_EQ(some.next(), std::optional<std::string>("Claymores face their planter's way."));
   EXPECT_EQ(some.next(), std::nullopt);
 }
@@ -161,7 +161,7 @@ TEST(LoadingCard, TipsAboutMissingFeaturesAreLeftOut) {
 }
 
 TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   LoadingCardInfo known = info_for("mp_drillyard", true);
   known.time_limit = 600;
   known.score_limit = 75;
@@ -170,7 +170,9 @@ TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
   LoadingCardState card;
   auto texts = [&](const LoadingCardInfo& i) {
     std::string all;
-    for (const auto& t : entries_of<draw::Text>(draw_next_loading_screen(ui, i, 1920, 1080, card))) all += t.text + "|";
+    for (const auto& t :
+         entries_of<draw::Text>(draw_next_loading_screen(ui.core, ui.stats, ui.content.content, i, 1920, 1080, card)))
+      all += t.text + "|";
     return all;
   };
   const std::string with = texts(known), without = texts(unknown);
@@ -182,14 +184,15 @@ TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
 }
 
 TEST(LoadingCard, AMissionShowsItsBriefingAndNoLimits) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   LoadingCardInfo mission = info_for("sp_outpost", true);
   mission.mode = 255;
   mission.score_limit = 4294967295u;  // a mission's match has no limit
   mission.briefing = "Reach the outpost.";
   std::string all;
   LoadingCardState card;
-  for (const auto& t : entries_of<draw::Text>(draw_next_loading_screen(ui, mission, 1920, 1080, card)))
+  for (const auto& t : entries_of<draw::Text>(
+           draw_next_loading_screen(ui.core, ui.stats, ui.content.content, mission, 1920, 1080, card)))
     all += t.text + "|";
   EXPECT_NE(all.find("B|R|I|E|F|I|N|G"), std::string::npos) << all;
   EXPECT_NE(all.find("Reach"), std::string::npos) << all;
@@ -198,13 +201,14 @@ TEST(LoadingCard, AMissionShowsItsBriefingAndNoLimits) {
 }
 
 TEST(LoadingCard, TheBackgroundPictureIsCroppedToTheWindowShape) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     float w, h, v0;
   } cases[] = {{1440, 1080, 0}, {1920, 1080, 0.125f}, {2520, 1080, 0.5f - 0.5f * (4.0f / 3.0f) / (2520.0f / 1080.0f)}};
   LoadingCardState card;
   for (const Case& k : cases) {
-    const auto list = draw_next_loading_screen(ui, info_for("mp_drillyard", false), k.w, k.h, card);
+    const auto list = draw_next_loading_screen(ui.core, ui.stats, ui.content.content, info_for("mp_drillyard", false),
+                                               k.w, k.h, card);
     const auto pictures = quads_of(list, "loadscreen_mp_drillyard");
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_NEAR(pictures[0].t0, k.v0, 1e-5) << k.w;

@@ -58,7 +58,7 @@ void square_control(NextCanvas& c, float x, float y, bool focused) {
 
 struct Page {
   NextCanvas& c;
-  const UiState& ui;
+  const BrowserView& browser;  // the server list the items' visibility reads
   const OpenMenu& entry;
   const lobby::LobbyView& view;
   std::optional<std::string_view> focused;
@@ -69,16 +69,19 @@ struct Page {
   const Item* visible(std::string_view name) const {
     const auto& items = entry.menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
-      if (items[i].window.name == name && menu_item_visible(ui, entry, i)) return &items[i];
+      if (items[i].window.name == name && menu_item_visible(c.core, c.stats, c.content, browser, entry, i))
+        return &items[i];
     return nullptr;
   }
-  std::string shown(const Item& item) const { return menu_item_text_expr_untrimmed(ui, item); }
+  std::string shown(const Item& item) const { return menu_item_text_expr_untrimmed(c.core, c.stats, c.content, item); }
 };
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::string>> lobby_row_parts(const UiState& ui, const Item& row, bool hardcore) {
-  const std::string text = menu_item_text_expr_untrimmed(ui, row);
+std::optional<std::pair<std::string, std::string>> lobby_row_parts(const MenuCore& core, const StatsStore& stats,
+                                                                   const assets::ContentHandle& content,
+                                                                   const Item& row, bool hardcore) {
+  const std::string text = menu_item_text_expr_untrimmed(core, stats, content, row);
   const std::size_t split = text.find(": ");
   if (split == std::string::npos) return std::nullopt;
   std::pair<std::string, std::string> parts{text.substr(0, split), text.substr(split + 2)};
@@ -86,12 +89,13 @@ std::optional<std::pair<std::string, std::string>> lobby_row_parts(const UiState
   return parts;
 }
 
-bool lobby_row_click_steps_back(const UiState& ui, const Item& row, float window_x) {
+bool lobby_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                const LobbyState& lobby, const Item& row, float window_x) {
   if (!row.window.name.starts_with("lobby_set_")) return false;
-  const auto parts = lobby_row_parts(ui, row, ui.lobby.hardcore);
+  const auto parts = lobby_row_parts(core, stats, content, row, lobby.hardcore);
   if (!parts) return false;
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  const NextCanvas c = next_canvas(core, stats, content, none, core.window_width, core.window_height);
   if (!(c.s > 0)) return false;
   const float x = (window_x - c.ox) / c.s;
   const float arrow = next_tick_row_back_arrow(c, next_canvas_rect(row.window.rect), parts->second);
@@ -109,7 +113,8 @@ void draw_left_column(Page& p) {
     if (!row) break;
     const NextRect r{96, 226 + 48.0f * static_cast<float>(n), 560, 44};
     const bool on = p.is(row->window.name);
-    if (const auto parts = lobby_row_parts(p.ui, *row, p.view.hardcore)) next_draw_tick_row(c, r, parts->first, parts->second, on);
+    if (const auto parts = lobby_row_parts(p.c.core, p.c.stats, p.c.content, *row, p.view.hardcore))
+      next_draw_tick_row(c, r, parts->first, parts->second, on);
     else next_draw_list_row(c, r, p.shown(*row), on, std::nullopt);
   }
   const float fn = static_cast<float>(n);
@@ -143,11 +148,11 @@ void draw_left_column(Page& p) {
   if (const Item* code = p.visible("ui_pm_code")) {
     const NextRect r = next_canvas_rect(code->window.rect);
     const auto& items = p.entry.menu->items;
-    const bool editing = p.ui.edit_menu == std::optional<std::string>(p.entry.name) &&
-                         p.ui.edit_item < items.size() && items[p.ui.edit_item].window.name == "ui_pm_code";
+    const bool editing = p.c.core.edit_menu == std::optional<std::string>(p.entry.name) &&
+                         p.c.core.edit_item < items.size() && items[p.c.core.edit_item].window.name == "ui_pm_code";
     next_draw_solid(c, r, {0, 0, 0, 0.5f});
     next_draw_rect_outline(c, r, 1.5f, editing || p.is("ui_pm_code") ? kAccent : Colour{1, 1, 1, 0.2f});
-    const std::string value = dvar_get(p.ui, "ui_pm_code");
+    const std::string value = dvar_get(p.c.core, "ui_pm_code");
     const float cy = r.y + r.h / 2;
     if (value.empty() && !editing) {
       next_draw_text(c, r.x + 18, cy - 11, {22, 0, 0, false}, "Enter a friend's code", kDim, Align::Left);
@@ -178,9 +183,9 @@ void draw_local_row(Page& p, std::uint8_t team, std::uint32_t slot, const lobby:
   const bool keyboard = base::to_ascii_lower(local.device).find("keyboard") != std::string::npos;
   region_icon(c, keyboard ? TexRect{0.291f, 0.8018f, 0.4775f, 0.8984f} : TexRect{0.0557f, 0.792f, 0.2422f, 0.9092f},
               x + 27, y + 20, 37.7f, 24, kText);
-  const std::string name = primary          ? combat_record::player_identity(p.ui.stats)
+  const std::string name = primary         ? combat_record::player_identity(p.c.stats)
                            : local.profile ? *local.profile
-                                            : "Player " + std::to_string(local.index + 1) + " (Guest)";
+                                           : "Player " + std::to_string(local.index + 1) + " (Guest)";
   const float nw = next_draw_text(c, x + 54, y + 9, kNameStyle, name, kText, Align::Left);
   next_draw_text(c, x + 64 + nw, y + 11, {18, 0.02f, 0, false}, local.device, kMuted, Align::Left);
   if (!primary) {
@@ -255,7 +260,7 @@ void draw_right_column(Page& p) {
   next_draw_ramp(c, {826, 192, 998, 196}, kShade, 0.95f, 0.15f, false);
   next_draw_nine_slice(c, {820, 186, 1010, 208}, "next:panels/frame_big", 569, 256, 84, 1, kWhite);
   std::string summary;
-  for (const std::string& part : lobby_settings_summary(p.ui, p.entry, 1, 3))
+  for (const std::string& part : lobby_settings_summary(p.c.core, p.c.stats, p.c.content, p.browser, p.entry, 1, 3))
     summary += (summary.empty() ? "" : "  \u00b7  ") + part;
   next_draw_text(c, 862, 226, {16, 0.2f, 1, true}, summary, kAccent, Align::Left);
   next_draw_text(c, 862, 254, {76, 0.02f, 2, true}, v.map_title, kText, Align::Left);
@@ -317,15 +322,16 @@ float next_page_fade(std::int64_t now_ms, std::int64_t opened_ms) {
   return static_cast<float>(1 - e * e * e);
 }
 
-std::vector<std::string> lobby_settings_summary(const UiState& ui, const OpenMenu& entry, std::uint32_t first,
-                                                std::uint32_t last) {
+std::vector<std::string> lobby_settings_summary(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, const BrowserView& browser,
+                                                const OpenMenu& entry, std::uint32_t first, std::uint32_t last) {
   std::vector<std::string> out;
   const auto& items = entry.menu->items;
   for (std::uint32_t k = first; k <= last; ++k) {
     const std::string name = "lobby_set_" + std::to_string(k);
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].window.name != name || !menu_item_visible(ui, entry, i)) continue;
-      const std::string text = menu_item_text_expr_untrimmed(ui, items[i]);
+      if (items[i].window.name != name || !menu_item_visible(core, stats, content, browser, entry, i)) continue;
+      const std::string text = menu_item_text_expr_untrimmed(core, stats, content, items[i]);
       const std::size_t split = text.find(": ");
       out.push_back(split == std::string::npos ? text : text.substr(split + 2));
       break;
@@ -348,17 +354,17 @@ std::optional<std::uint32_t> lobby_add_slot(const Menu& menu, std::uint8_t team)
 }
 
 float next_draw_member_rank(NextCanvas& c, const NextRect& slot, std::int32_t rank, std::int32_t prestige) {
-  next_draw_image(c, {slot.x + 12, slot.y + 7, 26, 26}, hud::rank_icon_name(c.ui, rank, prestige), kWhite);
+  next_draw_image(c, {slot.x + 12, slot.y + 7, 26, 26}, hud::rank_icon_name(c.content, rank, prestige), kWhite);
   next_draw_text(c, slot.x + 46, slot.y + 13.5f, kTagStyle, std::to_string(rank + 1), kMuted, Align::Left);
   return slot.x + 82;
 }
 
-void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_lobby_from(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<DrawCommand>& list, const lobby::LobbyView& view, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_image_backdrop(c, "next:bg_lobby", 0.85f);
-  const float a = next_page_fade(now_ms, ui.next_opened.lobby);
+  const float a = next_page_fade(now_ms, ui.front_end.next_opened.lobby);
   c.alpha = a;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);
@@ -368,7 +374,7 @@ void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_player_card(c);
   next_draw_supply_counter(c, 1164);
   next_draw_line(c, 96, 160, 1824, 160, 1, kRule);
-  Page page{c, ui, entry, view, next_focused_name(ui, entry), now_ms};
+  Page page{c, ui.browser, entry, view, next_focused_name(ui.core, entry), now_ms};
   c.dx = -20 * (1 - a);
   draw_left_column(page);
   c.dx = 20 * (1 - a);
@@ -383,10 +389,12 @@ void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_lobby(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_lobby(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
-  draw_next_lobby_from(ui, entry, width, height, list, lobby::lobby_view_build(ui), next_now_ms(ui));
+  draw_next_lobby_from(ui, entry, width, height, list,
+                       lobby::lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local),
+                       next_now_ms(ui.core));
 }
 
 }  // namespace ui::frontend

@@ -31,7 +31,7 @@ gen::Item named(std::string name, std::string text = {}, std::int32_t type = 1) 
 }
 
 struct Page {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   lobby::LobbyView view;
   Page() {
@@ -45,7 +45,7 @@ struct Page {
     view.map_key = "mp_drillyard";
     view.map_title = "Drill Yard";
     view.rosters[0] = {lobby::roster::You{"Me", 0, 0}};
-    ui.next_opened.lobby = 0;
+    ui.front_end.next_opened.lobby = 0;
   }
   void set(std::shared_ptr<Menu> m) {
     entry.name = "private_match";
@@ -83,33 +83,34 @@ TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
     std::uint8_t time_limit;
   };
   std::vector<draw::DrawCommand> none;
-  UiState probe = fixed_font_state();
-  const float back = next_tick_row_back_arrow(next_canvas(probe, none, 1920, 1080), row, "10 Minutes");
+  UiRecords probe = fixed_font_state();
+  const float back = next_tick_row_back_arrow(
+      next_canvas(probe.core, probe.stats, probe.content.content, none, 1920, 1080), row, "10 Minutes");
   const Case cases[] = {
       {"the left arrow", back, 0},       {"just right of it", back + 14, 0}, {"the right arrow", row.x + row.w - 24, 2},
       {"the label", row.x + 40, 2},     {"the Left key", std::nullopt, 0},
   };
   for (const Case& c : cases) {
-    UiState ui = fixed_font_state();
-    ui.window_width = 1920;
-    ui.window_height = 1080;
+    UiRecords ui = fixed_font_state();
+    ui.core.window_width = 1920;
+    ui.core.window_height = 1080;
     auto m = std::make_shared<Menu>();
     m->window.name = "next_lobby";
     gen::Item time = named("lobby_set_2", "Time Limit: 10 Minutes");
     time.window.rect = next_item_rect(row);
     time.action = R"("play" "mouse_click" ; "uiScript" lobbyNext time ; )";
     m->items = {time};
-    ui.open.push_back(OpenMenu{"next_lobby", {true}, {std::nullopt}, m});
-    ASSERT_EQ(ui.lobby.time_limit, 1u);
+    ui.core.open.push_back(OpenMenu{"next_lobby", {true}, {std::nullopt}, m});
+    ASSERT_EQ(ui.lobby.lobby.time_limit, 1u);
     if (c.click_x) {
-      const NextCanvas canvas = next_canvas(ui, none, 1920, 1080);
-      ui.click_by_mouse = true;
-      ui.click_x = canvas.ox + *c.click_x * canvas.s;
+      const NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, none, 1920, 1080);
+      ui.core.click_by_mouse = true;
+      ui.core.click_x = canvas.ox + *c.click_x * canvas.s;
       menu_item_click(ui, "next_lobby", 0);
     } else {
       EXPECT_TRUE(menu_item_step(ui, m->items[0], -1));
     }
-    EXPECT_EQ(ui.lobby.time_limit, c.time_limit) << c.what;
+    EXPECT_EQ(ui.lobby.lobby.time_limit, c.time_limit) << c.what;
   }
 }
 
@@ -165,7 +166,8 @@ TEST(LobbyPage, SummaryLineAndHardcore) {
   for (const Case& c : cases) {
     Page p;
     for (int k = 1; k <= 3; ++k) p.entry.item_visible[p.index("lobby_set_" + std::to_string(k))] = c.shown[k - 1];
-    EXPECT_EQ(lobby_settings_summary(p.ui, p.entry, 1, 3), c.parts);
+    EXPECT_EQ(lobby_settings_summary(p.ui.core, p.ui.stats, p.ui.content.content, p.ui.browser, p.entry, 1, 3),
+              c.parts);
   }
   Page p;
   p.view.hardcore = true;
@@ -253,19 +255,19 @@ TEST(LobbyPage, JoinTeamButtonOnlyInTheOtherColumn) {
 TEST(LobbyPage, CodeFieldCaretOnlyWhileEditing) {
   Page p;
   // Empty and merely focused: the placeholder.
-  p.ui.focus_menu = p.entry.name;
-  p.ui.focus_item = p.index("ui_pm_code");
+  p.ui.core.focus_menu = p.entry.name;
+  p.ui.core.focus_item = p.index("ui_pm_code");
   EXPECT_TRUE(drew_letters(joined_letters(p.draw()), "Enterafriend'scode"));
   // Being edited: the text with a caret during even half-seconds.
-  dvar_set(p.ui, "ui_pm_code", "AB12");
-  p.ui.edit_menu = p.entry.name;
-  p.ui.edit_item = p.index("ui_pm_code");
+  dvar_set(p.ui.core, p.ui.stats, "ui_pm_code", "AB12");
+  p.ui.core.edit_menu = p.entry.name;
+  p.ui.core.edit_item = p.index("ui_pm_code");
   for (auto [now, caret] : std::vector<std::pair<std::int64_t, bool>>{{10000, true}, {10499, true}, {10500, false}}) {
     p.now_ms = now;
     EXPECT_EQ(drew_letters(joined_letters(p.draw()), "AB12_"), caret) << now;
   }
   p.now_ms = 10000;
-  p.ui.edit_menu.reset();
+  p.ui.core.edit_menu.reset();
   EXPECT_FALSE(drew_letters(joined_letters(p.draw()), "AB12_"));
 }
 

@@ -58,7 +58,7 @@ std::uint32_t map_tab_of(std::span<const dev::MapEntry> catalogue, std::uint64_t
   return index < catalogue.size() && catalogue[index].title.starts_with("SORREL") ? 2 : 1;
 }
 
-std::optional<Menu> build_next_maps_menu(const UiState& ui, const Menu& tmpl,
+std::optional<Menu> build_next_maps_menu(const MenuCore& core, const Menu& tmpl,
                                          std::span<const dev::MapEntry> catalogue,
                                          std::optional<std::uint64_t> current_map) {
   std::vector<std::pair<std::uint64_t, const Item*>> maps;
@@ -71,7 +71,7 @@ std::optional<Menu> build_next_maps_menu(const UiState& ui, const Menu& tmpl,
   // A map missing from the catalogue counts as the first one.
   const std::uint64_t current = current_map && *current_map < catalogue.size() ? *current_map : 0;
   std::uint32_t tab = map_tab_of(catalogue, current);
-  if (auto chosen = unsigned_text(dvar_get(ui, "ui_next_maptab")); chosen && *chosen < 3 && present[*chosen])
+  if (auto chosen = unsigned_text(dvar_get(core, "ui_next_maptab")); chosen && *chosen < 3 && present[*chosen])
     tab = static_cast<std::uint32_t>(*chosen);
   // The current map's tab may hold none of the template's maps: then the first tab that does.
   if (!present[tab]) tab = present[0] ? 0 : present[1] ? 1 : 2;
@@ -124,18 +124,18 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> tile_numbers(std::string_
 }
 }  // namespace
 
-void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, std::span<const dev::MapEntry> catalogue,
-                    std::string_view selected_map) {
+void draw_next_maps(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    std::span<const dev::MapEntry> catalogue, std::string_view selected_map) {
   if (!entry.menu) return;
   const std::string_view name = entry.menu->window.name;
   if (!name.starts_with("next_maps|")) return;
   const auto tab = unsigned_text(name.substr(10));
   if (!tab) return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_solid(c, next_visible_area(c), kShade);
   next_draw_standard_header(c, "Private Match", "Choose Map");
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(core, entry);
   const auto& items = entry.menu->items;
 
   std::uint32_t i = 0;
@@ -159,7 +159,7 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
   const float tw = (1728 - 16 * (cf - 1)) / cf;
   const float r = static_cast<float>(std::max<std::size_t>((m + cols - 1) / cols, 1));
   const float th = std::min(tw * 9 / 16, (704 - 16 * (r - 1)) / r);
-  StateContext ctx(ui);
+  StateContext ctx(core, stats, content);
   for (const Item& item : items) {
     if (!item.window.name.starts_with("map_")) continue;
     const auto ab = tile_numbers(std::string_view(item.window.name).substr(4));
@@ -175,7 +175,7 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
     next_draw_ramp(c, {x, y + 0.45f * th, tw, 0.55f * th}, kShade, 0, 0.92f, true);
     std::string title =
         item.text_exp.empty() ? item.text : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
-    title = localize_text(*ui.content, title);
+    title = localize_text(*content, title);
     if (base::trim_ascii(title).empty()) title = map.title;
     // A map that is not installed says so on a line of its own above the
     // title, and the title fits its tile.

@@ -13,7 +13,10 @@
 
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -25,14 +28,14 @@ std::optional<std::uint64_t> lobby_map_index(std::string_view action);
 std::uint32_t map_tab_of(std::span<const dev::MapEntry> catalogue, std::uint64_t index);
 
 // `current_map`: the catalogue index of the lobby's map, when it has one there.
-std::optional<Menu> build_next_maps_menu(const UiState& ui, const Menu& tmpl,
+std::optional<Menu> build_next_maps_menu(const MenuCore& core, const Menu& tmpl,
                                          std::span<const dev::MapEntry> catalogue,
                                          std::optional<std::uint64_t> current_map);
 
 // The maps screen: paints only menus named "next_maps|" and a tab number.
 // `selected_map`: the lobby's map key.
-void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float height,
-                    std::vector<draw::DrawCommand>& list, std::span<const dev::MapEntry> catalogue,
-                    std::string_view selected_map);
+void draw_next_maps(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                    const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                    std::span<const dev::MapEntry> catalogue, std::string_view selected_map);
 
 }  // namespace ui::frontend

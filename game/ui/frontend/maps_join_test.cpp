@@ -72,9 +72,9 @@ std::vector<std::string> names(const Menu& m) {
 }
 
 TEST(MapsMenu, StockMapsOnlyGiveOneTabWithoutTabItems) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto cat = catalogue(40);
-  auto m = build_next_maps_menu(ui, classic_maps({0, 4, 20}), cat, std::nullopt);
+  auto m = build_next_maps_menu(ui.core, classic_maps({0, 4, 20}), cat, std::nullopt);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_maps|0");
   EXPECT_EQ(names(*m), (std::vector<std::string>{"map_0_0", "map_4_1", "map_20_2", "cac_back"}));
@@ -85,11 +85,11 @@ TEST(MapsMenu, StockMapsOnlyGiveOneTabWithoutTabItems) {
   // Six columns: tile width (1728 - 80) / 6, 16:9 high.
   const float tw = (1728.0f - 80) / 6;
   EXPECT_EQ(m->items[1].window.rect, next_item_rect({96 + tw + 16, 256, tw, tw * 9 / 16}));
-  EXPECT_FALSE(build_next_maps_menu(ui, classic_maps({}), cat, std::nullopt));
+  EXPECT_FALSE(build_next_maps_menu(ui.core, classic_maps({}), cat, std::nullopt));
 }
 
 TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto cat = catalogue(40);
   const Menu tmpl = classic_maps({2, 21, 22, 31});
   struct Case {
@@ -100,19 +100,19 @@ TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
                {"+1", 0, "next_maps|1"},            {"7", 22, "next_maps|1"},
                {"x", 35, "next_maps|2"},            {"", 99, "next_maps|0"}};  // 99: no such map, counts as the first
   for (const Case& c : cases) {
-    dvar_set(ui, "ui_next_maptab", c.setting);
-    auto m = build_next_maps_menu(ui, tmpl, cat, c.current);
+    dvar_set(ui.core, ui.stats, "ui_next_maptab", c.setting);
+    auto m = build_next_maps_menu(ui.core, tmpl, cat, c.current);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->window.name, c.name) << c.setting;
   }
   // A current map on a tab the template has no map for: the first tab with maps.
-  dvar_set(ui, "ui_next_maptab", "");
-  auto stock = build_next_maps_menu(ui, classic_maps({1, 2}), cat, 35);
+  dvar_set(ui.core, ui.stats, "ui_next_maptab", "");
+  auto stock = build_next_maps_menu(ui.core, classic_maps({1, 2}), cat, 35);
   ASSERT_TRUE(stock);
   EXPECT_EQ(stock->window.name, "next_maps|0");
 
-  dvar_set(ui, "ui_next_maptab", "1");
-  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  dvar_set(ui.core, ui.stats, "ui_next_maptab", "1");
+  auto m = build_next_maps_menu(ui.core, tmpl, cat, std::nullopt);
   ASSERT_TRUE(m);
   EXPECT_EQ(names(*m), (std::vector<std::string>{"map_21_0", "map_22_1", "maptab_0", "maptab_1", "maptab_2",
                                                  "cac_back"}));
@@ -124,7 +124,7 @@ TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
 }
 
 TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto cat = catalogue(40);
   Menu tmpl;
   for (std::uint64_t i = 0; i < 21; ++i) tmpl.items.push_back(classic_maps({i}).items[1]);
@@ -132,7 +132,7 @@ TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
   tmpl.items.push_back(classic_maps({1}).items[1]);
   tmpl.items.push_back(classic_maps({2}).items[1]);
   tmpl.items.push_back(classic_maps({3}).items[1]);  // 25 tiles
-  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  auto m = build_next_maps_menu(ui.core, tmpl, cat, std::nullopt);
   ASSERT_TRUE(m);
   const float tw = (1728.0f - 96) / 7;
   const float th = std::min(tw * 9 / 16, (704.0f - 48) / 4);
@@ -142,26 +142,26 @@ TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
 // A tile's title fits the tile: a long one is cut with "...", and a map that
 // is not installed says so on a line of its own instead of in the title.
 TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto cat = catalogue(13);
   cat[2] = {"mp_morrow", "Morrowfield", false};
   cat[3] = {"mp_long", "The Very Long Name Of A Custom Map That Goes On", true};
   Menu tmpl = classic_maps({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   tmpl.items[3].text = "Morrowfield (not installed)";
   tmpl.items[4].text = cat[3].title;
-  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  auto m = build_next_maps_menu(ui.core, tmpl, cat, std::nullopt);
   ASSERT_TRUE(m);
   OpenMenu entry{m->window.name, std::vector<bool>(m->items.size(), true), {}, std::make_shared<Menu>(*m)};
   entry.item_slots.resize(m->items.size());
   std::vector<draw::DrawCommand> list;
-  draw_next_maps(ui, entry, 1920, 1080, list, cat, "map0");
+  draw_next_maps(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list, cat, "map0");
   const std::string letters = joined_letters(list);
   EXPECT_FALSE(drew_letters(letters, "(not installed)"));
   EXPECT_TRUE(drew_letters(letters, "NOT INSTALLED"));
   EXPECT_TRUE(drew_letters(letters, "Morrowfield"));
   const float tw = (1728.0f - 16 * 5) / 6;
   std::vector<draw::DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, 1920, 1080);
+  const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, none, 1920, 1080);
   bool cut = false;
   for (const auto& t : entries_of<draw::Text>(list)) {
     if (t.text.starts_with("The Very")) {
@@ -173,15 +173,16 @@ TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
 }
 
 TEST(FindMatchMenu, ControlsRowsAndBack) {
-  UiState ui;
-  const Menu none = build_next_join_menu(ui.find_match);
+  UiRecords ui;
+  const Menu none = build_next_join_menu(ui.find_match.find_match);
   EXPECT_EQ(names(none), (std::vector<std::string>{"mm_find", "mm_mode", "mm_full", "mm_ping", "mm_refresh",
                                                    "cac_back"}));
   EXPECT_EQ(none.items.size(), 6u);
   EXPECT_EQ(none.items.back().action, none.on_esc);
   EXPECT_TRUE(none.on_esc.starts_with("\"play\" \"mouse_click\" ; \"uiScript\" \"mmCancel\" ;"));
-  for (int i = 0; i < 15; ++i) ui.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
-  const Menu full = build_next_join_menu(ui.find_match);
+  for (int i = 0; i < 15; ++i)
+    ui.find_match.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
+  const Menu full = build_next_join_menu(ui.find_match.find_match);
   ASSERT_EQ(full.items.size(), 5u + 12 + 1);
   const auto& row = full.items[5 + 11];
   EXPECT_EQ(row.window.name, "mm_row_11");
@@ -207,11 +208,11 @@ TEST(FindMatchMenu, MockListings) {
   }
 }
 
-TEST(FindMatchState, ANewUiStateHasNoListingsAndNoSearch) {
-  const UiState ui = ui_state_new(nullptr, {}, {});
-  EXPECT_EQ(ui.find_match, FindMatchState{});
-  EXPECT_TRUE(ui.matchmaking.requests.empty());
-  EXPECT_FALSE(ui.matchmaking.searching);
+TEST(FindMatchState, NewMenuRecordsHaveNoListingsAndNoSearch) {
+  const UiRecords ui = ui_records_new(nullptr, {}, {});
+  EXPECT_EQ(ui.find_match.find_match, FindMatchState{});
+  EXPECT_TRUE(ui.find_match.matchmaking.requests.empty());
+  EXPECT_FALSE(ui.find_match.matchmaking.searching);
 }
 
 TEST(FindMatchScreen, ListingTexts) {
@@ -239,17 +240,17 @@ TEST(FindMatchScreen, ListingTexts) {
 }
 
 TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu e;
   e.name = "next_join";
-  e.menu = std::make_shared<const Menu>(build_next_join_menu(ui.find_match));
+  e.menu = std::make_shared<const Menu>(build_next_join_menu(ui.find_match.find_match));
   auto thumbnails = [](const std::vector<draw::DrawCommand>& list) {
     std::size_t n = 0;
     for (const auto& q : testing_support::entries_of<draw::HudImage>(list)) n += q.image.starts_with("loadscreen_");
     return n;
   };
   std::vector<draw::DrawCommand> list;
-  draw_next_join(ui, e, 1920, 1080, list, FindMatchState{}, {});
+  draw_next_join(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, FindMatchState{}, {});
   bool looking = false;
   for (const auto& t : testing_support::entries_of<draw::Text>(list)) looking = looking || t.text == "Looking for lobbies...";
   EXPECT_TRUE(looking);
@@ -260,7 +261,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   f.lobbies[0].players = 18;
   f.lobbies[0].capacity = 24;
   list.clear();
-  draw_next_join(ui, e, 1920, 1080, list, f, {});
+  draw_next_join(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, f, {});
   EXPECT_EQ(thumbnails(list), 12u);
   std::size_t padlocks = 0;
   for (const auto& q : testing_support::quads_of(list, "next:icons_menu"))
@@ -271,7 +272,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   other->window.name = "next_lobby";
   e.menu = other;
   list.clear();
-  draw_next_join(ui, e, 1920, 1080, list, f, {});
+  draw_next_join(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, f, {});
   EXPECT_TRUE(list.empty());
 }
 

@@ -73,7 +73,9 @@ std::optional<std::uint8_t> match_menu_kind(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, std::string_view name) {
+std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Menu& tmpl,
+                                          std::string_view name) {
   const std::optional<std::uint8_t> kind = match_menu_kind(name);
   if (!kind) return std::nullopt;
   Menu menu = tmpl;
@@ -83,14 +85,14 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
   std::optional<float> threshold;
   for (const Item& item : tmpl.items)
     if ((item.item_type != kButton && item.text == "@MPUI_CUSTOM_CLASSES") ||
-        menu_item_text_expr(ui, item) == "Custom Classes") {
+        menu_item_text_expr(core, stats, content, item) == "Custom Classes") {
       threshold = item.window.rect.y;
       break;
     }
 
   std::vector<float> ys;
   for (const Item& item : tmpl.items)
-    if (menu_item_filter_side_button(ui, item)) ys.push_back(item.window.rect.y);
+    if (menu_item_filter_side_button(core, stats, content, item)) ys.push_back(item.window.rect.y);
   // An item placed at NaN is no row (and `<` cannot order it).
   std::erase_if(ys, [](float y) { return std::isnan(y); });
   std::sort(ys.begin(), ys.end());
@@ -125,7 +127,7 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
                                    [&](float y) { return std::fabs(item.window.rect.y - y) < 0.5f; });
       if (at == rows.end()) continue;
       Item row = item;
-      row.text = menu_item_text_expr(ui, item);
+      row.text = menu_item_text_expr(core, stats, content, item);
       row.text_exp.clear();
       row.window.rect = next_item_rect(slots[static_cast<std::size_t>(at - rows.begin())]);
       row.window.style = 0;
@@ -137,7 +139,7 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
       continue;
     }
     if (team_emblem_item(item)) {
-      std::string text = menu_item_text_expr(ui, item);
+      std::string text = menu_item_text_expr(core, stats, content, item);
       if (!text.empty()) {
         Item faction = data_item(item, "m_faction");
         faction.text = std::move(text);
@@ -182,7 +184,7 @@ std::optional<std::string>& class_response_of(ScreenMemory& memory, std::uint32_
   return memory.class_responses[std::min<std::size_t>(player, memory.class_responses.size() - 1)];
 }
 
-void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign,
                           ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
@@ -190,7 +192,7 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   const std::optional<MatchMenuKind> kind = match_menu_painter_kind(word);
   if (!kind) return;
   const bool hq = word == "hq_pause";
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
 
   const NextRect v = next_visible_area(c);
   next_draw_solid(c, v, {kShade[0], kShade[1], kShade[2], 0.8f});
@@ -198,9 +200,12 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_ramp(c, {v.x, v.y, v.w, 200}, kShade, 0.7f, 0, true);
   next_draw_ramp(c, {v.x, v.y + v.h - 220, v.w, 220}, kShade, 0, 0.8f, true);
 
-  std::optional<std::string> game_type = next_item_text(ui, entry, "m_gametype");
-  const std::optional<std::string> map = next_item_text(ui, entry, "m_map");
-  const std::optional<std::string> faction = next_item_text(ui, entry, "m_faction");
+  std::optional<std::string> game_type =
+      next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_gametype");
+  const std::optional<std::string> map =
+      next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_map");
+  const std::optional<std::string> faction =
+      next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry, "m_faction");
   if (campaign.running) game_type = campaign.mission_title.value_or("Campaign");
   else if (hq) game_type = "Headquarters";
 
@@ -235,17 +240,20 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
     next_draw_label_divider(c, r.x, r.y, r.w, label);
   }
 
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(ui.core, entry);
   std::optional<std::string> focused_response, first_response, focused_text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    if (item.item_type != kButton || item.window.name == "cac_back" || !menu_item_visible(ui, entry, i)) continue;
+    if (item.item_type != kButton || item.window.name == "cac_back" ||
+        !menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+      continue;
     const NextRect r = next_canvas_rect(item.window.rect);
     const bool on = focused == i;
-    const std::string text = menu_item_text_expr(ui, item);
+    const std::string text = menu_item_text_expr(ui.core, ui.stats, ui.content.content, item);
     const std::optional<std::string> response = row_response_word(item.action);
     std::optional<camos::ClassLoadout> summary;
-    if (*kind == MatchMenuKind::ClassMenu && response) summary = class_summary_for_response(ui, *response);
+    if (*kind == MatchMenuKind::ClassMenu && response)
+      summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, *response);
     std::string label = text;
     if (*kind == MatchMenuKind::ClassMenu && response && response->starts_with("custom") && summary)
       label = summary->name;
@@ -268,22 +276,24 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   switch (*kind) {
     case MatchMenuKind::PauseMenu:
       // The hub is no team's match on a map: its panel shows neither.
-      next_draw_match_panel(c, ui, entry, game_type.value_or(""), map,
+      next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, entry, game_type.value_or(""), map,
                             campaign.running || hq ? std::nullopt : std::optional<std::string_view>(faction),
                             campaign.running, !hq);
       break;
     case MatchMenuKind::TeamMenu:
-      if (focused_text && team_emblem_for_name(ui, items, *focused_text))
-        next_draw_team_panel(c, ui, entry, *focused_text, faction && base::iequals(*focused_text, *faction));
-      else if (faction) next_draw_team_panel(c, ui, entry, *faction, true);
-      else next_draw_match_panel(c, ui, entry, game_type.value_or(""), map,
-                                 campaign.running ? std::nullopt : std::optional<std::string_view>(faction),
-                                 campaign.running);
+      if (focused_text && team_emblem_for_name(ui.core, ui.stats, ui.content.content, items, *focused_text))
+        next_draw_team_panel(c, ui.core, ui.stats, ui.content.content, entry, *focused_text,
+                             faction && base::iequals(*focused_text, *faction));
+      else if (faction) next_draw_team_panel(c, ui.core, ui.stats, ui.content.content, entry, *faction, true);
+      else
+        next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, entry, game_type.value_or(""), map,
+                              campaign.running ? std::nullopt : std::optional<std::string_view>(faction),
+                              campaign.running);
       break;
     case MatchMenuKind::ClassMenu: {
       std::optional<std::string> shown;
       {
-        std::optional<std::string>& kept = class_response_of(memory, ui.active_slot);
+        std::optional<std::string>& kept = class_response_of(memory, ui.local.active_slot);
         if (focused && focused_response) kept = focused_response;
         shown = kept ? kept : first_response;
       }
@@ -299,12 +309,12 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_match_menus(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
   MatchMenuCampaign campaign;
-  campaign.running = ui.in_campaign;
-  if (campaign.running) campaign.mission_title = ui.campaign_title;
+  campaign.running = ui.core.in_campaign;
+  if (campaign.running) campaign.mission_title = ui.core.campaign_title;
   draw_next_match_menu(ui, entry, width, height, list, campaign, memory);
 }
 

@@ -13,7 +13,7 @@
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -23,7 +23,9 @@ std::optional<std::uint8_t> match_menu_kind(std::string_view name);
 
 // The restyled copy of a match menu template, named "next_match|" + name;
 // none for another name, or when the template has no showing left-hand button.
-std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, std::string_view name);
+std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const Menu& tmpl,
+                                          std::string_view name);
 
 enum class MatchMenuKind : std::uint8_t { PauseMenu = 0, TeamMenu = 1, ClassMenu = 2 };
 // The kind of the word after "next_match|", compared exactly; none for any other word.
@@ -46,12 +48,12 @@ std::optional<std::string>& class_response_of(ScreenMemory& memory, std::uint32_
 // The painter of the "next_match|" menus; nothing for any other menu. The
 // class menus' panel keeps the class focused last of the UI state's active
 // slot in `memory`.
-void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign,
                           ScreenMemory& memory);
-// The same with the campaign's mission as the UI state keeps it
-// (UiState::in_campaign, UiState::campaign_title).
-void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
+// The same with the campaign's mission as the menus' core keeps it
+// (MenuCore::in_campaign, MenuCore::campaign_title).
+void draw_next_match_menus(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory);
 
 }  // namespace ui::frontend

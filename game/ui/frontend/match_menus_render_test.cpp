@@ -5,7 +5,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/match_menus.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
@@ -29,28 +29,28 @@ class MatchMenuRenderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(r.content);
     r.add_window();
-    UiState state = r.new_state();
+    UiRecords state = r.new_state();
     Menu tmpl;
     tmpl.window.name = "changeclass";
     tmpl.on_esc = "\"scriptMenuResponse\" \"back\" ; ";
     tmpl.items = {row("assault", "Assault", 50, "assault_mp,0"), row("sniper", "Sniper", 80, "sniper_mp,0")};
-    auto built = frontend::build_next_match_menu(state, tmpl, "changeclass");
+    auto built = frontend::build_next_match_menu(state.core, state.stats, state.content.content, tmpl, "changeclass");
     ASSERT_TRUE(built);
     OpenMenu entry;
     entry.name = "changeclass";
     for (const Item& i : built->items) entry.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
     entry.item_slots.resize(built->items.size());
     entry.menu = std::make_shared<const Menu>(std::move(*built));
-    state.open.push_back(std::move(entry));
+    state.core.open.push_back(std::move(entry));
     ui_records_insert(r.world(), std::move(state));
   }
   void focus(std::string_view name) {
-    auto ui = ui_state_mut(r.world());
-    const auto& items = ui.open.back().menu->items;
+    auto ui = menu_records_mut(r.world());
+    const auto& items = ui.core.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) {
-        ui.focus_menu = "changeclass";
-        ui.focus_item = i;
+        ui.core.focus_menu = "changeclass";
+        ui.core.focus_item = i;
         return;
       }
     ADD_FAILURE() << "no item " << name;

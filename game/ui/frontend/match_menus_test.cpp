@@ -67,21 +67,22 @@ const Item* find(const Menu& m, std::string_view name) {
 float canvas_y(const Item& i) { return i.window.rect.y / kK; }
 
 TEST(MatchMenuBuild, OnlyTheSixMenusAreRebuilt) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   const Menu m = tmpl({button("a", "ASSAULT", 100, "assault_mp,0")});
   for (const char* n : {"class", "hq_pause", "team_marinesopfor", "changeclass", "changeclass_marines", "changeclass_opfor"}) {
-    const auto built = build_next_match_menu(ui, m, n);
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n);
     ASSERT_TRUE(built) << n;
     EXPECT_EQ(built->window.name, std::string("next_match|") + n);
     EXPECT_EQ(built->on_open, m.on_open);
   }
-  for (const char* n : {"main_text", "changeclass_axis", "", "Class"}) EXPECT_FALSE(build_next_match_menu(ui, m, n)) << n;
+  for (const char* n : {"main_text", "changeclass_axis", "", "Class"})
+    EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n)) << n;
   EXPECT_EQ(match_menu_kind("team_marinesopfor"), 1);
   EXPECT_EQ(match_menu_kind("changeclass_opfor"), 2);
 }
 
 TEST(MatchMenuBuild, SectionsAndRowSlots) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   struct Case {
     const char* name;
     std::vector<float> ys;  // button rows
@@ -104,7 +105,7 @@ TEST(MatchMenuBuild, SectionsAndRowSlots) {
     if (k.heading) items.push_back(label("@MPUI_CUSTOM_CLASSES", *k.heading));
     // Listed from the bottom up: rows follow y, not the template's order.
     for (std::size_t i = k.ys.size(); i-- > 0;) items.push_back(button("b" + std::to_string(i), "B", k.ys[i], "x"));
-    const auto built = build_next_match_menu(ui, tmpl(items), k.name);
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl(items), k.name);
     ASSERT_TRUE(built) << k.name;
     std::size_t at = 0;
     for (const auto& [name, y] : k.headers) {
@@ -130,13 +131,13 @@ TEST(MatchMenuBuild, SectionsAndRowSlots) {
 }
 
 TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   Item hidden_by_exp = button("", "LATE", 60.3f, "late");
   hidden_by_exp.visible_exp = {ExprInt{0}};
   Item right_hand = button("right", "RIGHT", 70, "r");
   right_hand.window.rect.x = 100;  // not in the left-hand column
   const auto built = build_next_match_menu(
-      ui,
+      ui.core, ui.stats, ui.content.content,
       tmpl({button("", "ONE", 60, "one"), hidden_by_exp, button("lone", "LONE", 200, "lone", false),
             button("two", "TWO", 90, "two"), right_hand, button("Back", "BACK", 120, "back")}),
       "changeclass");
@@ -149,12 +150,13 @@ TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
   EXPECT_EQ(built->items[2].visible_exp, hidden_by_exp.visible_exp);
   EXPECT_NEAR(canvas_y(built->items[3]), 260, 1e-3);
   // No showing left-hand button, or none at all: no menu.
-  EXPECT_FALSE(build_next_match_menu(ui, tmpl({button("a", "A", 50, "a", false), right_hand}), "class"));
-  EXPECT_FALSE(build_next_match_menu(ui, tmpl({}), "class"));
+  EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content,
+                                     tmpl({button("a", "A", 50, "a", false), right_hand}), "class"));
+  EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({}), "class"));
 }
 
 TEST(MatchMenuBuild, DataItemsAndBack) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto data = [](std::string text, drelk::zone::generic::Expression exp) {
     Item i;
     i.window.name = "anything";
@@ -175,10 +177,11 @@ TEST(MatchMenuBuild, DataItemsAndBack) {
   const Item description = data("", {ExprOp{16}, ExprOp{70}, ExprOp{1}, ExprOp{1}});
   const Item map = data("", {ExprOp{16}, ExprOp{56}, ExprString{"mp/mapsTable.csv"}, ExprOp{1}});
   const Item other_table = data("", {ExprOp{16}, ExprOp{56}, ExprString{"mp/mapstable.csv"}, ExprOp{1}});
-  const auto built = build_next_match_menu(
-      ui, tmpl({faction, blank_faction, narrow, button("", "ASSAULT", 50, "assault_mp,0"), game_type, description, map,
-                other_table}),
-      "class");
+  const auto built =
+      build_next_match_menu(ui.core, ui.stats, ui.content.content,
+                            tmpl({faction, blank_faction, narrow, button("", "ASSAULT", 50, "assault_mp,0"), game_type,
+                                  description, map, other_table}),
+                            "class");
   ASSERT_TRUE(built);
   EXPECT_EQ(names(*built), (std::vector<std::string>{"msec_0", "m_faction", "mrow", "m_gametype", "m_gamedesc", "m_map",
                                                      "cac_back"}));
@@ -202,7 +205,7 @@ TEST(MatchMenuBuild, DataItemsAndBack) {
   // A row's text is fixed at build time.
   Item expr_row = button("r", "", 50, "assault_mp,0");
   expr_row.text_exp = {ExprOp{16}, ExprString{"Assault"}, ExprOp{1}};
-  const auto fixed = build_next_match_menu(ui, tmpl({expr_row}), "changeclass");
+  const auto fixed = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({expr_row}), "changeclass");
   ASSERT_TRUE(fixed);
   EXPECT_EQ(find(*fixed, "r")->text, "Assault");
   EXPECT_TRUE(find(*fixed, "r")->text_exp.empty());
@@ -247,7 +250,7 @@ Item faction_item(std::string text, std::optional<std::string> background = std:
   return i;
 }
 
-std::string painted(const UiState& ui, const OpenMenu& e, const MatchMenuCampaign& campaign = {},
+std::string painted(ConstMenuRecords ui, const OpenMenu& e, const MatchMenuCampaign& campaign = {},
                     ScreenMemory* memory = nullptr) {
   ScreenMemory fresh;
   std::vector<draw::DrawCommand> list;
@@ -256,7 +259,7 @@ std::string painted(const UiState& ui, const OpenMenu& e, const MatchMenuCampaig
 }
 
 TEST(MatchMenuPaint, HeaderTexts) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   struct Case {
     const char* word;
     std::vector<Item> data;
@@ -277,7 +280,8 @@ TEST(MatchMenuPaint, HeaderTexts) {
       {"changeclass", {}, {}, {"MATCH", "CHOOSECLASS", "DEFAULTCLASSES"}, {}},
   };
   for (const Case& k : cases) {
-    const auto built = build_next_match_menu(ui, tmpl({button("x", "Options", 50, "x")}), k.word);
+    const auto built =
+        build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), k.word);
     ASSERT_TRUE(built) << k.word;
     Menu m = *built;
     m.items.insert(m.items.end(), k.data.begin(), k.data.end());
@@ -286,7 +290,8 @@ TEST(MatchMenuPaint, HeaderTexts) {
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.word << ": " << t;
   }
   // Another word after the bar draws nothing.
-  Menu m = *build_next_match_menu(ui, tmpl({button("x", "Options", 50, "x")}), "class");
+  Menu m =
+      *build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), "class");
   m.window.name = "next_match|changeclass_axis";
   std::vector<draw::DrawCommand> list;
   ScreenMemory memory;
@@ -295,9 +300,10 @@ TEST(MatchMenuPaint, HeaderTexts) {
 }
 
 TEST(MatchMenuPaint, HiddenSectionHeadersAreDrawnHiddenRowsAreNot) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui, tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
+      ui.core, ui.stats, ui.content.content,
+      tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
       "changeclass");
   ASSERT_TRUE(built);
   OpenMenu e = entry_of(*built, "changeclass");
@@ -313,7 +319,7 @@ TEST(MatchMenuPaint, HiddenSectionHeadersAreDrawnHiddenRowsAreNot) {
 }
 
 TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     std::vector<Item> data;
     const char* focused;  // row text
@@ -329,14 +335,14 @@ TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
   for (const Case& k : cases) {
     std::vector<Item> rows = {button("marines", "Marines", 50, "allies"), button("opfor", "Opfor", 80, "axis"),
                               button("auto", "Auto-Assign", 110, "autoassign")};
-    const auto built = build_next_match_menu(ui, tmpl(rows), "team_marinesopfor");
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl(rows), "team_marinesopfor");
     ASSERT_TRUE(built);
     Menu m = *built;
     m.items.insert(m.items.end(), k.data.begin(), k.data.end());
     const OpenMenu e = entry_of(m, "team_marinesopfor");
-    ui.focus_menu = "team_marinesopfor";
+    ui.core.focus_menu = "team_marinesopfor";
     for (std::size_t i = 0; i < m.items.size(); ++i)
-      if (m.items[i].text == k.focused && m.items[i].item_type == 1) ui.focus_item = i;
+      if (m.items[i].text == k.focused && m.items[i].item_type == 1) ui.core.focus_item = i;
     const std::string letters = painted(ui, e);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << k.focused << ": " << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.focused << ": " << t;
@@ -344,9 +350,9 @@ TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
 }
 
 TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui,
+      ui.core, ui.stats, ui.content.content,
       tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),
             button("sniper", "Sniper", 80, "sniper_mp,0"), button("back_row", "Nothing", 110, "back")}),
       "changeclass");
@@ -362,18 +368,18 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
   // First opening, nothing focused: the first row with a response.
   painted(ui, e, {}, &memory);
   EXPECT_EQ(class_response_of(memory, 0), std::nullopt);
-  ui.focus_menu = "changeclass";
-  ui.focus_item = index_of("sniper");
+  ui.core.focus_menu = "changeclass";
+  ui.core.focus_item = index_of("sniper");
   painted(ui, e, {}, &memory);
   EXPECT_EQ(class_response_of(memory, 0), "sniper_mp");
   // The back row and the Back button feed nothing; the stored class stays.
   for (const char* other : {"back_row", "cac_back"}) {
-    ui.focus_item = index_of(other);
+    ui.core.focus_item = index_of(other);
     painted(ui, e, {}, &memory);
     EXPECT_EQ(class_response_of(memory, 0), "sniper_mp") << other;
   }
   // Another opening with no focus still shows it.
-  ui.focus_menu.reset();
+  ui.core.focus_menu.reset();
   painted(ui, e, {}, &memory);
   EXPECT_EQ(class_response_of(memory, 0), "sniper_mp");
 }
@@ -381,9 +387,9 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
 // In split screen each player's class panel follows that player's own focus:
 // one player's hover never changes what another player's panel shows.
 TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui,
+      ui.core, ui.stats, ui.content.content,
       tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),
             button("sniper", "Sniper", 80, "sniper_mp,0")}),
       "changeclass");
@@ -407,12 +413,12 @@ TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
       {0, std::nullopt, "sniper_mp", "assault_mp"},
   };
   for (const Step& s : steps) {
-    ui.active_slot = s.player;
+    ui.local.active_slot = s.player;
     if (s.focus) {
-      ui.focus_menu = "changeclass";
-      ui.focus_item = *s.focus;
+      ui.core.focus_menu = "changeclass";
+      ui.core.focus_item = *s.focus;
     } else {
-      ui.focus_menu.reset();
+      ui.core.focus_menu.reset();
     }
     painted(ui, e, {}, &memory);
     EXPECT_EQ(class_response_of(memory, 0), s.player0) << "after player " << s.player + 1;

@@ -55,33 +55,36 @@ void box_square(NextCanvas& c, const NextRect& r, float scale) {
   next_draw_nine_slice(c, r, "next:panels/box_square", 130, 126, 30, scale, kWhite);
 }
 
-std::string attachment_display_name(const UiState& ui, std::string_view attachment) {
-  const std::string key = ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, attachment, 3);
+std::string attachment_display_name(const assets::ContentHandle& content, std::string_view attachment) {
+  const std::string key = ui_table_lookup(*content, "mp/attachmenttable.csv", 4, attachment, 3);
   if (key.empty()) return std::string(attachment);
-  return localize_text(*ui.content, key.starts_with('@') ? key : "@" + key);
+  return localize_text(*content, key.starts_with('@') ? key : "@" + key);
 }
 
 std::string_view weapon_name_of(std::string_view spec) { return spec.substr(0, spec.find(':')); }
 
 }  // namespace
 
-std::optional<std::string> next_item_text(const UiState& ui, const OpenMenu& entry, std::string_view name) {
+std::optional<std::string> next_item_text(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content, const BrowserView& browser,
+                                          const OpenMenu& entry, std::string_view name) {
   if (!entry.menu) return std::nullopt;
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].window.name != name || !menu_item_visible(ui, entry, i)) continue;
-    std::string text = menu_item_text_expr(ui, items[i]);
+    if (items[i].window.name != name || !menu_item_visible(core, stats, content, browser, entry, i)) continue;
+    std::string text = menu_item_text_expr(core, stats, content, items[i]);
     if (text.empty()) return std::nullopt;
     return text;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> team_emblem_for_name(const UiState& ui, const std::vector<Item>& items,
+std::optional<std::string> team_emblem_for_name(const MenuCore& core, const StatsStore& stats,
+                                                const assets::ContentHandle& content, const std::vector<Item>& items,
                                                 std::string_view team) {
   const Item* faction = nullptr;
   for (const Item& item : items)
-    if (item.window.name == "m_faction" && base::iequals(menu_item_text_expr(ui, item), team)) {
+    if (item.window.name == "m_faction" && base::iequals(menu_item_text_expr(core, stats, content, item), team)) {
       faction = &item;
       break;
     }
@@ -91,7 +94,7 @@ std::optional<std::string> team_emblem_for_name(const UiState& ui, const std::ve
     if (e.team == lower) return std::string(e.image);
   std::string image;
   if (!faction->material_exp.empty()) {
-    StateContext ctx(ui);
+    StateContext ctx(core, stats, content);
     image = expr::menu_value_to_string(expr::evaluate(faction->material_exp, ctx));
   } else if (faction->window.background) {
     image = *faction->window.background;
@@ -100,8 +103,10 @@ std::optional<std::string> team_emblem_for_name(const UiState& ui, const std::ve
   return image;
 }
 
-std::optional<camos::ClassLoadout> class_summary_for_response(const UiState& ui, std::string_view response) {
-  return camos::class_loadout_by_name(ui, response);
+std::optional<camos::ClassLoadout> class_summary_for_response(const MenuCore& core, const StatsStore& stats,
+                                                              const assets::ContentHandle& content,
+                                                              std::string_view response) {
+  return camos::class_loadout_by_name(core, stats, content, response);
 }
 
 std::optional<std::string_view> camo_chip_label(std::uint32_t camo) {
@@ -119,12 +124,12 @@ std::optional<std::string_view> camo_chip_label(std::uint32_t camo) {
   }
 }
 
-std::vector<Chip> next_weapon_attachment_chips(const UiState& ui, const camos::ClassWeapon& weapon) {
+std::vector<Chip> next_weapon_attachment_chips(const assets::ContentHandle& content, const camos::ClassWeapon& weapon) {
   std::vector<Chip> out;
   const std::string_view spec = weapon.spec;
   if (const std::size_t colon = spec.find(':'); colon != std::string_view::npos)
     for (std::string_view piece : dev::split_attachment_list(spec.substr(colon + 1)))
-      out.push_back({attachment_display_name(ui, piece), false});
+      out.push_back({attachment_display_name(content, piece), false});
   if (loadout::weapon_has_irlaser(spec)) out.push_back({"IR Laser", false});
   if (auto camo = camo_chip_label(weapon.camo)) out.push_back({std::string(*camo), true});
   return out;
@@ -152,18 +157,21 @@ float next_draw_attachment_chips(NextCanvas& c, float x0, float y0, float right,
   return o + 32;
 }
 
-void next_draw_team_panel(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::string_view team, bool own) {
+void next_draw_team_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                          const assets::ContentHandle& content, const OpenMenu& entry, std::string_view team,
+                          bool own) {
   next_draw_frame_panel(c, kTeamPanel, 84, 1);
   next_draw_text(c, 870, 228, kCaption, own ? "Your team" : "Join", kAccent, Align::Left);
   next_draw_text(c, 870, 252, kPanelTitle, team, kText, Align::Left);
   if (entry.menu)
-    if (auto emblem = team_emblem_for_name(ui, entry.menu->items, team))
+    if (auto emblem = team_emblem_for_name(core, stats, content, entry.menu->items, team))
       next_draw_image(c, {1115, 382, 420, 420}, *emblem, kWhite);
 }
 
-void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::string_view title,
-                           std::optional<std::string_view> map_text, std::optional<std::string_view> team_text,
-                           bool campaign_running, bool show_map) {
+void next_draw_match_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                           const assets::ContentHandle& content, const BrowserView& browser, const OpenMenu& entry,
+                           std::string_view title, std::optional<std::string_view> map_text,
+                           std::optional<std::string_view> team_text, bool campaign_running, bool show_map) {
   next_draw_frame_panel(c, kTeamPanel, 84, 1);
   next_draw_text(c, 870, 228, kCaption, campaign_running ? "Mission" : "Game type", kAccent, Align::Left);
   // A long title ("Search and Destroy") is set smaller rather than run into the map box.
@@ -174,11 +182,13 @@ void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& ent
     if (width > kRoom) title_style.size *= kRoom / width;
   }
   next_draw_text(c, 870, 252, title_style, title, kText, Align::Left);
-  const std::string description = campaign_running ? std::string() : next_item_text(ui, entry, "m_gamedesc").value_or("");
+  const std::string description = campaign_running
+                                      ? std::string()
+                                      : next_item_text(core, stats, content, browser, entry, "m_gamedesc").value_or("");
   next_draw_wrapped_text(c, 870, 328, 490, kDescription, description, kMuted, 1.3f);
   if (show_map) {
-    std::string map = dvar_get(ui, "mapname");
-    if (map.empty()) map = dvar_get(ui, "ui_mapname");
+    std::string map = dvar_get(core, "mapname");
+    if (map.empty()) map = dvar_get(core, "ui_mapname");
     const NextRect box{1400, 236, 380, 380};
     next_draw_solid(c, box, kMapFill);
     if (!campaign_running && !map.empty()) next_draw_image(c, box, draw::map_picture(draw::kCompassMapPicture, map), kWhite);
@@ -193,7 +203,7 @@ void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& ent
   next_draw_image_region(c, {930, 722, 790, 14}, "next:panels/divider", {0.33898306f, 0, 0.66101694f, 1}, kWhite);
   next_draw_image_region(c, {1720, 722, 60, 14}, "next:panels/divider", {0.66101694f, 0, 1, 1}, kWhite);
   if (entry.menu)
-    if (auto emblem = team_emblem_for_name(ui, entry.menu->items, *team_text)) {
+    if (auto emblem = team_emblem_for_name(core, stats, content, entry.menu->items, *team_text)) {
       box_square(c, {870, 752, 140, 140}, 1);
       next_draw_image(c, {880, 762, 120, 120}, *emblem, kWhite);
     }
@@ -205,7 +215,7 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
                            std::uint32_t id_base) {
   const float x = rect.x + 44, y = rect.y, cw = rect.w - 88;
   next_draw_frame_panel(c, rect, 84, 1);
-  const std::optional<camos::ClassLoadout> summary = class_summary_for_response(c.ui, response);
+  const std::optional<camos::ClassLoadout> summary = class_summary_for_response(c.core, c.stats, c.content, response);
   if (!summary) return;
   next_draw_text(c, x, y + 36, kCaption, caption, kAccent, Align::Left);
   next_draw_text(c, x, y + 60, kPanelTitle, summary->name, kText, Align::Left);
@@ -216,18 +226,19 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
     const camos::ClassWeapon& primary = summary->weapons[0];
     next_draw_text(c, x, t, kCaption, "Primary", kMuted, Align::Left);
     next_draw_text(c, x, t + 22, kPrimaryName, primary.display_name, kText, Align::Left);
-    const float d = next_draw_attachment_chips(c, x, t + 72, x + 0.46f * cw, next_weapon_attachment_chips(c.ui, primary));
+    const float d =
+        next_draw_attachment_chips(c, x, t + 72, x + 0.46f * cw, next_weapon_attachment_chips(c.content, primary));
     next_draw_weapon_bars(c, x, t + 84 + d, 0.42f * cw, primary.spec, std::nullopt);
     next_draw_preview(c, {x + 0.46f * cw, t + 10, 0.54f * cw, 0.27f * cw}, id_base + 1, primary.spec, primary.camo,
-                      next_item_display_info(c.ui, weapon_name_of(primary.spec)).image);
+                      next_item_display_info(c.content, weapon_name_of(primary.spec)).image);
     t += std::max(d, 32.0f) + 218;
     if (summary->weapons.size() > 1) {
       const camos::ClassWeapon& secondary = summary->weapons[1];
       next_draw_text(c, x, t, kCaption, "Secondary", kMuted, Align::Left);
       next_draw_text(c, x, t + 22, kSecondaryName, secondary.display_name, kText, Align::Left);
-      next_draw_attachment_chips(c, x, t + 64, x + 0.5f * cw, next_weapon_attachment_chips(c.ui, secondary));
+      next_draw_attachment_chips(c, x, t + 64, x + 0.5f * cw, next_weapon_attachment_chips(c.content, secondary));
       next_draw_preview(c, {x + 0.62f * cw, t, 0.3f * cw, 0.15f * cw}, id_base + 3, secondary.spec, secondary.camo,
-                        next_item_display_info(c.ui, weapon_name_of(secondary.spec)).image);
+                        next_item_display_info(c.content, weapon_name_of(secondary.spec)).image);
       t += 130;
     }
   }
@@ -252,7 +263,7 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
     // An empty slot names no item: a look-up of the empty reference would
     // find any table row whose name cell is empty.
     if (tiles[i].reference.empty()) continue;
-    const ItemDisplay info = next_item_display_info(c.ui, tiles[i].reference);
+    const ItemDisplay info = next_item_display_info(c.content, tiles[i].reference);
     if (!info.image.empty()) {
       box_square(c, {X, b + 20, 84, 84}, 0.6461539f);
       next_draw_image(c, {X + 6, b + 26, 72, 72}, info.image, kWhite);

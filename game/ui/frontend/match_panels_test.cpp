@@ -45,7 +45,7 @@ OpenMenu entry_of(std::vector<Item> items) {
 }
 
 TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   Item hidden_by_exp = text_item("m_gamedesc", "By expression");
   hidden_by_exp.visible_exp = {ExprInt{0}};
   struct Case {
@@ -59,14 +59,17 @@ TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
       {{text_item("M_gamedesc", "Case")}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const Case& k : cases) EXPECT_EQ(next_item_text(ui, entry_of(k.items), "m_gamedesc"), k.text);
+  for (const Case& k : cases)
+    EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of(k.items), "m_gamedesc"),
+              k.text);
   Item expr = text_item("m_gametype", "literal");
   expr.text_exp = {ExprOp{16}, ExprString{"Evaluated"}, ExprOp{1}};
-  EXPECT_EQ(next_item_text(ui, entry_of({expr}), "m_gametype"), "Evaluated");
+  EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of({expr}), "m_gametype"),
+            "Evaluated");
 }
 
 TEST(MatchPanels, TeamEmblems) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   auto faction = [](std::string text, std::optional<std::string> background) {
     Item i = text_item("m_faction", std::move(text));
     i.window.background = std::move(background);
@@ -86,11 +89,12 @@ TEST(MatchPanels, TeamEmblems) {
       {"Nobody", std::nullopt},
       {"Opfor", std::nullopt},  // no "m_faction" item of that name
   };
-  for (const Case& k : cases) EXPECT_EQ(team_emblem_for_name(ui, items, k.team), k.emblem) << k.team;
+  for (const Case& k : cases)
+    EXPECT_EQ(team_emblem_for_name(ui.core, ui.stats, ui.content.content, items, k.team), k.emblem) << k.team;
 }
 
 TEST(MatchPanels, WeaponChips) {
-  const UiState ui = fixed_font_state();
+  const UiRecords ui = fixed_font_state();
   struct Case {
     std::string spec;
     std::uint32_t camo;
@@ -103,7 +107,7 @@ TEST(MatchPanels, WeaponChips) {
       {"m4:", 0, {}},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(next_weapon_attachment_chips(ui, {k.spec, "M4", k.camo, std::nullopt}), k.chips)
+    EXPECT_EQ(next_weapon_attachment_chips(ui.content.content, {k.spec, "M4", k.camo, std::nullopt}), k.chips)
         << k.spec << " " << k.camo;
   for (auto [camo, label] : {std::pair<std::uint32_t, const char*>{1, "Desert"}, {6, "Gold"}, {200, "Platinum"},
                              {201, "Diamond"}, {299, "Camo"}, {300, "Custom Camo"}})
@@ -112,9 +116,9 @@ TEST(MatchPanels, WeaponChips) {
 }
 
 TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const std::vector<Chip> three = {{"aaaa", false}, {"bbbb", false}, {"cccc", true}};
   const float w = next_text_size(c, {18, 0.02f, 0, false}, "aaaa") + 24;
   EXPECT_FLOAT_EQ(next_draw_attachment_chips(c, 0, 0, 1000, {}), 0);
@@ -125,8 +129,8 @@ TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
 }
 
 TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
-  UiState ui = fixed_font_state();
-  dvar_set(ui, "mapname", "mp_drillyard");
+  UiRecords ui = fixed_font_state();
+  dvar_set(ui.core, ui.stats, "mapname", "mp_drillyard");
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Kill the other team."), text_item("m_faction", "Marines")});
   struct Case {
     bool campaign;
@@ -140,8 +144,9 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
   };
   for (const Case& k : cases) {
     std::vector<draw::DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
-    next_draw_match_panel(c, ui, e, "Team Deathmatch", "Drill Yard", k.team, k.campaign);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
+    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, "Team Deathmatch", "Drill Yard",
+                          k.team, k.campaign);
     const std::string letters = joined_letters(list);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << t;
@@ -152,13 +157,14 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
 
 // Every mode's name stands clear of the map box (canvas x 1400 on).
 TEST(MatchPanels, ALongModeNameStaysLeftOfTheMapBox) {
-  UiState ui = fixed_font_state();
-  dvar_set(ui, "mapname", "mp_drillyard");
+  UiRecords ui = fixed_font_state();
+  dvar_set(ui.core, ui.stats, "mapname", "mp_drillyard");
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Plant the bomb.")});
   for (const char* mode : {"Team Deathmatch", "Search and Destroy", "Headquarters", "Free-for-all"}) {
     std::vector<draw::DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
-    next_draw_match_panel(c, ui, e, mode, "Drill Yard", std::nullopt, false);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
+    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, mode, "Drill Yard", std::nullopt,
+                          false);
     const std::string upper = base::to_ascii_upper(mode);
     bool seen = false;
     for (const auto& d : list)
@@ -182,7 +188,7 @@ TEST(MatchPanels, ClassPanelTilesEveryPerkSlotInItsPlace) {
           {"152", "", "", "", "flash_grenade"},
           {"160", "", "", "EMPTY_NAME", ""}});  // a row whose name cell is empty
   content->localized["EMPTY_NAME"] = "Nameless";
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   ui.stats.stats[201] = 30;
   struct Case {
     const char* name;
@@ -197,7 +203,7 @@ TEST(MatchPanels, ClassPanelTilesEveryPerkSlotInItsPlace) {
     for (std::int32_t stat : {205, 206, 207, 208}) ui.stats.stats.erase(stat);
     for (auto [stat, v] : c.perks) ui.stats.stats[stat] = v;
     std::vector<draw::DrawCommand> list;
-    NextCanvas canvas = next_canvas(ui, list, 1920, 1080);
+    NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_class_panel(canvas, {826, 192, 998, 780}, "custom1", "Custom class", 200);
     const std::string letters = joined_letters(list);
     for (const auto& t : c.labels) EXPECT_TRUE(drew_letters(letters, t)) << c.name << ": " << t;

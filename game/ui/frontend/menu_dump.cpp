@@ -13,8 +13,8 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/popup.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -22,9 +22,10 @@ namespace {
 namespace gen = drelk::zone::generic;
 
 // The text a button shows: its text expression's value, else its text.
-std::string display_text(const UiState& ui, const gen::Item& item) {
+std::string display_text(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         const gen::Item& item) {
   if (item.text_exp.empty()) return item.text;
-  StateContext ctx(ui);
+  StateContext ctx(core, stats, content);
   return expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
 }
 
@@ -39,20 +40,21 @@ std::string token_text(const gen::ExprEntry& e) {
 
 }  // namespace
 
-std::vector<std::string> dump_popup_lines(const UiState& ui) {
+std::vector<std::string> dump_popup_lines(const MenuCore& core, const StatsStore& stats,
+                                          const assets::ContentHandle& content) {
   std::vector<std::string> out;
-  if (!ui.content) return out;
+  if (!content) return out;
   std::vector<std::string> names;
-  for (const auto& [name, menu] : ui.content->menus) names.push_back(name);
+  for (const auto& [name, menu] : content->menus) names.push_back(name);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const Menu& menu = *ui.content->menus.at(name);
+    const Menu& menu = *content->menus.at(name);
     if (menu.full_screen) continue;
     std::vector<const gen::Item*> buttons;
     for (const auto& item : menu.items)
       if (next_popup_button(item)) buttons.push_back(&item);
     std::vector<std::string> texts;
-    for (const auto* b : buttons) texts.push_back(display_text(ui, *b));
+    for (const auto* b : buttons) texts.push_back(display_text(core, stats, content, *b));
     const std::string joined = fmt::format("{}", fmt::join(texts, " | "));
     if (next_popup_eligible(menu)) {
       if (std::any_of(buttons.begin(), buttons.end(), [](const gen::Item* b) { return !centred(*b); }))
@@ -68,26 +70,28 @@ std::vector<std::string> dump_popup_lines(const UiState& ui) {
   return out;
 }
 
-std::string dump_top_key(const UiState& ui) {
-  if (ui.open.empty() || !ui.open.back().menu) return {};
-  return fmt::format("{}#{}", ui.open.back().name, ui.open.back().menu->items.size());
+std::string dump_top_key(const MenuCore& core) {
+  if (core.open.empty() || !core.open.back().menu) return {};
+  return fmt::format("{}#{}", core.open.back().name, core.open.back().menu->items.size());
 }
 
-std::vector<std::string> dump_menu_lines(const UiState& ui) {
+std::vector<std::string> dump_menu_lines(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const BrowserView& browser) {
   std::vector<std::string> out;
-  if (ui.open.empty() || !ui.open.back().menu) return out;
-  const OpenMenu& top = ui.open.back();
+  if (core.open.empty() || !core.open.back().menu) return out;
+  const OpenMenu& top = core.open.back();
   const Menu& menu = *top.menu;
   out.push_back(fmt::format("UIDUMP menu {} (window {}) onOpen {} onEsc {}", top.name, menu.window.name,
                             base::debug_quote(menu.on_open), base::debug_quote(menu.on_esc)));
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     const gen::Item& item = menu.items[i];
     const auto& r = item.window.rect;
-    const std::string shown = localize_text(*ui.content, display_text(ui, item));
-    out.push_back(fmt::format("UIDUMP {:>3} ty {:>2} {} [{:.0f},{:.0f} {:.0f}x{:.0f} a{}/{}] text {} shown {} action {} focus {}",
-                              i, item.item_type, base::debug_quote(item.window.name), r.x, r.y, r.w, r.h, r.horz_align,
-                              r.vert_align, base::debug_quote(shown), menu_item_visible(ui, top, i) ? "true" : "false",
-                              base::debug_quote(item.action), base::debug_quote(item.on_focus)));
+    const std::string shown = localize_text(*content, display_text(core, stats, content, item));
+    out.push_back(fmt::format(
+        "UIDUMP {:>3} ty {:>2} {} [{:.0f},{:.0f} {:.0f}x{:.0f} a{}/{}] text {} shown {} action {} focus {}", i,
+        item.item_type, base::debug_quote(item.window.name), r.x, r.y, r.w, r.h, r.horz_align, r.vert_align,
+        base::debug_quote(shown), menu_item_visible(core, stats, content, browser, top, i) ? "true" : "false",
+        base::debug_quote(item.action), base::debug_quote(item.on_focus)));
     if (!item.visible_exp.empty()) {
       std::vector<std::string> tokens;
       for (const auto& e : item.visible_exp) tokens.push_back(token_text(e));
@@ -99,16 +103,18 @@ std::vector<std::string> dump_menu_lines(const UiState& ui) {
 }
 
 void ui_dump_menus(eng::World& world) {
-  const auto ui = try_ui_state(world);
-  if (!ui) return;
+  if (!ui_records_present(world)) return;
+  const MenuCore& core = world.resource<MenuCore>();
+  const StatsStore& stats = world.resource<StatsStore>();
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
   auto& remembered = world.local<std::string>();
   if (remembered.empty())
-    for (const std::string& line : dump_popup_lines(*ui))
+    for (const std::string& line : dump_popup_lines(core, stats, content))
       eng::log::log_to(eng::log::Level::Info, "tarnwick::ui::next::popup", "{}", line);
-  const std::string key = dump_top_key(*ui);
+  const std::string key = dump_top_key(core);
   if (key.empty() || key == remembered) return;
   remembered = key;
-  for (const std::string& line : dump_menu_lines(*ui))
+  for (const std::string& line : dump_menu_lines(core, stats, content, world.resource<BrowserView>()))
     eng::log::log_to(eng::log::Level::Info, "tarnwick::ui::next", "{}", line);
 }
 

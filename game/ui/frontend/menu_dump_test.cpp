@@ -41,16 +41,16 @@ TEST(MenuDump, PopupLinesForTheLoadedMenus) {
   auto full = std::make_shared<Menu>(*menu("e_full", {button("Go", 100, 200, 1), slider}));
   full->full_screen = true;
   content->menus["e_full"] = full;
-  UiState ui = testing_support::fixed_font_state(content);
+  UiRecords ui = testing_support::fixed_font_state(content);
   const std::vector<std::string> expected = {"UIDUMP popup+ b_left: Yes | No",
                                              "UIDUMP popup? c_slider (1 buttons, other types [10]): Apply"};
-  EXPECT_EQ(dump_popup_lines(ui), expected);
+  EXPECT_EQ(dump_popup_lines(ui.core, ui.stats, ui.content.content), expected);
 }
 
 TEST(MenuDump, TopKeyAndItemLines) {
   auto content = std::make_shared<UiContent>();
-  UiState ui = testing_support::fixed_font_state(content);
-  EXPECT_EQ(dump_top_key(ui), "");
+  UiRecords ui = testing_support::fixed_font_state(content);
+  EXPECT_EQ(dump_top_key(ui.core), "");
   OpenMenu first;
   first.name = "main_text";
   gen::Item b = button("Start", 20.4f, 100, 1);
@@ -60,9 +60,9 @@ TEST(MenuDump, TopKeyAndItemLines) {
   first.menu = menu("main_window", {b});
   first.item_visible = {true};
   first.item_slots.resize(1);
-  ui.open.push_back(first);
-  EXPECT_EQ(dump_top_key(ui), "main_text#1");
-  const auto lines = dump_menu_lines(ui);
+  ui.core.open.push_back(first);
+  EXPECT_EQ(dump_top_key(ui.core), "main_text#1");
+  const auto lines = dump_menu_lines(ui.core, ui.stats, ui.content.content, ui.browser);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "UIDUMP menu main_text (window main_window) onOpen \"\" onEsc \"\"");
   EXPECT_TRUE(lines[1].starts_with("UIDUMP   0 ty  1 \"b\" [20,100 120x20 a1/1] text \"Start\" shown ")) << lines[1];
@@ -71,10 +71,10 @@ TEST(MenuDump, TopKeyAndItemLines) {
   // A second menu on top has another key; the same menu with another item count too.
   OpenMenu second = first;
   second.name = "popmenu_quit";
-  ui.open.push_back(second);
-  EXPECT_EQ(dump_top_key(ui), "popmenu_quit#1");
-  ui.open.pop_back();
-  EXPECT_EQ(dump_top_key(ui), "main_text#1");
+  ui.core.open.push_back(second);
+  EXPECT_EQ(dump_top_key(ui.core), "popmenu_quit#1");
+  ui.core.open.pop_back();
+  EXPECT_EQ(dump_top_key(ui.core), "main_text#1");
 }
 
 }  // namespace

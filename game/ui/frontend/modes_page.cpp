@@ -22,17 +22,18 @@ void draw_mode_icon(NextCanvas& c, const ModeDescription& info, float cx, float 
 
 }  // namespace
 
-void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_modes(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const LobbyState& lobby_state, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_modes") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_solid(c, next_visible_area(c), kShade);
   next_draw_standard_header(c, "Private Match", "Game Type");
   next_draw_section_header(c, 96, 192, 560, "Game type", 1u);
 
-  const std::vector<ModeEntry> modes = lobby_mode_names(ui.lobby, ui.lobby.third_person_offered);
-  const std::uint8_t current = lobby::lobby_selected_mode(ui.lobby);
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::vector<ModeEntry> modes = lobby_mode_names(lobby_state, lobby_state.third_person_offered);
+  const std::uint8_t current = lobby::lobby_selected_mode(lobby_state);
+  const std::optional<std::string_view> focused = next_focused_name(core, entry);
   const ModeEntry* shown = nullptr;
   for (const ModeEntry& m : modes)
     if (m.index == current) shown = &m;
@@ -56,9 +57,9 @@ void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, floa
       next_draw_image_region(c, {e - 64.257f, y + 14.2f, 28.514f, 21.6f}, kIcons, next_atlas_cell(kIcons, 8), kAccent);
   }
   const float n = static_cast<float>(modes.size());
-  if (!lobby::lobby_settings_locked(ui.lobby)) {
+  if (!lobby::lobby_settings_locked(lobby_state)) {
     next_draw_label_divider(c, 96, 256 + 54 * n, 560, "Options");
-    next_draw_tick_row(c, {96, 290 + 54 * n, 560, 50}, "Hardcore", ui.lobby.hardcore ? "On" : "Off",
+    next_draw_tick_row(c, {96, 290 + 54 * n, 560, 50}, "Hardcore", lobby_state.hardcore ? "On" : "Off",
                        focused == std::optional<std::string_view>("mode_hardcore"));
   }
   if (shown) {
@@ -69,7 +70,7 @@ void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, floa
     next_draw_wrapped_text(c, 874, 504, 902, {22, 0, 0, false}, info.text, kMuted, 1.3f);
     const NextTextStyle note{19, 0.02f, 0, false};
     if (!shown->available) next_draw_text(c, 874, 580, note, "Not available online yet.", kDim, Align::Left);
-    else if (ui.lobby.hardcore)
+    else if (lobby_state.hardcore)
       next_draw_text(c, 874, 580, note, "Hardcore: a minimal HUD and less health.", kAmber, Align::Left);
   }
   const std::array<Prompt, 2> prompts{{{0, "Select"}, {1, "Back"}}};

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
-void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_modes(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const LobbyState& lobby_state, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list);
 
 }  // namespace ui::frontend

@@ -44,7 +44,7 @@ std::shared_ptr<const Menu> menu(std::string name, std::vector<gen::Item> items)
 // The base game's menus the pages are made from: the class list, a class
 // menu (whose first left-hand row also shapes the lobby), a weapon popup,
 // the campaign menu and the profile chooser.
-UiState content_state(std::string_view style) {
+UiRecords content_state(std::string_view style) {
   auto content = std::make_shared<UiContent>();
   content->menus["pc_cac_popup"] = menu("pc_cac_popup", {button("Class 1", "\"open\" \"menu_cac_assault\"", 10, 40)});
   content->menus["menu_cac_assault"] =
@@ -63,9 +63,9 @@ UiState content_state(std::string_view style) {
                                            button("@MPUI_MUTE_PLAYERS", "\"open\" \"x\"", -300, 108, 2),
                                            button("@MENU_LEAVE_GAME", "\"open\" \"popup_leavegame\"", -300, 132, 2)});
   content->menus["team_marinesopfor"] = menu("team_marinesopfor", {button("Marines", assault, 10, 60)});
-  UiState ui = ui_state_new(std::move(content), {}, {});
-  dvar_set(ui, "ui_menustyle", style);
-  ui.lobby = lobby::lobby_initial();
+  UiRecords ui = ui_records_new(std::move(content), {}, {});
+  dvar_set(ui.core, ui.stats, "ui_menustyle", style);
+  ui.lobby.lobby = lobby::lobby_initial();
   return ui;
 }
 
@@ -98,75 +98,75 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
       {"classic", "popup_leavegame", "popup_leavegame"},
   };
   for (const Case& c : cases) {
-    UiState ui = content_state(c.style);
+    UiRecords ui = content_state(c.style);
     menu_open(ui, c.open);
     if (!*c.menu) {
-      EXPECT_TRUE(ui.open.empty()) << c.style << " " << c.open;
+      EXPECT_TRUE(ui.core.open.empty()) << c.style << " " << c.open;
       continue;
     }
-    ASSERT_EQ(ui.open.size(), 1u) << c.style << " " << c.open;
-    EXPECT_EQ(ui.open.back().menu->window.name, c.menu) << c.style << " " << c.open;
+    ASSERT_EQ(ui.core.open.size(), 1u) << c.style << " " << c.open;
+    EXPECT_EQ(ui.core.open.back().menu->window.name, c.menu) << c.style << " " << c.open;
     // The stack keeps the name that was asked for.
-    EXPECT_EQ(ui.open.back().name, base::to_ascii_lower(c.open)) << c.style << " " << c.open;
+    EXPECT_EQ(ui.core.open.back().name, base::to_ascii_lower(c.open)) << c.style << " " << c.open;
   }
 }
 
 TEST(OpenInPlace, ChoicePopupsOverTheClassEditorBecomeChoiceScreens) {
-  UiState ui = content_state("modern");
+  UiRecords ui = content_state("modern");
   menu_open(ui, "popup_cac_primary");
   // No class editor open: the small popup is restyled as any other.
-  EXPECT_EQ(ui.open.back().menu->window.name, "next_popup|popup_cac_primary");
+  EXPECT_EQ(ui.core.open.back().menu->window.name, "next_popup|popup_cac_primary");
   menu_close(ui, "popup_cac_primary");
   menu_open(ui, "pc_cac_popup");
-  menu_run_script(ui, ui.open.back().menu->items.front().action, "pc_cac_popup");
-  ASSERT_EQ(ui.open.back().menu->window.name, "next_cac_edit");
-  menu_run_script(ui, ui.open.back().menu->items.front().action, "menu_cac_assault");
-  EXPECT_TRUE(ui.open.back().menu->window.name.starts_with("next_pick|")) << ui.open.back().menu->window.name;
-  EXPECT_EQ(ui.open.back().name, "popup_cac_primary");
+  menu_run_script(ui, ui.core.open.back().menu->items.front().action, "pc_cac_popup");
+  ASSERT_EQ(ui.core.open.back().menu->window.name, "next_cac_edit");
+  menu_run_script(ui, ui.core.open.back().menu->items.front().action, "menu_cac_assault");
+  EXPECT_TRUE(ui.core.open.back().menu->window.name.starts_with("next_pick|")) << ui.core.open.back().menu->window.name;
+  EXPECT_EQ(ui.core.open.back().name, "popup_cac_primary");
 }
 
 TEST(OpenInPlace, OpeningTimesOfTheLobbyAndClassPages) {
-  UiState ui = content_state("modern");
-  EXPECT_EQ(ui.next_opened.lobby, INT64_MIN);
+  UiRecords ui = content_state("modern");
+  EXPECT_EQ(ui.front_end.next_opened.lobby, INT64_MIN);
   menu_open(ui, "private_match");
-  const std::int64_t first = ui.next_opened.lobby;
+  const std::int64_t first = ui.front_end.next_opened.lobby;
   EXPECT_NE(first, INT64_MIN);
   // A refresh in place keeps the first time, so the page does not fade in again.
-  ui.next_opened.lobby = first - 5000;
+  ui.front_end.next_opened.lobby = first - 5000;
   lobby::lobby_refresh_menu(ui);
-  EXPECT_EQ(ui.open.back().menu->window.name, "next_lobby");
-  EXPECT_EQ(ui.next_opened.lobby, first - 5000);
+  EXPECT_EQ(ui.core.open.back().menu->window.name, "next_lobby");
+  EXPECT_EQ(ui.front_end.next_opened.lobby, first - 5000);
   menu_open(ui, "menu_cac_assault");
-  EXPECT_NE(ui.next_opened.cac_edit, INT64_MIN);
+  EXPECT_NE(ui.front_end.next_opened.cac_edit, INT64_MIN);
 }
 
 TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
-  UiState ui = testing_support::fixed_font_state();
-  dvar_set(ui, "ui_menustyle", "modern");
+  UiRecords ui = testing_support::fixed_font_state();
+  dvar_set(ui.core, ui.stats, "ui_menustyle", "modern");
   menu_open(ui, "next_modes");
-  ASSERT_EQ(ui.open.size(), 1u);
+  ASSERT_EQ(ui.core.open.size(), 1u);
   std::vector<draw::DrawCommand> list;
-  draw_next_modes(ui, ui.open.back(), 1920, 1080, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, ui.core.open.back(), 1920, 1080, list);
   std::string letters = testing_support::joined_letters(list);
   for (const char* label : {"TeamDeathmatch", "Free-for-all", "Domination", "Sabotage", "GAMETYPE", "Hardcore", "Off"})
     EXPECT_TRUE(testing_support::drew_letters(letters, label)) << label;
   // The panel shows the lobby's current mode until a row is focused.
   EXPECT_TRUE(testing_support::drew_letters(letters, mode_description("Team Deathmatch").text));
-  ui.focus_menu = ui.open.back().name;
-  ui.focus_item = 2;  // the third row, Domination
-  ui.lobby.hardcore = true;
+  ui.core.focus_menu = ui.core.open.back().name;
+  ui.core.focus_item = 2;  // the third row, Domination
+  ui.lobby.lobby.hardcore = true;
   list.clear();
-  draw_next_modes(ui, ui.open.back(), 1920, 1080, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, ui.core.open.back(), 1920, 1080, list);
   letters = testing_support::joined_letters(list);
   EXPECT_TRUE(testing_support::drew_letters(letters, mode_description("Domination").text));
   EXPECT_TRUE(testing_support::drew_letters(letters, "Hardcore: a minimal HUD and less health."));
   // Menus with pages of their own are left alone.
-  OpenMenu other = ui.open.back();
+  OpenMenu other = ui.core.open.back();
   auto m = std::make_shared<Menu>(*other.menu);
   m->window.name = "next_lobby";
   other.menu = m;
   list.clear();
-  draw_next_modes(ui, other, 1920, 1080, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, other, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

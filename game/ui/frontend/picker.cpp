@@ -61,11 +61,12 @@ std::optional<std::string> word_after(std::string_view script, std::string_view 
 
 }  // namespace
 
-bool is_picker_choice(const UiState& ui, const Item& item) {
+bool is_picker_choice(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Item& item) {
   if (item.item_type != kButton && item.item_type != kMultiChoice) return false;
   if (base::iequals(item.window.name, "back")) return false;
   if (!(item.window.rect.w < 500) || !(item.window.rect.h < 100)) return false;
-  return !menu_item_text_expr(ui, item).empty();
+  return !menu_item_text_expr(core, stats, content, item).empty();
 }
 
 std::optional<std::int32_t> stats_primary_weapon_row(const Expression& image) {
@@ -105,9 +106,9 @@ bool top_menu_is_secondary_weapon(std::span<const OpenMenu> open) {
   return false;
 }
 
-bool picker_menu_wanted(const UiState& ui, std::string_view name) {
-  if (!menu_style_setting(ui)) return false;
-  const bool editor_open = std::any_of(ui.open.begin(), ui.open.end(), [](const OpenMenu& e) {
+bool picker_menu_wanted(const MenuCore& core, std::string_view name) {
+  if (!menu_style_setting(core)) return false;
+  const bool editor_open = std::any_of(core.open.begin(), core.open.end(), [](const OpenMenu& e) {
     return e.menu && e.menu->window.name == "next_cac_edit";
   });
   if (!editor_open) return false;
@@ -134,11 +135,13 @@ std::string picker_title_from_name(std::string_view name, bool secondary_context
   return title;
 }
 
-std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std::string_view name) {
+std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, FrontEndView& front_end,
+                                           const Menu& source, std::string_view name) {
   // Row positions in reading order.
   std::vector<GridPos> grid;
   for (const Item& item : source.items)
-    if (is_picker_choice(ui, item)) grid.push_back(grid_pos(item));
+    if (is_picker_choice(core, stats, content, item)) grid.push_back(grid_pos(item));
   if (grid.empty()) return std::nullopt;
   std::sort(grid.begin(), grid.end(), [](const GridPos& a, const GridPos& b) {
     return a.second != b.second ? a.second < b.second : a.first < b.first;
@@ -154,7 +157,7 @@ std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std:
       weapon_row = row;
       break;
     }
-  const bool secondary = top_menu_is_secondary_weapon(ui.open);
+  const bool secondary = top_menu_is_secondary_weapon(core.open);
 
   Menu menu = source;
   menu.items.clear();
@@ -166,8 +169,8 @@ std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std:
   for (const Item& item : source.items) {
     const GridPos pos = grid_pos(item);
     const auto at = std::find(grid.begin(), grid.end(), pos);
-    const bool choice = is_picker_choice(ui, item);
-    const std::string shown = menu_item_text_expr(ui, item);
+    const bool choice = is_picker_choice(core, stats, content, item);
+    const std::string shown = menu_item_text_expr(core, stats, content, item);
     const bool on_grid = at != grid.end() && (choice || (item.item_type != kButton && !shown.empty()));
     if (on_grid) {
       const std::size_t i = static_cast<std::size_t>(at - grid.begin());
@@ -199,21 +202,21 @@ std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std:
   const bool name_rule = !title_candidate || contains(name, "camo") || contains(name, "perk") || contains(name, "extra");
   panel.title = name_rule ? picker_title_from_name(name, secondary) : *title_candidate;
   if (panel.title == "Weapon Class" && secondary) panel.title = "Secondary Weapon";
-  ui.picker_panels[menu.window.name] = std::make_shared<const PickerPanel>(std::move(panel));
+  front_end.picker_panels[menu.window.name] = std::make_shared<const PickerPanel>(std::move(panel));
   return menu;
 }
 
-bool next_picker_menu_on_top(const UiState& ui) {
+bool next_picker_menu_on_top(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
   std::optional<std::size_t> picker;
-  for (std::size_t i = ui.open.size(); i-- > 0;)
-    if (ui.open[i].menu && ui.open[i].menu->window.name.starts_with("next_pick|")) {
+  for (std::size_t i = core.open.size(); i-- > 0;)
+    if (core.open[i].menu && core.open[i].menu->window.name.starts_with("next_pick|")) {
       picker = i;
       break;
     }
   if (!picker) return false;
-  StateContext ctx(ui);
-  for (std::size_t i = *picker + 1; i < ui.open.size(); ++i) {
-    const Menu& above = *ui.open[i].menu;
+  StateContext ctx(core, stats, content);
+  for (std::size_t i = *picker + 1; i < core.open.size(); ++i) {
+    const Menu& above = *core.open[i].menu;
     if (above.visible_exp.empty()) return false;
     const std::string value = expr::menu_value_to_string(expr::evaluate(above.visible_exp, ctx));
     const bool hidden = value.empty() || base::parse_f64(base::trim_ascii(value)) == std::optional<double>(0.0);

@@ -16,7 +16,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -24,7 +24,8 @@ using drelk::zone::generic::Expression;
 using drelk::zone::generic::Item;
 
 // A button or multiple choice named other than "back", under 500 x 100 menu units, with a shown text.
-bool is_picker_choice(const UiState& ui, const Item& item);
+bool is_picker_choice(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Item& item);
 
 // The weapon row (201 to 249) of "mp/statstable.csv" an image expression
 // looks up; 0 when it reads "ui_primary_highlighted" instead; none otherwise.
@@ -35,16 +36,18 @@ std::optional<std::int32_t> stats_primary_weapon_row(const Expression& image);
 bool top_menu_is_secondary_weapon(std::span<const OpenMenu> open);
 
 // Whether `menu_open` builds a picker for this (lower-cased) name now.
-bool picker_menu_wanted(const UiState& ui, std::string_view name);
+bool picker_menu_wanted(const MenuCore& core, std::string_view name);
 // The title a popup's name gives ("Camo", "Perk 2", "Weapon Class", ...).
 std::string picker_title_from_name(std::string_view name, bool secondary_context);
 // The picker for a source popup; none when the popup has no choice. Its
 // side panel goes to the UI state's picker panels under the picker's name.
-std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std::string_view name);
+std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, FrontEndView& front_end,
+                                           const Menu& source, std::string_view name);
 
 // True when a "next_pick|" menu is on the stack and every menu above the
 // topmost one is hidden by its visibility expression.
-bool next_picker_menu_on_top(const UiState& ui);
+bool next_picker_menu_on_top(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content);
 
 // The word after `keyword` in the item's focus script (then its mouse-enter
 // script), skipping blanks and quotes; none when absent or empty.
@@ -81,6 +84,6 @@ struct CustomCamoSummary {
 CustomCamoSummary custom_camo_summary(const camos::CustomCamo* def, std::uint32_t slot);
 
 // Paints a "next_pick|" menu as the class editor's choice screen; nothing for other menus.
-void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list);
 }  // namespace ui::frontend::custom_camo

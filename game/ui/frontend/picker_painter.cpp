@@ -51,14 +51,18 @@ std::optional<std::size_t> row_number(std::string_view name, std::string_view pr
   return static_cast<std::size_t>(*n);
 }
 
-std::optional<std::size_t> first_visible(const UiState& ui, const OpenMenu& entry, const std::string& name) {
+std::optional<std::size_t> first_visible(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content, const BrowserView& browser,
+                                         const OpenMenu& entry, const std::string& name) {
   for (std::size_t i = 0; i < entry.menu->items.size(); ++i)
-    if (entry.menu->items[i].window.name == name && menu_item_visible(ui, entry, i)) return i;
+    if (entry.menu->items[i].window.name == name && menu_item_visible(core, stats, content, browser, entry, i))
+      return i;
   return std::nullopt;
 }
 
-std::optional<std::int32_t> statstable_int(const UiState& ui, std::string_view key, std::int32_t column) {
-  return base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/statstable.csv", 4, key, column)));
+std::optional<std::int32_t> statstable_int(const assets::ContentHandle& content, std::string_view key,
+                                           std::int32_t column) {
+  return base::parse_i32(base::trim_ascii(ui_table_lookup(*content, "mp/statstable.csv", 4, key, column)));
 }
 
 void frame_box(NextCanvas& c, float x, float y, float w, float h, float t, const Colour& colour) {
@@ -75,20 +79,20 @@ struct Screen {
 };
 
 // The class slot of the editor the picker was opened over (0 to 4), none outside a custom class.
-std::optional<std::int32_t> class_slot(const UiState& ui) {
+std::optional<std::int32_t> class_slot(const MenuCore& core) {
   static constexpr std::array<std::string_view, 5> kClasses = {"assault", "specops", "heavygunner", "demolitions",
                                                                "sniper"};
-  for (std::size_t i = ui.open.size(); i-- > 0;) {
-    if (!ui.open[i].menu || ui.open[i].menu->window.name != "next_cac_edit") continue;
+  for (std::size_t i = core.open.size(); i-- > 0;) {
+    if (!core.open[i].menu || core.open[i].menu->window.name != "next_cac_edit") continue;
     for (std::size_t k = 0; k < kClasses.size(); ++k)
-      if (ui.open[i].name == "menu_cac_" + std::string(kClasses[k])) return static_cast<std::int32_t>(k);
+      if (core.open[i].name == "menu_cac_" + std::string(kClasses[k])) return static_cast<std::int32_t>(k);
     return std::nullopt;
   }
   return std::nullopt;
 }
 
-void draw_label_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, const gen::Item& label, std::size_t r,
-                    float y, float b) {
+void draw_label_row(NextCanvas& c, const assets::ContentHandle& content, const OpenMenu& entry, const gen::Item& label,
+                    std::size_t r, float y, float b) {
   const float cy = y + b / 2;
   next_draw_line(c, 120, y + b, 656, y + b, 1, kRule);
   next_draw_text(c, 120, cy - 14, {28, 0.01f, 1, false}, label.text, kDim, Align::Left);
@@ -99,11 +103,11 @@ void draw_label_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, con
     auto value = item_script_arg_after(item, "ui_primary_highlighted");
     if (!value) value = item_script_arg_after(item, "ui_perk_highlighted");
     if (!value) break;
-    const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, *value, 10);
-    std::string text = key.empty() ? std::string() : localize_text(*ui.content, "@" + key);
+    const std::string key = ui_table_lookup(*content, "mp/statstable.csv", 4, *value, 10);
+    std::string text = key.empty() ? std::string() : localize_text(*content, "@" + key);
     // Without an unlock text: the level the progression unlocks it at, when it has one.
     if (key.empty()) {
-      const auto levels = progression::statstable_index_map(*ui.content);
+      const auto levels = progression::statstable_index_map(*content);
       if (const auto it = levels.find(*value); it != levels.end()) text = "Level " + std::to_string(it->second);
     }
     if (!text.empty()) next_draw_text(c, 604, cy - 8.5f, {17, 0.02f, 0, false}, text, kDim, Align::Right);
@@ -111,8 +115,8 @@ void draw_label_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, con
   }
 }
 
-void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, const Screen& screen, std::size_t index,
-                     float y, float b, bool focused) {
+void draw_choice_row(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, const Screen& screen, std::size_t index, float y, float b, bool focused) {
   const gen::Item& item = entry.menu->items[index];
   const float cy = y + b / 2;
   if (const auto* multi = std::get_if<gen::Multi>(&item.type_data)) {
@@ -120,14 +124,14 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
     while (label.ends_with(':')) label.pop_back();
     std::string value;
     if (!multi->dvar_list.empty()) {
-      const std::string current = dvar_get(ui, item.dvar);
+      const std::string current = dvar_get(core, item.dvar);
       std::size_t chosen = 0;
       for (std::size_t i = 0; i < multi->dvar_str.size() && i < multi->dvar_list.size(); ++i)
         if (multi->dvar_str[i] == current) {
           chosen = i;
           break;
         }
-      value = localize_text(*ui.content, multi->dvar_list[chosen]);
+      value = localize_text(*content, multi->dvar_list[chosen]);
     }
     next_draw_tick_row(c, {96, y, 560, b}, label, value, focused);
     return;
@@ -143,7 +147,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
     if (*camo == "camo_reticle" || *camo == "camo_custom") {
       next_draw_atlas_icon(c, "next:icons_menu", *camo == "camo_reticle" ? 1 : 7, sx + 20, sy + 20, 40, 40, kMuted);
     } else {
-      const std::string image = ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, *camo, 6);
+      const std::string image = ui_table_lookup(*content, "mp/attachmenttable.csv", 4, *camo, 6);
       if (!image.empty() && image != "weapon_missing_image") {
         next_draw_image(c, {sx, sy, 40, 40}, image, kWhite);
         frame_box(c, sx, sy, 40, 40, 1, kFrameWhite);
@@ -152,40 +156,41 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
         next_draw_line(c, sx + 6, sy + 34, sx + 34, sy + 6, 1.5f, kDim);
       }
       const auto number =
-          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, *camo, 11)));
+          base::parse_i32(base::trim_ascii(ui_table_lookup(*content, "mp/attachmenttable.csv", 4, *camo, 11)));
       if (screen.slot_stat && number && *number >= 0 &&
-          static_cast<std::uint32_t>(*number) == camos::class_slot_camo(ui, *screen.slot_stat))
+          static_cast<std::uint32_t>(*number) == camos::class_slot_camo(stats, content, *screen.slot_stat))
         next_draw_image_region(c, {xr - 70 - 12.675f, cy - 9.6f, 25.35f, 19.2f}, "next:icons_menu", kCheck, kAccent);
     }
   }
   auto perk = item_script_arg_after(item, "ui_perk_highlighted");
   if (!perk) perk = item_script_arg_after(item, "ui_sgrenade_highlighted");
   if (perk) {
-    const std::string image = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, *perk, 6);
+    const std::string image = ui_table_lookup(*content, "mp/statstable.csv", 4, *perk, 6);
     if (!image.empty()) next_draw_image(c, {xr - 46, cy - 21, 42, 42}, image, {1, 1, 1, focused ? 1.0f : 0.8f});
     if (screen.perk_stat) {
-      const std::int32_t held = stat_get(ui.stats, *screen.perk_stat);
-      const auto id = statstable_int(ui, *perk, 1);
-      const bool current = id ? held == *id : statstable_int(ui, *perk, 0) == std::optional<std::int32_t>(held);
+      const std::int32_t held = stat_get(stats, *screen.perk_stat);
+      const auto id = statstable_int(content, *perk, 1);
+      const bool current = id ? held == *id : statstable_int(content, *perk, 0) == std::optional<std::int32_t>(held);
       if (current)
         next_draw_image_region(c, {xr - 70 - 14.255f, cy - 10.8f, 28.51f, 21.6f}, "next:icons_menu", kCheck, kAccent);
     }
   }
   if (const auto weapon = item_script_arg_after(item, "ui_primary_highlighted")) {
-    const std::string model = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, *weapon, 6);
+    const std::string model = ui_table_lookup(*content, "mp/statstable.csv", 4, *weapon, 6);
     if (!model.empty()) next_draw_model_preview(c, {xr - 112, cy - 22, 112, 44}, model);
     // An unlock the player has not seen yet.
-    if (const auto stat = statstable_int(ui, *weapon, 1); stat && *stat > 0 && (stat_get(ui.stats, *stat) & 0x10000) != 0) {
+    if (const auto stat = statstable_int(content, *weapon, 1);
+        stat && *stat > 0 && (stat_get(stats, *stat) & 0x10000) != 0) {
       const float w = next_text_size(c, {28, 0.01f, 1, false}, item.text);
       next_draw_image(c, {120 + w + 12, cy - 13, 74, 26}, "next:badge_new", kWhite);
     }
   }
   if (index < entry.item_slots.size() && entry.item_slots[index] && entry.item_slots[index]->second != "none") {
     const auto& [stat, key] = *entry.item_slots[index];
-    const std::int32_t mask = cac::weapon_unlock_stat_lookup(ui, static_cast<std::int32_t>(stat - 1));
+    const std::int32_t mask = cac::weapon_unlock_stat_lookup(stats, content, static_cast<std::int32_t>(stat - 1));
     const auto bit = assets::attachment_bit(base::to_ascii_lower(key));
     const bool selected = bit && (mask & *bit) != 0;
-    const std::string image = ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, key, 6);
+    const std::string image = ui_table_lookup(*content, "mp/attachmenttable.csv", 4, key, 6);
     if (!image.empty() && image != "weapon_missing_image")
       next_draw_image(c, {518, cy - 20, 40, 40}, image, {1, 1, 1, focused ? 1.0f : 0.75f});
     const float ty = cy - 13;
@@ -201,12 +206,14 @@ struct Texts {
   std::vector<std::string> shown;
 };
 
-std::string table_text(const UiState& ui, const char* table, std::string_view key, std::int32_t column) {
-  return ui_table_lookup(*ui.content, table, 4, key, column);
+std::string table_text(const assets::ContentHandle& content, const char* table, std::string_view key,
+                       std::int32_t column) {
+  return ui_table_lookup(*content, table, 4, key, column);
 }
-std::string localized_column(const UiState& ui, const char* table, std::string_view key, std::int32_t column) {
-  const std::string v = table_text(ui, table, key, column);
-  return v.empty() ? std::string() : localize_text(*ui.content, "@" + v);
+std::string localized_column(const assets::ContentHandle& content, const char* table, std::string_view key,
+                             std::int32_t column) {
+  const std::string v = table_text(content, table, key, column);
+  return v.empty() ? std::string() : localize_text(*content, "@" + v);
 }
 bool has_picture(std::string_view image) { return !image.empty() && image != "weapon_missing_image"; }
 
@@ -219,16 +226,17 @@ void framed_swatch(NextCanvas& c, std::string_view image) {
   next_draw_solid(c, {933, 597, 1, 62}, kFrameWhite);
 }
 
-void draw_weapon_panel(NextCanvas& c, const UiState& ui, const Screen& screen, std::optional<std::int32_t> number,
+void draw_weapon_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                       const assets::ContentHandle& content, const Screen& screen, std::optional<std::int32_t> number,
                        std::optional<std::int32_t> k, Texts& texts) {
-  const auto slot = cac_popup_ownerdraw(ui, *screen.slot_stat);
+  const auto slot = cac_popup_ownerdraw(core, stats, content, *screen.slot_stat);
   if (!slot) return;
   const auto& [spec, camo] = *slot;
   const std::string base = spec.substr(0, spec.find(':'));
-  const std::string picture = table_text(ui, "mp/statstable.csv", base, 6);
+  const std::string picture = table_text(content, "mp/statstable.csv", base, 6);
   next_draw_preview(c, {910, 216, 830, screen.camo ? 300.0f : 290.0f}, static_cast<std::uint32_t>(*screen.slot_stat),
                     spec, camo, picture);
-  std::string name = localized_column(ui, "mp/statstable.csv", base, 3);
+  std::string name = localized_column(content, "mp/statstable.csv", base, 3);
   if (name.empty()) name = base;
   next_draw_text(c, 870, 522, {48, 0.02f, 2, true}, name, kText, Align::Left);
   texts.shown.push_back(name);
@@ -236,18 +244,19 @@ void draw_weapon_panel(NextCanvas& c, const UiState& ui, const Screen& screen, s
   std::optional<std::string> compare;
   if (number != std::optional<std::int32_t>(0)) {
     if (screen.attachment)
-      compare = base + ":" + attachments_of_mask(base, cac::weapon_unlock_stat_lookup(ui, *screen.slot_stat));
+      compare =
+          base + ":" + attachments_of_mask(base, cac::weapon_unlock_stat_lookup(stats, content, *screen.slot_stat));
   } else if (k) {
-    const std::int32_t own = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.open) ? 2 : 0);
-    if (const auto other = cac_popup_ownerdraw(ui, own)) compare = other->first;
+    const std::int32_t own = 201 + 10 * *k + (top_menu_is_secondary_weapon(core.open) ? 2 : 0);
+    if (const auto other = cac_popup_ownerdraw(core, stats, content, own)) compare = other->first;
   }
 
   if (screen.camo) {
-    const std::string key = dvar_get(ui, "ui_camo_highlighted");
-    const std::string image = table_text(ui, "mp/attachmenttable.csv", key, 6);
+    const std::string key = dvar_get(core, "ui_camo_highlighted");
+    const std::string image = table_text(content, "mp/attachmenttable.csv", key, 6);
     if (!has_picture(image)) return;
     framed_swatch(c, image);
-    const std::string camo_name = localized_column(ui, "mp/attachmenttable.csv", key, 3);
+    const std::string camo_name = localized_column(content, "mp/attachmenttable.csv", key, 3);
     next_draw_text(c, 954, 600, {28, 0, 1, false}, camo_name, kText, Align::Left);
     texts.shown.push_back(camo_name);
     texts.x = 954;
@@ -256,12 +265,12 @@ void draw_weapon_panel(NextCanvas& c, const UiState& ui, const Screen& screen, s
   }
   next_draw_weapon_bars(c, 1343.2f, 528, 436.8f, spec, compare);
   if (!screen.attachment) return;
-  const std::string key = dvar_get(ui, "ui_attachment_highlighted");
+  const std::string key = dvar_get(core, "ui_attachment_highlighted");
   if (key.empty() || key == "none") return;
-  const std::string image = table_text(ui, "mp/attachmenttable.csv", key, 6);
+  const std::string image = table_text(content, "mp/attachmenttable.csv", key, 6);
   if (!image.empty()) next_draw_image(c, {870, 592, 56, 56}, image, kWhite);
-  const std::string att_name = localized_column(ui, "mp/attachmenttable.csv", key, 3);
-  const std::string about = localized_column(ui, "mp/attachmenttable.csv", key, 7);
+  const std::string att_name = localized_column(content, "mp/attachmenttable.csv", key, 3);
+  const std::string about = localized_column(content, "mp/attachmenttable.csv", key, 7);
   next_draw_text(c, 942, 596, {26, 0, 1, false}, att_name, kText, Align::Left);
   next_draw_wrapped_text(c, 942, 628, 365, {18, 0.02f, 0, false}, about, kMuted, 1.25f);
   texts.shown.push_back(att_name);
@@ -271,16 +280,17 @@ void draw_weapon_panel(NextCanvas& c, const UiState& ui, const Screen& screen, s
 }
 
 // A setting read as a whole number 0..255; 0 when missing or not one.
-std::uint32_t byte_setting(const UiState& ui, std::string_view name) {
-  const auto v = base::parse_u64(base::trim_ascii(dvar_get(ui, name)));
+std::uint32_t byte_setting(const MenuCore& core, std::string_view name) {
+  const auto v = base::parse_u64(base::trim_ascii(dvar_get(core, name)));
   return v && *v <= 255 ? static_cast<std::uint32_t>(*v) : 0;
 }
 
-void draw_reticle_panel(NextCanvas& c, const UiState& ui, float h) {
-  const std::int32_t stat = base::parse_i32(base::trim_ascii(dvar_get(ui, "ccamo_ret_stat"))).value_or(201);
-  const ReticleChoice r{byte_setting(ui, "ccamo_ret_shape"), byte_setting(ui, "ccamo_ret_colour"),
-                        byte_setting(ui, "ccamo_ret_size")};
-  const auto slot = cac_popup_ownerdraw(ui, stat);
+void draw_reticle_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                        const assets::ContentHandle& content, float h) {
+  const std::int32_t stat = base::parse_i32(base::trim_ascii(dvar_get(core, "ccamo_ret_stat"))).value_or(201);
+  const ReticleChoice r{byte_setting(core, "ccamo_ret_shape"), byte_setting(core, "ccamo_ret_colour"),
+                        byte_setting(core, "ccamo_ret_size")};
+  const auto slot = cac_popup_ownerdraw(core, stats, content, stat);
   const bool red_dot = slot && slot->first.find("reflex") != std::string::npos;
   draw_reticle_preview(c, {838, 204, 974, h - 190}, reticle_code(r));
   next_draw_nine_slice(c, {826, 192, 998, h}, "next:panels/frame_big", 569, 256, 84, 1, kWhite);
@@ -290,14 +300,15 @@ void draw_reticle_panel(NextCanvas& c, const UiState& ui, float h) {
                  kMuted, Align::Left);
 }
 
-void draw_custom_camo_panel(NextCanvas& c, const UiState& ui) {
-  const std::int32_t stat = camos::ccamo_stage(ui);
-  const auto slot_spec = cac_popup_ownerdraw(ui, stat);
+void draw_custom_camo_panel(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                            const assets::ContentHandle& content) {
+  const std::int32_t stat = camos::ccamo_stage(core);
+  const auto slot_spec = cac_popup_ownerdraw(core, stats, content, stat);
   const std::string spec = slot_spec ? slot_spec->first : std::string("ak47:");
-  const std::uint32_t slot = camos::ccamo_slot(ui);
+  const std::uint32_t slot = camos::ccamo_slot(core);
   const std::int32_t value = 300 + static_cast<std::int32_t>(slot);
-  const auto def = camos::custom_camo_table_get(ui, value);
-  const std::string picture = table_text(ui, "mp/statstable.csv", spec.substr(0, spec.find(':')), 6);
+  const auto def = camos::custom_camo_table_get(core, value);
+  const std::string picture = table_text(content, "mp/statstable.csv", spec.substr(0, spec.find(':')), 6);
   next_draw_preview(c, {910, 216, 830, 300}, 2100, spec, def ? static_cast<std::uint64_t>(value) : 0, picture);
   const CustomCamoSummary sum = custom_camo_summary(def.get(), slot);
   next_draw_text(c, 870, 522, {48, 0.02f, 2, true}, sum.title, kText, Align::Left);
@@ -307,7 +318,7 @@ void draw_custom_camo_panel(NextCanvas& c, const UiState& ui) {
     next_draw_text(c, 870, 626, note, "Custom camos work on every weapon.", kDim, Align::Left);
     return;
   }
-  const bool equipped = camos::class_slot_camo(ui, stat) == static_cast<std::uint32_t>(value);
+  const bool equipped = camos::class_slot_camo(stats, content, stat) == static_cast<std::uint32_t>(value);
   framed_swatch(c, "tarnwick_ccamo_" + std::to_string(value));
   next_draw_text(c, 954, 598, {26, 0, 1, false}, sum.label, kText, Align::Left);
   next_draw_text(c, 954, 634, {19, 0.02f, 0, false}, sum.summary, kMuted, Align::Left);
@@ -317,30 +328,33 @@ void draw_custom_camo_panel(NextCanvas& c, const UiState& ui) {
 }
 
 // Whether a visibility expression holds: not 0, not empty, not a text reading as 0.
-bool expression_holds(const UiState& ui, const gen::Expression& e) {
+bool expression_holds(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const gen::Expression& e) {
   if (e.empty()) return true;
-  StateContext ctx(ui);
+  StateContext ctx(core, stats, content);
   const std::string v = expr::menu_value_to_string(expr::evaluate(e, ctx));
   return !v.empty() && base::parse_f64(base::trim_ascii(v)) != std::optional<double>(0.0);
 }
 
-void draw_perk_box(NextCanvas& c, const UiState& ui, const PickerPanel& panel) {
-  StateContext ctx(ui);
+void draw_perk_box(NextCanvas& c, const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                   const PickerPanel& panel) {
+  StateContext ctx(core, stats, content);
   for (const gen::Item& item : panel.side_values) {
-    if (!expression_holds(ui, item.visible_exp) || item.material_exp.empty()) continue;
+    if (!expression_holds(core, stats, content, item.visible_exp) || item.material_exp.empty()) continue;
     const std::string name = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
-    if (name.empty() || ui_table_lookup(*ui.content, "mp/statstable.csv", 6, name, 6).empty()) continue;
+    if (name.empty() || ui_table_lookup(*content, "mp/statstable.csv", 6, name, 6).empty()) continue;
     next_draw_nine_slice(c, {870, 228, 196, 196}, "next:panels/box_square", 130, 126, 30, 1, kWhite);
     next_draw_image(c, {878, 236, 180, 180}, name, kWhite);
     return;
   }
 }
 
-void draw_descriptions(NextCanvas& c, const UiState& ui, const PickerPanel& panel, bool perk, float h, Texts& t) {
+void draw_descriptions(NextCanvas& c, const MenuCore& core, const StatsStore& stats,
+                       const assets::ContentHandle& content, const PickerPanel& panel, bool perk, float h, Texts& t) {
   bool heading = perk;
   for (const gen::Item& item : panel.side_texts) {
-    if (!expression_holds(ui, item.visible_exp)) continue;
-    const std::string text = menu_item_text_expr_untrimmed(ui, item);
+    if (!expression_holds(core, stats, content, item.visible_exp)) continue;
+    const std::string text = menu_item_text_expr_untrimmed(core, stats, content, item);
     if (text.size() <= 2 || std::find(t.shown.begin(), t.shown.end(), text) != t.shown.end()) continue;
     t.shown.push_back(text);
     if (heading) {
@@ -408,7 +422,7 @@ void draw_reticle_preview(NextCanvas& c, const NextRect& r, std::uint32_t code) 
   for (int i = 0; i < 2; ++i) next_draw_image(c, {cx - a / 2, cy - a / 2, a, a}, image, kWhite);
 }
 
-void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_cac_editor(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
@@ -419,10 +433,10 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   screen.camo = contains(kind, "camo");
   screen.attachment = contains(kind, "attachment");
   screen.icon = screen.perk ? 7 : screen.camo ? 5 : 2;
-  const std::optional<std::int32_t> k = class_slot(ui);
+  const std::optional<std::int32_t> k = class_slot(ui.core);
   const auto number = base::parse_i32(kind.substr(0, kind.find('|')));
   if (number) screen.slot_stat = number;
-  else if (k) screen.slot_stat = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.open) ? 2 : 0);
+  else if (k) screen.slot_stat = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.core.open) ? 2 : 0);
   std::optional<std::int32_t> offset;
   if (contains(kind, "perk1")) offset = 5;
   else if (contains(kind, "perk2")) offset = 6;
@@ -431,16 +445,19 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   if (k && offset) screen.perk_stat = 200 + 10 * *k + *offset;
 
   PickerPanel panel;
-  if (auto it = ui.picker_panels.find(name); it != ui.picker_panels.end() && it->second) panel = *it->second;
+  if (auto it = ui.front_end.picker_panels.find(name); it != ui.front_end.picker_panels.end() && it->second)
+    panel = *it->second;
   std::string class_name = "Create a Class";
   if (k)
-    if (auto loadout = camos::class_loadout_by_name(ui, "custom" + std::to_string(*k + 1)); loadout && !loadout->name.empty())
+    if (auto loadout =
+            camos::class_loadout_by_name(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*k + 1));
+        loadout && !loadout->name.empty())
       class_name = loadout->name;
 
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   // The choice screens open quicker than the other screens.
-  const float e = next_open_fade(next_now_ms(ui), ui.next_opened.picker, 0.18);
+  const float e = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.picker, 0.18);
   c.alpha = e;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);
@@ -458,15 +475,17 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
     if (auto n = row_number(item.window.name, "pick_label_")) rows = std::max(rows, *n + 1);
     else if (auto m = row_number(item.window.name, "pick_")) rows = std::max(rows, *m + 1);
   }
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(ui.core, entry);
   if (rows > 0) {
     const float p = std::min(734.0f / static_cast<float>(rows), 54.0f), b = std::min(p - 4, 50.0f);
     for (std::size_t r = 0; r < rows; ++r) {
       const float y = 226 + static_cast<float>(r) * p;
-      if (const auto i = first_visible(ui, entry, "pick_" + std::to_string(r)))
-        draw_choice_row(c, ui, entry, screen, *i, y, b, focused == i);
-      else if (const auto l = first_visible(ui, entry, "pick_label_" + std::to_string(r)))
-        draw_label_row(c, ui, entry, entry.menu->items[*l], r, y, b);
+      if (const auto i =
+              first_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, "pick_" + std::to_string(r)))
+        draw_choice_row(c, ui.core, ui.stats, ui.content.content, entry, screen, *i, y, b, focused == i);
+      else if (const auto l = first_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry,
+                                            "pick_label_" + std::to_string(r)))
+        draw_label_row(c, ui.content.content, entry, entry.menu->items[*l], r, y, b);
     }
   }
 
@@ -476,19 +495,20 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   const float h = screen.perk ? 430.0f : reticle ? 780.0f : 600.0f;
   next_draw_frame_panel(c, {826, 192, 998, h}, 84, 1);
   Texts texts;
-  if (reticle) draw_reticle_panel(c, ui, h);
-  else if (entry.name == "tarnwick_camo_picker") draw_custom_camo_panel(c, ui);
-  else if (!screen.perk && screen.slot_stat) draw_weapon_panel(c, ui, screen, number, k, texts);
+  if (reticle) draw_reticle_panel(c, ui.core, ui.stats, ui.content.content, h);
+  else if (entry.name == "tarnwick_camo_picker") draw_custom_camo_panel(c, ui.core, ui.stats, ui.content.content);
+  else if (!screen.perk && screen.slot_stat)
+    draw_weapon_panel(c, ui.core, ui.stats, ui.content.content, screen, number, k, texts);
   if (screen.perk) {
-    draw_perk_box(c, ui, panel);
+    draw_perk_box(c, ui.core, ui.stats, ui.content.content, panel);
     texts.x = 870;
     texts.y = 444;
   }
-  draw_descriptions(c, ui, panel, screen.perk, h, texts);
+  draw_descriptions(c, ui.core, ui.stats, ui.content.content, panel, screen.perk, h, texts);
 
   // Footer.
   c.dx = 0;
-  next_draw_back_button(c, next_focused_name(ui, entry) == std::optional<std::string_view>("cac_back"));
+  next_draw_back_button(c, next_focused_name(ui.core, entry) == std::optional<std::string_view>("cac_back"));
   next_draw_divider(c, {96, 964, 1728, 16}, 120.0f * 16 / 28);
   const Prompt prompts[] = {{0, "Select"}, {1, "Back"}};
   next_draw_button_prompt(c, 1824, 1006, prompts);

@@ -29,7 +29,7 @@ gen::Item button(std::string text, float y) {
 }
 
 struct Screen {
-  UiState ui;
+  UiRecords ui;
   OpenMenu entry;
 };
 
@@ -40,17 +40,18 @@ Screen picker_screen() {
   auto em = std::make_shared<Menu>();
   em->window.name = "next_cac_edit";
   editor.menu = em;
-  s.ui.open.push_back(editor);
+  s.ui.core.open.push_back(editor);
   Menu popup;
   popup.window.name = "menu_popup_cac_perk1";
   popup.items = {button("Quick", 100), button("Juggernaut", 124)};
-  auto built = ui::frontend::build_next_picker_menu(s.ui, popup, "menu_popup_cac_perk1");
+  auto built = ui::frontend::build_next_picker_menu(s.ui.core, s.ui.stats, s.ui.content.content, s.ui.front_end, popup,
+                                                    "menu_popup_cac_perk1");
   EXPECT_TRUE(built);
   s.entry.name = "menu_popup_cac_perk1";
   s.entry.menu = std::make_shared<const Menu>(*built);
   s.entry.item_visible.assign(built->items.size(), true);
   s.entry.item_slots.resize(built->items.size());
-  s.ui.open.push_back(s.entry);
+  s.ui.core.open.push_back(s.entry);
   return s;
 }
 
@@ -158,7 +159,7 @@ TEST(ChoiceScreen, ALabelRowWithoutAnUnlockTextShowsTheLevel) {
 // opened, the title is drawn at full opacity.
 TEST(ChoiceScreen, TheOpeningIsOverAfter180Milliseconds) {
   Screen s = picker_screen();
-  s.ui.next_opened.picker = next_now_ms(s.ui) - 200;
+  s.ui.front_end.next_opened.picker = next_now_ms(s.ui.core) - 200;
   std::vector<draw::DrawCommand> list;
   draw_next_cac_editor(s.ui, s.entry, 1920, 1080, list);
   bool found = false;

@@ -37,7 +37,7 @@ StringTable table(std::string name, std::uint64_t columns, std::vector<std::vect
 
 // Weapon "m16" (stats row `number`, 500 by default; picture "hud_m16"), its ACOG and reflex rows,
 // and a camo "camo_plain" without a picture.
-UiState tables_state(int number = 500) {
+UiRecords tables_state(int number = 500) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
       table("mp/statstable.csv", 11, {{std::to_string(number), "", "", "M16", "m16", "", "hud_m16"}});
@@ -46,7 +46,7 @@ UiState tables_state(int number = 500) {
       {{"", "m16", "50", "40", "60", "80", "70"}, {"", "m16_acog", "75", "0", "90", "", "50"}});
   content->string_tables["mp/attachmenttable.csv"] = table(
       "mp/attachmenttable.csv", 12, {{"", "", "", "Plain", "camo_plain", "", "", "", "", "", "", "12"}});
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   return ui;
 }
 
@@ -78,14 +78,14 @@ TEST(ReticlePanel, NamesAndCodes) {
 
 TEST(ReticlePanel, NoteSaysWhetherTheWeaponHasARedDot) {
   for (bool reflex : {false, true}) {
-    UiState ui = tables_state();
-    dvar_set(ui, "ccamo_ret_stat", "201");
-    dvar_set(ui, "ccamo_ret_shape", "1");
-    dvar_set(ui, "ccamo_ret_size", "0");
+    UiRecords ui = tables_state();
+    dvar_set(ui.core, ui.stats, "ccamo_ret_stat", "201");
+    dvar_set(ui.core, ui.stats, "ccamo_ret_shape", "1");
+    dvar_set(ui.core, ui.stats, "ccamo_ret_size", "0");
     ui.stats.stats[201] = 500;
     if (reflex) ui.stats.stats[4201] = *assets::attachment_bit("reflex");
     const OpenMenu e = screen_entry("tarnwick_reticle", "next_pick|-|tarnwick_reticle");
-    ui.open.push_back(e);
+    ui.core.open.push_back(e);
     std::vector<draw::DrawCommand> list;
     draw_next_cac_editor(ui, e, 1920, 1080, list);
     const std::string letters = joined_letters(list);
@@ -121,13 +121,13 @@ TEST(CustomCamoPanel, SlotSummaries) {
 }
 
 TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
-  UiState ui = tables_state();
+  UiRecords ui = tables_state();
   OpenMenu editor = screen_entry("menu_cac_assault", "next_cac_edit");
-  ui.open.push_back(editor);
+  ui.core.open.push_back(editor);
   ui.stats.stats[201] = 500;
-  dvar_set(ui, "ui_camo_highlighted", "camo_plain");
+  dvar_set(ui.core, ui.stats, "ui_camo_highlighted", "camo_plain");
   const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   std::vector<draw::DrawCommand> list;
   draw_next_cac_editor(ui, e, 1920, 1080, list);
   // The weapon's preview and name, but no camo picture or camo name.
@@ -143,16 +143,16 @@ TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
 // The class editor under a camo choice screen of its primary previews the
 // slot as the choice screen does: one gun for the preview id they share.
 TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
-  UiState ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
+  UiRecords ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
   ui.stats.stats[201] = 25;
-  ui.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
-  dvar_set(ui, "ui_camo_highlighted", "camo_plain");
+  ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
+  dvar_set(ui.core, ui.stats, "ui_camo_highlighted", "camo_plain");
   const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   ScreenMemory memory;
   memory.class_row = "cac_primary";
   std::vector<draw::DrawCommand> list;
-  frontend::draw_next_cac_edit(ui, ui.open.front(), 1920, 1080, list, memory);
+  frontend::draw_next_cac_edit(ui, ui.core.open.front(), 1920, 1080, list, memory);
   draw_next_cac_editor(ui, e, 1920, 1080, list);
   const auto previews = entries_of<draw::Preview>(list);
   ASSERT_EQ(previews.size(), 2u);
@@ -165,32 +165,32 @@ TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
 }
 
 TEST(WeaponPanel, SlotSpecFromTheClassStats) {
-  UiState ui = tables_state();
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 0));
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 201));  // an empty slot
+  UiRecords ui = tables_state();
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0));
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 201));  // an empty slot
   ui.stats.stats[201] = 500;
   ui.stats.stats[4201] = *assets::attachment_bit("acog") | *assets::attachment_bit("reflex");
-  const auto slot = frontend::cac_popup_ownerdraw(ui, 201);
+  const auto slot = frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 201);
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot->first, "m16:reflex+acog");  // in the class editor's order
   // Row 0 is the weapon under the pointer of a weapon list.
-  dvar_set(ui, "ui_primary_highlighted", "0");
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 0));
-  dvar_set(ui, "ui_primary_highlighted", "ak47");
-  const auto highlighted = frontend::cac_popup_ownerdraw(ui, 0);
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "0");
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0));
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "ak47");
+  const auto highlighted = frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0);
   ASSERT_TRUE(highlighted);
   EXPECT_EQ(*highlighted, (std::pair<std::string, std::uint64_t>{"ak47:", 0}));
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, -1));
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, -1));
 }
 
 // A weapon list of the class editor previews the weapon under the pointer
 // and follows it from row to row.
 TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
-  UiState ui = tables_state();
-  ui.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
+  UiRecords ui = tables_state();
+  ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
   ui.stats.stats[201] = 500;
   const OpenMenu e = screen_entry("popup_cac_primary", "next_pick|0|popup_cac_primary");
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto previewed = [&] {
     std::vector<draw::DrawCommand> list;
     draw_next_cac_editor(ui, e, 1920, 1080, list);
@@ -198,16 +198,16 @@ TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
     return previews.empty() ? std::string("none") : previews[0].spec;
   };
   EXPECT_EQ(previewed(), "none");  // nothing highlighted yet
-  dvar_set(ui, "ui_primary_highlighted", "m16");
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "m16");
   EXPECT_EQ(previewed(), "m16:");
-  dvar_set(ui, "ui_primary_highlighted", "ak47");
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "ak47");
   EXPECT_EQ(previewed(), "ak47:");
 }
 
 TEST(WeaponBars, AttachmentsAndComparison) {
-  UiState ui = tables_state();
-  const auto plain = frontend::weapon_bar_stats(ui, "m16:");
-  const auto acog = frontend::weapon_bar_stats(ui, "m16:acog+irlaser+");
+  UiRecords ui = tables_state();
+  const auto plain = frontend::weapon_bar_stats(ui.core, ui.stats, ui.content.content, "m16:");
+  const auto acog = frontend::weapon_bar_stats(ui.core, ui.stats, ui.content.content, "m16:acog+irlaser+");
   const std::array<float, 5> want_plain{0.5f, 0.4f, 0.6f, 0.8f, 0.7f};
   // ACOG: its own values where above 0, the base where empty or 0.
   const std::array<float, 5> want_acog{0.75f, 0.4f, 0.9f, 0.8f, 0.5f};
@@ -217,7 +217,7 @@ TEST(WeaponBars, AttachmentsAndComparison) {
   }
   auto coloured = [&](std::optional<std::string_view> compare, const draw::Colour& colour) {
     std::vector<draw::DrawCommand> list;
-    frontend::NextCanvas c = frontend::next_canvas(ui, list, 1920, 1080);
+    frontend::NextCanvas c = frontend::next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     frontend::next_draw_weapon_bars(c, 100, 100, 630, "m16:acog", compare);
     std::vector<float> widths;
     for (const auto& q : quads_of(list, "next:solid"))

@@ -37,14 +37,14 @@ Menu popup(std::string name, std::vector<gen::Item> items) {
   return m;
 }
 
-UiState editor_state() {
-  UiState ui = fixed_font_state();
+UiRecords editor_state() {
+  UiRecords ui = fixed_font_state();
   OpenMenu editor;
   editor.name = "menu_cac_assault";
   auto m = std::make_shared<Menu>();
   m->window.name = "next_cac_edit";
   editor.menu = m;
-  ui.open.push_back(editor);
+  ui.core.open.push_back(editor);
   return ui;
 }
 
@@ -55,12 +55,13 @@ std::vector<std::string> texts_of(const Menu& m) {
 }
 
 TEST(PickerMenu, TwoColumnsBecomeOneListInReadingOrder) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   std::vector<gen::Item> items;
   for (int r = 0; r < 5; ++r)
     for (int col = 1; col >= 0; --col)  // right column first in item order
       items.push_back(item(1, "b", "W" + std::to_string(r) + std::to_string(col), 20 + 200.0f * col, 100 + 24.0f * r));
-  const auto m = build_next_picker_menu(ui, popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
+  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                        popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_pick|-|menu_popup_cac_primary");
   const std::vector<std::string> expected = {"pick_1=W01", "pick_0=W00", "pick_3=W11", "pick_2=W10", "pick_5=W21",
@@ -81,10 +82,11 @@ TEST(PickerMenu, RowPitchByRowCount) {
     float last_y, height;
   } cases[] = {{20, 226 + 19 * 36.7f, 32.7f}, {13, 226 + 12 * 54.0f, 50}, {14, 226 + 13 * 52.428571f, 48.428571f}};
   for (const Case& c : cases) {
-    UiState ui = editor_state();
+    UiRecords ui = editor_state();
     std::vector<gen::Item> items;
     for (int r = 0; r < c.rows; ++r) items.push_back(item(1, "b", "W" + std::to_string(r), 20, 20 + 20.0f * r));
-    const auto m = build_next_picker_menu(ui, popup("x_popup_cac_perk1", items), "x_popup_cac_perk1");
+    const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                          popup("x_popup_cac_perk1", items), "x_popup_cac_perk1");
     ASSERT_TRUE(m);
     const gen::Item& last = m->items[static_cast<std::size_t>(c.rows - 1)];
     EXPECT_NEAR(last.window.rect.y / 0.44444445f, c.last_y, 0.01) << c.rows;
@@ -93,7 +95,7 @@ TEST(PickerMenu, RowPitchByRowCount) {
 }
 
 TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   std::vector<gen::Item> items = {
       item(0, "heading", "Primary Weapons", 20, 40),          // above the rows, left: the title
       item(0, "label", "Assault", 20, 100),                   // a label at a button's place
@@ -108,11 +110,12 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   gen::Item picture = item(0, "pic", "", 300, 160);
   picture.material_exp = {gen::ExprString{"weapon_m16a4"}};
   items.push_back(picture);
-  const auto m = build_next_picker_menu(ui, popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
+  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                        popup("menu_popup_cac_primary", items), "menu_popup_cac_primary");
   ASSERT_TRUE(m);
   const std::vector<std::string> expected = {"pick_label_0=Assault", "pick_0=M16A4", "pick_1=AK-47", "cac_back=Back"};
   EXPECT_EQ(texts_of(*m), expected);
-  const auto panel = *ui.picker_panels.at(m->window.name);
+  const auto panel = *ui.front_end.picker_panels.at(m->window.name);
   EXPECT_EQ(panel.title, "Primary Weapons");
   ASSERT_EQ(panel.side_texts.size(), 1u);
   EXPECT_EQ(panel.side_texts[0].text, "Fires fast.");
@@ -120,23 +123,26 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   EXPECT_EQ(panel.side_values[0].window.name, "pic");
 
   // A perk popup takes its title from its name, whatever its heading.
-  const auto perk = build_next_picker_menu(ui, popup("menu_popup_cac_perk2", items), "menu_popup_cac_perk2");
+  const auto perk = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                           popup("menu_popup_cac_perk2", items), "menu_popup_cac_perk2");
   ASSERT_TRUE(perk);
-  EXPECT_EQ(ui.picker_panels.at(perk->window.name)->title, "Perk 2");
+  EXPECT_EQ(ui.front_end.picker_panels.at(perk->window.name)->title, "Perk 2");
 
   // Only "Back" buttons: no picker.
   const auto none = build_next_picker_menu(
-      ui, popup("menu_popup_cac_camo", {item(1, "Back", "Back", 20, 100), item(1, "BACK", "Back", 20, 124)}),
+      ui.core, ui.stats, ui.content.content, ui.front_end,
+      popup("menu_popup_cac_camo", {item(1, "Back", "Back", 20, 100), item(1, "BACK", "Back", 20, 124)}),
       "menu_popup_cac_camo");
   EXPECT_FALSE(none);
 }
 
 TEST(PickerMenu, WeaponRowNamesTheMenu) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   gen::Item b = item(1, "b", "Red Tiger", 20, 100);
   b.material_exp = {gen::ExprString{"tablelookup"}, gen::ExprString{"mp/statsTable.csv"}, gen::ExprInt{0},
                     gen::ExprInt{203}, gen::ExprInt{6}};
-  const auto m = build_next_picker_menu(ui, popup("menu_popup_cac_camo2", {b}), "menu_popup_cac_camo2");
+  const auto m = build_next_picker_menu(ui.core, ui.stats, ui.content.content, ui.front_end,
+                                        popup("menu_popup_cac_camo2", {b}), "menu_popup_cac_camo2");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_pick|203|menu_popup_cac_camo2");
 
@@ -189,36 +195,36 @@ TEST(PickerMenu, TitlesFromNames) {
 }
 
 TEST(PickerMenu, WantedOnlyOverTheClassEditor) {
-  UiState ui = editor_state();
+  UiRecords ui = editor_state();
   for (std::string_view name : {"menu_popup_cac_camo", "x_attachment_popup", "tosvik|primary", "tarnwick_reticle"})
-    EXPECT_TRUE(picker_menu_wanted(ui, name)) << name;
-  EXPECT_FALSE(picker_menu_wanted(ui, "main_text"));
-  ui.open.clear();
-  EXPECT_FALSE(picker_menu_wanted(ui, "menu_popup_cac_camo"));
+    EXPECT_TRUE(picker_menu_wanted(ui.core, name)) << name;
+  EXPECT_FALSE(picker_menu_wanted(ui.core, "main_text"));
+  ui.core.open.clear();
+  EXPECT_FALSE(picker_menu_wanted(ui.core, "menu_popup_cac_camo"));
 }
 
 TEST(PickerMenu, OnTopWhileMenusAboveAreHidden) {
-  UiState ui = editor_state();
-  EXPECT_FALSE(next_picker_menu_on_top(ui));
+  UiRecords ui = editor_state();
+  EXPECT_FALSE(next_picker_menu_on_top(ui.core, ui.stats, ui.content.content));
   OpenMenu picker;
   picker.name = "menu_popup_cac_camo";
   auto pm = std::make_shared<Menu>();
   pm->window.name = "next_pick|-|menu_popup_cac_camo";
   picker.menu = pm;
-  ui.open.push_back(picker);
-  EXPECT_TRUE(next_picker_menu_on_top(ui));
+  ui.core.open.push_back(picker);
+  EXPECT_TRUE(next_picker_menu_on_top(ui.core, ui.stats, ui.content.content));
   OpenMenu above;
   above.name = "hidden";
   auto hidden = std::make_shared<Menu>();
   hidden->visible_exp = {gen::ExprInt{0}};
   above.menu = hidden;
-  ui.open.push_back(above);
-  EXPECT_TRUE(next_picker_menu_on_top(ui));
+  ui.core.open.push_back(above);
+  EXPECT_TRUE(next_picker_menu_on_top(ui.core, ui.stats, ui.content.content));
   OpenMenu shown;
   shown.name = "popup";
   shown.menu = std::make_shared<Menu>();  // no visibility expression: shown
-  ui.open.push_back(shown);
-  EXPECT_FALSE(next_picker_menu_on_top(ui));
+  ui.core.open.push_back(shown);
+  EXPECT_FALSE(next_picker_menu_on_top(ui.core, ui.stats, ui.content.content));
 }
 
 TEST(PickerMenu, ScriptArgumentAfterAKeyword) {

@@ -97,16 +97,17 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t m)
   return static_cast<float>(buttons + fields) * 58 + head + 30;
 }
 
-Menu next_popup_build(const UiState& state, const Menu& popup) {
+Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Menu& popup) {
   using drelk::zone::generic::Item;
   std::string message;
   if (base::iequals(popup.window.name, "popup_leavegame")) {
-    message = std::string(leave_question(state.in_campaign, state.in_hub));
+    message = std::string(leave_question(core.in_campaign, core.in_hub));
   } else {
     for (const Item& item : popup.items) {
       if (item.item_type == kEditField || next_popup_button(item) || (item.text.empty() && item.text_exp.empty()))
         continue;
-      const std::string label = menu_item_text_expr(state, item);
+      const std::string label = menu_item_text_expr(core, stats, content, item);
       if (label.empty()) continue;
       if (!message.empty()) message += ' ';
       message += label;
@@ -127,7 +128,7 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
   out.items.clear();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Item row = *rows[i];
-    std::string label = menu_item_text_expr(state, row);
+    std::string label = menu_item_text_expr(core, stats, content, row);
     if (i < buttons) {
       while (label.ends_with(':')) label.pop_back();
       label = std::string(base::trim_ascii(label));
@@ -158,8 +159,8 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
   return out;
 }
 
-void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
-                     std::vector<draw::DrawCommand>& list) {
+void draw_next_popup(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || !entry.menu->window.name.starts_with("next_popup|")) return;
   const auto& items = entry.menu->items;
   std::string message;
@@ -170,7 +171,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
     else if (items[i].item_type == kEditField) fields.push_back(i);
     else if (items[i].item_type == 1) buttons.push_back(i);
   }
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_solid(c, next_visible_area(c), {0.00784314f, 0.0117647f, 0.0117647f, 0.82f});
   const std::size_t m = popup_message_lines(message);
   const float H = popup_panel_height(buttons.size(), fields.size(), m);
@@ -179,14 +180,14 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   next_draw_solid(c, {580, T, 760, 4}, kAccent);
   next_draw_wrapped_text(c, 620, T + 44, 680, kMessage, message, kText, 1.15f);
   const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
-  const bool editing_here = ui.edit_menu && *ui.edit_menu == entry.name;
+  const std::optional<std::size_t> focused = next_focused_index(core, entry);
+  const bool editing_here = core.edit_menu && *core.edit_menu == entry.name;
   // The edit fields, then the buttons under them.
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::size_t i = fields[f];
     const float y = C + 58 * static_cast<float>(f);
     const float k = next_draw_text(c, 620, y + 14, kField, items[i].text, kMuted, Align::Left);
-    const bool editing = editing_here && ui.edit_item == i;
+    const bool editing = editing_here && core.edit_item == i;
     const NextRect box{620 + k + 20, y + 4, 660 - k, 44};
     next_draw_solid(c, box, {0, 0, 0, 0.5f});
     const Colour edge = editing || focused == i ? kAccent : Colour{1, 1, 1, 0.2f};
@@ -194,8 +195,8 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
     next_draw_solid(c, {box.x, y + 47, box.w, 1}, edge);
     next_draw_solid(c, {box.x, y + 5, 1, 42}, edge);
     next_draw_solid(c, {box.x + box.w - 1, y + 5, 1, 42}, edge);
-    std::string value = dvar_get(ui, items[i].dvar);
-    if (editing && (next_now_ms(ui) / 400) % 2 == 0) value += "_";
+    std::string value = dvar_get(core, items[i].dvar);
+    if (editing && (next_now_ms(core) / 400) % 2 == 0) value += "_";
     next_draw_text(c, 620 + k + 34, y + 14, kField, value, kText, Align::Left);
   }
   for (std::size_t j = 0; j < buttons.size(); ++j) {

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -29,9 +32,10 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t me
 // a "popup_message" item with the message (for "popup_leavegame" the
 // question of `leave_question`: "Leave this match?" in a match; else the
 // popup's texts).
-Menu next_popup_build(const UiState& state, const Menu& popup);
+Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                      const Menu& popup);
 
-void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
-                     std::vector<draw::DrawCommand>& list);
+void draw_next_popup(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

@@ -54,12 +54,12 @@ OpenMenu popup_entry(std::string name, bool with_field) {
 }
 
 TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const OpenMenu entry = popup_entry("next_popup|popup_leave", false);
-  ui.focus_menu = entry.name;
-  ui.focus_item = 1;  // "No"
+  ui.core.focus_menu = entry.name;
+  ui.core.focus_item = 1;  // "No"
   std::vector<draw::DrawCommand> list;
-  draw_next_popup(ui, entry, 1920, 1080, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list);
   const auto frame = quads_of(list, "next:panels/frame_big");
   ASSERT_FALSE(frame.empty());
   EXPECT_FLOAT_EQ(frame.front().y, 445);
@@ -75,12 +75,12 @@ TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
 }
 
 TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
-  UiState ui = fixed_font_state();
-  ui.settings["ui_profile_name"] = "Kestrel";
+  UiRecords ui = fixed_font_state();
+  ui.core.settings["ui_profile_name"] = "Kestrel";
   const OpenMenu entry = popup_entry("next_popup|profile_create_popmenu", true);
   auto green_edges = [&] {
     std::vector<draw::DrawCommand> list;
-    draw_next_popup(ui, entry, 1920, 1080, list);
+    draw_next_popup(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list);
     std::size_t n = 0;
     for (const auto& q : quads_of(list, "next:solid"))
       if (q.colour[1] > 0.8f && q.colour[0] < 0.5f && (q.w <= 1.5f || q.h <= 1.5f)) ++n;
@@ -90,16 +90,16 @@ TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
     return n;
   };
   EXPECT_EQ(green_edges(), 0u);
-  ui.focus_menu = entry.name;
-  ui.focus_item = 0;
+  ui.core.focus_menu = entry.name;
+  ui.core.focus_item = 0;
   EXPECT_EQ(green_edges(), 4u);
 }
 
 TEST(Popup, OnlyMenusNamedWithTheBarArePainted) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<draw::DrawCommand> list;
-  draw_next_popup(ui, popup_entry("next_popup", false), 1920, 1080, list);
-  draw_next_popup(ui, popup_entry("popup_leave", false), 1920, 1080, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, popup_entry("next_popup", false), 1920, 1080, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, popup_entry("popup_leave", false), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 
@@ -171,7 +171,7 @@ TEST(PopupRule, WhichMenusQualify) {
 // other popups' texts, labels without trailing colons, buttons before edit
 // fields, the rows' places on the canvas, and the scripts kept.
 TEST(PopupBuild, MessageRowsAndPlaces) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto text = [](std::string t) {
     drelk::zone::generic::Item i;
     i.text = std::move(t);
@@ -186,7 +186,7 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   popup.items[2].text = "No ::";
   popup.items[2].window.name = "no";
   {
-    const Menu m = next_popup_build(ui, popup);
+    const Menu m = next_popup_build(ui.core, ui.stats, ui.content.content, popup);
     EXPECT_EQ(m.window.name, "next_popup|Popup_LeaveGame");
     ASSERT_EQ(m.items.size(), 3u);
     EXPECT_EQ(m.items[0].text, "Yes");
@@ -211,10 +211,10 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   };
   for (const Where& w : {Where{true, false, "Quit this mission?"}, Where{false, true, "Leave Headquarters?"},
                          Where{true, true, "Quit this mission?"}}) {
-    UiState there = fixed_font_state();
-    there.in_campaign = w.campaign;
-    there.in_hub = w.hub;
-    const Menu m = next_popup_build(there, popup);
+    UiRecords there = fixed_font_state();
+    there.core.in_campaign = w.campaign;
+    there.core.in_hub = w.hub;
+    const Menu m = next_popup_build(there.core, there.stats, there.content.content, popup);
     ASSERT_EQ(m.items.size(), 3u);
     EXPECT_EQ(m.items[2].text, w.message);
   }
@@ -226,7 +226,7 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   popup.items.insert(popup.items.begin(), field);
   popup.items.push_back(text("   "));
   popup.items.push_back(text("Overwrite it?"));
-  const Menu m = next_popup_build(ui, popup);
+  const Menu m = next_popup_build(ui.core, ui.stats, ui.content.content, popup);
   ASSERT_EQ(m.items.size(), 4u);
   // The field after both buttons, named by its row; its label keeps the colon.
   EXPECT_EQ(m.items[2].item_type, 4);
@@ -241,11 +241,11 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   // The popup's script that starts typing into the field follows its new name.
   popup.items[0].window.name = "NameField";
   popup.on_open = "\"setfromlocstring ui_name @X\" ; \"setfocus\" \"namefield\" ; setfocus other ; setfocus NameField";
-  EXPECT_EQ(next_popup_build(ui, popup).on_open,
+  EXPECT_EQ(next_popup_build(ui.core, ui.stats, ui.content.content, popup).on_open,
             "\"setfromlocstring ui_name @X\" ; \"setfocus\" \"popup_2\" ; setfocus other ; setfocus popup_2");
   // A popup without texts has no text block: the first row 44 below the panel's top.
   popup.items = {button(0, 0, 100, 20)};
-  const Menu bare = next_popup_build(ui, popup);
+  const Menu bare = next_popup_build(ui.core, ui.stats, ui.content.content, popup);
   EXPECT_FLOAT_EQ(bare.items[0].window.rect.y, (540 - (44 + 58 + 30) / 2.0f + 44) * 0.44444445f);
   EXPECT_EQ(bare.items[1].text, "");
 }

@@ -51,12 +51,11 @@ void background(NextCanvas& c) {
 }
 
 void nav_rows(NextCanvas& c, const OpenMenu& entry, bool emblem_view) {
-  const UiState& ui = c.ui;
-  const std::uint64_t tab = std::min<std::uint64_t>(combat_record::record_setting_number(ui, "cr_tab"), 4);
-  const std::uint64_t filter = combat_record::record_setting_number(ui, "cr_filter");
+  const std::uint64_t tab = std::min<std::uint64_t>(combat_record::record_setting_number(c.core, "cr_tab"), 4);
+  const std::uint64_t filter = combat_record::record_setting_number(c.core, "cr_filter");
   for (const Item* row : combat_nav_rows(entry.menu->items)) {
     const NextRect r = record_canvas_rect(row->window.rect);
-    const bool focused = record::item_focused(ui, entry, *row);
+    const bool focused = record::item_focused(c.core, entry, *row);
     next_draw_list_row(c, r, row->text, focused, std::nullopt);
     const float right = r.x + r.w, cy = r.y + r.h / 2;
     if (const auto icon = nav_icon(row->text)) {
@@ -79,8 +78,8 @@ void nav_rows(NextCanvas& c, const OpenMenu& entry, bool emblem_view) {
 
 namespace record {
 
-bool item_focused(const UiState& ui, const OpenMenu& entry, const Item& item) {
-  const auto index = next_focused_index(ui, entry);
+bool item_focused(const MenuCore& core, const OpenMenu& entry, const Item& item) {
+  const auto index = next_focused_index(core, entry);
   if (!index || *index >= entry.menu->items.size()) return false;
   const Item& f = entry.menu->items[*index];
   return f.window.name == item.window.name && f.action == item.action;
@@ -98,13 +97,13 @@ void next_draw_model_preview(NextCanvas& c, const NextRect& r, std::string_view 
 void draw_combat_page_indicator(NextCanvas& c, std::uint64_t count, std::uint64_t per_page) {
   const std::uint64_t pages = std::max<std::uint64_t>(1, (count + per_page - 1) / per_page);
   next_draw_text(c, 1824, 162, {13, 0.16f, 1, true},
-                 fmt::format("Page {} / {}  \u00b7  {} entries", combat_record::combat_record_page(c.ui, count, per_page) + 1,
-                             pages, count),
+                 fmt::format("Page {} / {}  \u00b7  {} entries",
+                             combat_record::combat_record_page(c.core, count, per_page) + 1, pages, count),
                  kMuted, Align::Right);
 }
 
 void draw_player_card(NextCanvas& c, const NextRect& r) {
-  const StatsStore& st = c.ui.stats;
+  const StatsStore& st = c.stats;
   const auto& card = combat_record::calling_cards()[combat_record::selected_calling_card(st)];
   const int tiles = static_cast<int>(std::ceil(r.w / r.h));
   for (int i = 0; i < tiles; ++i) {
@@ -114,7 +113,7 @@ void draw_player_card(NextCanvas& c, const NextRect& r) {
   next_draw_ramp(c, r, kShade, 0.85f, 0.2f, false);
   next_draw_nine_slice(c, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, "next:panels/frame_big", 569, 256, 84, 1, kWhite);
   const std::int32_t xp = stat_get(st, 2301);
-  const RankRecord rank = rank_for_xp(*c.ui.content, xp);
+  const RankRecord rank = rank_for_xp(*c.content, xp);
   std::optional<Emblem> emblem;
   if (auto it = st.dvars.find("tarnwick_emblem"); it != st.dvars.end()) emblem = combat_record::emblem_from_hex(it->second);
   if (emblem) draw_emblem_grid(c, *emblem, {r.x + 32, r.y + 28, 120, 120}, false);
@@ -134,13 +133,14 @@ void draw_player_card(NextCanvas& c, const NextRect& r) {
   next_draw_text(c, cx + bw, r.y + r.h - 56, {13, 0.16f, 1, true}, line, kMuted, Align::Right);
 }
 
-void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || (entry.name != "combat_record" && entry.name != "combat_emblem")) return;
   const std::string& name = entry.menu->window.name;
   if (name != "next_record" && name != "next_emblem") return;
   const bool emblem_view = name == "next_emblem";
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   background(c);
   next_draw_standard_header(c, emblem_view ? "Combat Record  /  Identity" : "Barracks",
                             emblem_view ? "Emblem Editor" : "Combat Record");
@@ -151,9 +151,9 @@ void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float wid
     }
   nav_rows(c, entry, emblem_view);
   if (emblem_view) {
-    record::draw_emblem_view(c, entry);
+    record::draw_emblem_view(c, class_editor, entry);
   } else {
-    switch (std::min<std::uint64_t>(combat_record::record_setting_number(ui, "cr_tab"), 4)) {
+    switch (std::min<std::uint64_t>(combat_record::record_setting_number(core, "cr_tab"), 4)) {
       case 1: record::draw_weapons_page(c, entry); break;
       case 2: record::draw_challenges_page(c, entry); break;
       case 3: record::draw_identity_page(c, entry); break;

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -22,15 +26,16 @@ void draw_combat_page_indicator(NextCanvas& c, std::uint64_t count, std::uint64_
 // The three-dimensional preview of a name over a canvas rectangle.
 void next_draw_model_preview(NextCanvas& c, const NextRect& r, std::string_view name);
 // Paints a frame of "combat_record" / "combat_emblem" when its menu is the restyled one.
-void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list);
 
 // Internal pieces shared by the painter's files.
 namespace record {
 inline constexpr Colour kBackdrop{5 / 255.0f, 6 / 255.0f, 7 / 255.0f, 1};
 // Whether the item drawn is the focused one of this screen.
-bool item_focused(const UiState& ui, const OpenMenu& entry, const drelk::zone::generic::Item& item);
-void draw_emblem_view(NextCanvas& c, const OpenMenu& entry);
+bool item_focused(const MenuCore& core, const OpenMenu& entry, const drelk::zone::generic::Item& item);
+void draw_emblem_view(NextCanvas& c, const ClassEditor& editor, const OpenMenu& entry);
 void draw_overview_page(NextCanvas& c);
 void draw_preferred_weapons(NextCanvas& c);
 void draw_weapons_page(NextCanvas& c, const OpenMenu& entry);

@@ -49,25 +49,25 @@ bool has_bar(const std::vector<Shape>& s, float x, float y, float w, float h, co
 
 struct Fixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
-  UiState s;
+  UiRecords s;
   Fixture() : s(make()) {}
-  UiState make() {
+  UiRecords make() {
     content->string_tables["mp/statstable.csv"] =
         testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
     combat_record::testing_support::add_challenges_template(*content);
-    return ui_state_new(content, {}, {});
+    return ui_records_new(content, {}, {});
   }
   std::vector<Shape> paint(float w = 1920, float h = 1080) {
     std::vector<draw::DrawCommand> list;
-    draw_next_combat_record(s, s.open.back(), w, h, list);
+    draw_next_combat_record(s.core, s.stats, s.content.content, s.class_editor, s.core.open.back(), w, h, list);
     return shapes(list);
   }
   void focus(std::string_view name) {
-    const auto& items = s.open.back().menu->items;
+    const auto& items = s.core.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) {
-        s.focus_menu = s.open.back().name;
-        s.focus_item = i;
+        s.core.focus_menu = s.core.open.back().name;
+        s.core.focus_item = i;
         return;
       }
     ADD_FAILURE() << "no item " << name;
@@ -77,7 +77,7 @@ struct Fixture {
 TEST(RecordPainter, EmblemEditorFramesAndPreview) {
   Fixture f;
   combat_record::combat_command(f.s, std::vector<std::string>{"combateditemblem"});
-  ASSERT_EQ(f.s.open.back().menu->window.name, "next_emblem");
+  ASSERT_EQ(f.s.core.open.back().menu->window.name, "next_emblem");
   combat_record::combat_command(f.s, std::vector<std::string>{"combatcolor", "5"});
   f.focus("pixel_17");
   const auto s = f.paint();
@@ -111,9 +111,9 @@ TEST(RecordPainter, TabNumberChoosesThePage) {
   };
   for (const Case& c : {Case{"7", true}, Case{"4", true}, Case{"x", false}, Case{"0", false}}) {
     Fixture f;
-    dvar_set(f.s, "cr_tab", c.tab);
+    dvar_set(f.s.core, f.s.stats, "cr_tab", c.tab);
     menu_open(f.s, "combat_record");
-    ASSERT_EQ(f.s.open.back().menu->window.name, "next_record");
+    ASSERT_EQ(f.s.core.open.back().menu->window.name, "next_record");
     const auto s = f.paint();
     // The calling-cards page tiles each card's material over its row.
     const bool tiles = std::any_of(s.begin(), s.end(), [](const Shape& k) { return k.image == "ui_camoskin_stagger"; });
@@ -138,7 +138,7 @@ TEST(RecordPainter, WideWindowKeepsTheCanvasCentred) {
 TEST(RecordPainter, AModelPreviewShowsThePictureItNames) {
   Fixture f;
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(f.s, list, 960, 540);  // half the canvas
+  NextCanvas c = next_canvas(f.s.core, f.s.stats, f.s.content.content, list, 960, 540);  // half the canvas
   next_draw_model_preview(c, {100, 200, 224, 44}, "Weapon_M16");
   assets::ImageCache cache;
   cache.by_key["weapon_m16"] = assets::UiImage{{}, 64, 32};

@@ -5,7 +5,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
@@ -16,11 +16,11 @@ class RecordRenderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(r.content);
     r.add_window();
-    UiState state = r.new_state();
+    UiRecords state = r.new_state();
     combat_record::combat_command(state, std::vector<std::string>{"combateditemblem"});
     ui_records_insert(r.world(), std::move(state));
   }
-  UiState ui() { return ui_state_mut(r.world()); }
+  MenuRecords ui() { return menu_records_mut(r.world()); }
   // The pixel under a canvas point (the canvas is 1920 x 1080 scaled by 0.1 here).
   static glm::ivec3 at(const eng::Image& img, float cx, float cy) {
     return testing_support::UiRenderApp::px(img, static_cast<int>(cx * 0.1f), static_cast<int>(cy * 0.1f));
@@ -34,7 +34,7 @@ float cell_x(int column) { return 826 + 40.0f * column + 20; }
 float cell_y(int row) { return 236 + 40.0f * row + 20; }
 
 TEST_F(RecordRenderTest, GridSwatchesAndAPaintedCell) {
-  ASSERT_EQ(ui().open.back().menu->window.name, "next_emblem");
+  ASSERT_EQ(ui().core.open.back().menu->window.name, "next_emblem");
   const eng::Image a = r.menus_frame();
   ASSERT_EQ(a.width, kW);
   const glm::ivec3 gold = at(a, cell_x(2), cell_y(4)), empty = at(a, cell_x(0), cell_y(0));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
 
 namespace ui::frontend {
 

@@ -21,8 +21,8 @@
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
-#include "game/settings/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/assets/ui_content.hpp"
@@ -34,8 +34,8 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
@@ -66,35 +66,36 @@ std::uint64_t index_of(const OpenMenu& entry, std::string_view name) {
 }
 
 // The class menu's copy, focused on the row `focused` of the app's own UI state.
-void open_class_menu(UiState& ui, std::string_view focused) {
+void open_class_menu(MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                     std::string_view focused) {
   Menu tmpl;
   tmpl.window.name = "changeclass";
   tmpl.items = {button("assault", "Assault", 50, "assault_mp,0"), button("sniper", "Sniper", 80, "sniper_mp,0")};
-  const std::optional<Menu> built = build_next_match_menu(ui, tmpl, "changeclass");
+  const std::optional<Menu> built = build_next_match_menu(core, stats, content, tmpl, "changeclass");
   ASSERT_TRUE(built);
-  ui.open.push_back(ts::entry_of(*built, "changeclass"));
-  ui.focus_menu = "changeclass";
-  ui.focus_item = index_of(ui.open.back(), focused);
+  core.open.push_back(ts::entry_of(*built, "changeclass"));
+  core.focus_menu = "changeclass";
+  core.focus_item = index_of(core.open.back(), focused);
 }
 
 // The campaign's main screen, focused on the row "sp_modern_<row>".
-void open_campaign(UiState& ui, std::uint32_t row) {
+void open_campaign(MenuCore& core, std::uint32_t row) {
   Menu m;
   m.window.name = "sp_modern";
   for (std::uint32_t r : {1u, 2u, 6u}) {
     Item i = button("sp_modern_" + std::to_string(r), "Row", 90.0f + 20.0f * static_cast<float>(r));
     m.items.push_back(std::move(i));
   }
-  ui.open.push_back(ts::entry_of(m, "sp:main_text"));
-  ui.focus_menu = "sp:main_text";
-  ui.focus_item = index_of(ui.open.back(), "sp_modern_" + std::to_string(row));
+  core.open.push_back(ts::entry_of(m, "sp:main_text"));
+  core.focus_menu = "sp:main_text";
+  core.focus_item = index_of(core.open.back(), "sp_modern_" + std::to_string(row));
 }
 
 // The multiplayer main menu on top, where a finished match's summary opens.
-void open_main_text(UiState& ui) {
+void open_main_text(MenuCore& core) {
   Menu m;
   m.window.name = "main_text";
-  ui.open.push_back(ts::entry_of(m, "main_text"));
+  core.open.push_back(ts::entry_of(m, "main_text"));
 }
 
 struct Apps {
@@ -128,32 +129,32 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
       {"TARNWICK_TESTFEATURES",
        {"1", nullptr},
        [](eng::World& w) {  // the lobby offers the third-person mode
-         UiState ui = ui_state_mut(w);
+         MenuRecords ui = menu_records_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
-         return ui.lobby.mode == 6;
+         return ui.lobby.lobby.mode == 6;
        }},
       {"TARNWICK_TESTFEATURES",
        {nullptr, "1"},
        [](eng::World& w) {
-         UiState ui = ui_state_mut(w);
+         MenuRecords ui = menu_records_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
-         return ui.lobby.mode == 6;
+         return ui.lobby.lobby.mode == 6;
        }},
       {"TARNWICK_UINEXT",
        {"1", nullptr},
        [](eng::World& w) {  // the new style's cursor over the classic menu style
-         UiState ui = ui_state_mut(w);
-         dvar_set(ui, "ui_menustyle", "Classic");
+         MenuRecords ui = menu_records_mut(w);
+         dvar_set(ui.core, ui.stats, "ui_menustyle", "Classic");
          std::vector<draw::DrawCommand> out;
-         return draw::menu_cursor_draw(ui, 10, 10, 480, out);
+         return draw::menu_cursor_draw(ui.core, 10, 10, 480, out);
        }},
       {"TARNWICK_SUPPLYTIME",
        {nullptr, "120"},
        [](eng::World& w) {  // the drops' interval the menus show is the supply feature's
          const float interval = ::supply::supply_record(w).interval;
-         EXPECT_EQ(ui_state(w).supply.interval, interval);
+         EXPECT_EQ(menu_records(w).core.supply.interval, interval);
          return interval == 120.0f;
        }},
   };
@@ -190,24 +191,24 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
   const Case cases[] = {
       {"the class menus' panel",
        [](eng::World& w, std::size_t i) {
-         auto menus = ui_state_mut(w);
-         open_class_menu(menus, i == 0 ? "sniper" : "assault");
+         auto menus = menu_records_mut(w);
+         open_class_menu(menus.core, menus.stats, menus.content.content, i == 0 ? "sniper" : "assault");
        },
        [](const eng::World& w, std::size_t i) {
          EXPECT_EQ(w.resource<ScreenMemory>().class_responses[0], i == 0 ? "sniper_mp" : "assault_mp");
        }},
       {"the campaign's row",
        [](eng::World& w, std::size_t i) {
-         auto menus = ui_state_mut(w);
-         open_campaign(menus, i == 0 ? 6 : 1);
+         auto menus = menu_records_mut(w);
+         open_campaign(menus.core, i == 0 ? 6 : 1);
        },
        [](const eng::World& w, std::size_t i) {
          EXPECT_EQ(w.resource<ScreenMemory>().campaign_row, i == 0 ? 6u : 1u);
        }},
       {"the match summary",
        [](eng::World& w, std::size_t i) {
-         auto menus = ui_state_mut(w);
-         open_main_text(menus);
+         auto menus = menu_records_mut(w);
+         open_main_text(menus.core);
          // App 0's match is over and its summary waits; app 1's match still records.
          auto& record = w.resource_mut<MatchSummaryRecord>();
          summary_begin_match(record, i == 0 ? "mp_first" : "mp_second", 100, false);
@@ -222,20 +223,20 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
          // Shown once: app 0's is taken and opens over its menu, app 1's goes on recording.
          EXPECT_FALSE(s->pending);
          EXPECT_EQ(s->recording, i == 1);
-         EXPECT_EQ(ui_state(w).open.back().name, i == 0 ? "next_summary" : "main_text");
+         EXPECT_EQ(menu_records(w).core.open.back().name, i == 0 ? "next_summary" : "main_text");
        }},
       {"the custom camos the menus save and the gun models paint",
        [](eng::World& w, std::size_t i) {
          camos::CustomCamo camo = camos::custom_camo_default(0);
          camo.name = i == 0 ? "Marsh" : "Dune";
-         camos::custom_camo_table_store(ui_state(w), 300, camo);
-         if (i == 1) camos::custom_camo_table_store(ui_state(w), 305, camos::custom_camo_default(5));
+         camos::custom_camo_table_store((menu_records(w)).core, 300, camo);
+         if (i == 1) camos::custom_camo_table_store((menu_records(w)).core, 305, camos::custom_camo_default(5));
        },
        [](const eng::World& w, std::size_t i) {
-         const auto mine = camos::custom_camo_table_get(ui_state(w), 300);
+         const auto mine = camos::custom_camo_table_get((menu_records(w)).core, 300);
          ASSERT_TRUE(mine);
          EXPECT_EQ(mine->name, i == 0 ? "Marsh" : "Dune");
-         EXPECT_EQ(camos::custom_camo_table_get(ui_state(w), 305) != nullptr, i == 1);
+         EXPECT_EQ(camos::custom_camo_table_get((menu_records(w)).core, 305) != nullptr, i == 1);
          // What the gun builder is handed is the same app's table.
          const gunmodel::CamoTable built = gunmodel::custom_camos_of(w);
          ASSERT_TRUE(built[0]);
@@ -273,14 +274,14 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
     app.update();
   }
   const std::vector<std::string> open{"supplyOpen"};
-  auto first = ui_state_mut(apps[0].world());
+  auto first = menu_records_mut(apps[0].world());
   EXPECT_TRUE(supply::supply_command(first, open));
   for (eng::App& app : apps) app.update();
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
     const ::supply::SupplyRecord record = ::supply::supply_record(w);
-    EXPECT_TRUE(ui_state(w).supply.same(record));
+    EXPECT_TRUE(menu_records(w).core.supply.same(record));
     EXPECT_EQ(record.with([](const ::supply::SupplyState& s) { return s.unopened_drops; }), i == 0 ? 1u : 2u);
   }
   EXPECT_FALSE(::supply::supply_record(apps[0].world()).same(::supply::supply_record(apps[1].world())));
@@ -289,14 +290,14 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
 
 // A popup over the front end: its message is a text of the variable font's
 // semi weight at 30 pixels on a 1920 x 1080 window.
-void open_popup(UiState& ui, std::string message) {
+void open_popup(MenuCore& core, std::string message) {
   Menu m;
   m.window.name = "next_popup|notice";
   Item text;
   text.window.name = "popup_message";
   text.text = std::move(message);
   m.items.push_back(std::move(text));
-  ui.open.push_back(ts::entry_of(m, "next_popup|notice"));
+  core.open.push_back(ts::entry_of(m, "next_popup|notice"));
 }
 
 // The atlases each app builds go into its own content at that content's
@@ -306,11 +307,11 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   if (!next_font_file()) GTEST_SKIP() << "no font file";
   std::array<eng::App, 2> apps;
   for (std::size_t i = 0; i < 2; ++i) {
-    UiState ui = ts::fixed_font_state();
-    auto content = std::make_shared<UiContent>(*ui.content);
+    UiRecords ui = ts::fixed_font_state();
+    auto content = std::make_shared<UiContent>(*ui.content.content);
     for (std::size_t extra = 0; extra < 3 * i; ++extra)
       content->fonts.push_back(ts::fixed_font("fonts/extraFont", 12, 8));
-    ui.content = content;
+    ui.content.content = content;
     eng::Window window;
     window.size = {1920, 1080};
     apps[i].world().spawn(std::move(window), eng::PrimaryWindow{});
@@ -325,8 +326,8 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   // text asking for its size; that atlas built.
   for (eng::App& app : apps) app.update();
   for (eng::App& app : apps) {
-    auto menus = ui_state_mut(app.world());
-    open_popup(menus, "Signed in.");
+    auto menus = menu_records_mut(app.world());
+    open_popup(menus.core, "Signed in.");
   }
   for (int frame = 0; frame < 2; ++frame)
     for (eng::App& app : apps) app.update();
@@ -335,7 +336,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
-    const auto& fonts = ui_state(w).content->fonts;
+    const auto& fonts = menu_records(w).content.content->fonts;
     std::vector<std::string> atlases;
     for (std::size_t f = 2 + 3 * i; f < fonts.size(); ++f) atlases.push_back(fonts[f].name);
     // The seeds first, then the sizes the popup's texts asked for, each once.

@@ -26,39 +26,41 @@
 
 namespace ui::frontend {
 
-void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
-                       std::vector<draw::DrawCommand>& list) {
+void draw_next_screens(ConstMenuRecords ui, const ScreenRecords& records, const OpenMenu& entry, float width,
+                       float height, std::vector<draw::DrawCommand>& list) {
   ScreenMemory& memory = records.memory;
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
-  const std::optional<std::string>& uinext = ui.switches.uinext;
+  const std::optional<std::string>& uinext = ui.core.switches.uinext;
   const std::optional<std::string_view> forced = uinext ? std::optional<std::string_view>(*uinext) : std::nullopt;
   if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, memory.home, forced);
-  draw_next_color_picker(ui, entry, width, height, list);
-  draw_next_popup(ui, entry, width, height, list);
-  draw_next_match_summary(ui, records.summary, entry, width, height, list);
-  settings::draw_next_settings(ui, entry, width, height, list);
+  draw_next_color_picker(ui.core, ui.stats, ui.content.content, entry, width, height, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, entry, width, height, list);
+  draw_next_match_summary(ui.core, ui.stats, ui.content.content, records.summary, entry, width, height, list);
+  settings::draw_next_settings(ui.core, ui.stats, ui.content.content, entry, width, height, list);
   ui::frontend::custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
   draw_next_cac_select(ui, entry, width, height, list, forced, memory);
   draw_next_cac_edit(ui, entry, width, height, list, memory);
-  draw_next_modes(ui, entry, width, height, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, entry, width, height, list);
   draw_next_campaign(ui, entry, width, height, list, forced, memory.campaign_row);
-  draw_next_streaks(ui, entry, width, height, list);
-  draw_next_profiles(ui, entry, width, height, list);
-  draw_next_variants(ui, entry, width, height, list);
+  draw_next_streaks(ui.core, ui.stats, ui.content.content, entry, width, height, list);
+  draw_next_profiles(ui.core, ui.stats, ui.content.content, entry, width, height, list);
+  draw_next_variants(ui.core, ui.stats, ui.content.content, entry, width, height, list);
   draw_next_lobby(ui, entry, width, height, list);
-  draw_next_character(ui, entry, width, height, list);
-  draw_next_drops(ui, entry, width, height, list);
+  draw_next_character(ui.core, ui.stats, ui.content.content, ui.front_end, entry, width, height, list);
+  draw_next_drops(ui.core, ui.stats, ui.content.content, entry, width, height, list);
   draw_next_camo_editor(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
-    const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)
-                                                                          : std::string_view();
-    draw_next_maps(ui, entry, width, height, list, maps, selected);
+    const std::string_view selected =
+        ui.lobby.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.lobby.map].key) : std::string_view();
+    draw_next_maps(ui.core, ui.stats, ui.content.content, entry, width, height, list, maps, selected);
   }
-  draw_next_combat_record(ui, entry, width, height, list);
+  draw_next_combat_record(ui.core, ui.stats, ui.content.content, ui.class_editor, entry, width, height, list);
   draw_next_match_menus(ui, entry, width, height, list, memory);
-  if (name == "next_join") draw_next_join(ui, entry, width, height, list, ui.find_match, dev::multiplayer_maps());
+  if (name == "next_join")
+    draw_next_join(ui.core, ui.stats, ui.content.content, entry, width, height, list, ui.find_match.find_match,
+                   dev::multiplayer_maps());
 }
 
 }  // namespace ui::frontend

@@ -6,11 +6,11 @@
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
-void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width,
+void draw_next_screens(ConstMenuRecords ui, const ScreenRecords& records, const OpenMenu& entry, float width,
                        float height, std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

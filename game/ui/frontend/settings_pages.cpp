@@ -16,9 +16,9 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -173,11 +173,11 @@ std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_
 }
 
 void settings_page_switch(eng::World& world) {
-  const auto view = try_ui_state(world);
-  if (!view || view->open.empty()) return;
-  const OpenMenu& top = view->open.back();
+  const auto view = try_menu_records(world);
+  if (!view || view->core.open.empty()) return;
+  const OpenMenu& top = view->core.open.back();
   if (!top.menu || !top.menu->window.name.starts_with(kMenuPrefix)) return;
-  if (view->capture_action != 255 || view->edit_menu) return;
+  if (view->core.capture_action != 255 || view->core.edit_menu) return;
   // A modal dialog over the menus has the pad's shoulders too.
   if (state::modal_held(world)) return;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
@@ -194,19 +194,20 @@ void settings_page_switch(eng::World& world) {
   if (next.empty()) return;
   const std::string script =
       fmt::format("\"play\" \"mouse_click\" ; \"close\" \"{}\" ; \"open\" \"{}\" ; ", top.name, next);
-  UiState ui = ui_state_mut(world);
-  ui.settings_page_switched = true;
+  MenuRecords ui = menu_records_mut(world);
+  ui.core.settings_page_switched = true;
   menu_run_script(ui, script, top.name);
 }
 
-bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x) {
+bool settings_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                   std::string_view menu_name, const Item& row, float window_x) {
   if (!menu_name.starts_with(kMenuPrefix) || !row.window.name.starts_with("set_")) return false;
   const SettingEntry* entry = ::settings::setting_name_table_find(row.dvar);
   if (!entry || (entry->kind != ::settings::EntryKind::Toggle && entry->kind != ::settings::EntryKind::Choice))
     return false;
-  if (settings_choice_view(*entry, dvar_get(ui, row.dvar)).count < 2) return false;  // no arrows drawn
+  if (settings_choice_view(*entry, dvar_get(core, row.dvar)).count < 2) return false;  // no arrows drawn
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  const NextCanvas c = next_canvas(core, stats, content, none, core.window_width, core.window_height);
   if (!(c.s > 0)) return false;
   // The painter draws the "<" at canvas x 1404 to 1412; a finger's width either side.
   const float x = (window_x - c.ox) / c.s;

@@ -15,7 +15,10 @@
 #include "game/settings/settings.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace eng {
 class World;
@@ -84,7 +87,8 @@ std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_
 // menu's own name) lands on the row's back arrow: the "<" left of a toggle's
 // or choice's value, which steps the value back where the rest of the row
 // steps it on.
-bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x);
+bool settings_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                   std::string_view menu_name, const Item& row, float window_x);
 
 // Per frame: Q / left shoulder back a page, E / right shoulder on.
 void settings_page_switch(eng::World& world);
@@ -110,7 +114,7 @@ float settings_slider_fraction(const SettingEntry& entry, std::string_view value
 std::string_view settings_accept_label(const SettingEntry* focused_entry);
 
 // Paints a "next_settings|" page menu; nothing for other menus.
-void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list);
+void draw_next_settings(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend::settings

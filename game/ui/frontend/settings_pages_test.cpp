@@ -12,7 +12,7 @@
 #include "engine/input/input.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::settings {
@@ -195,47 +195,48 @@ TEST(SettingsPages, HelpIconsAndAcceptLabel) {
   EXPECT_EQ(settings_accept_label(nullptr), "Select");
 }
 
-std::string painted(UiState& ui, const Menu& menu, std::optional<std::string_view> focus) {
+std::string painted(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, const Menu& menu,
+                    std::optional<std::string_view> focus) {
   OpenMenu entry;
   entry.name = "options_move";
   entry.menu = std::make_shared<const Menu>(menu);
-  ui.focus_menu.reset();
+  core.focus_menu.reset();
   if (focus)
     for (std::size_t i = 0; i < menu.items.size(); ++i)
       if (menu.items[i].window.name == *focus) {
-        ui.focus_menu = "options_move";
-        ui.focus_item = i;
+        core.focus_menu = "options_move";
+        core.focus_item = i;
       }
   std::vector<draw::DrawCommand> list;
-  draw_next_settings(ui, entry, 1920, 1080, list);
+  draw_next_settings(core, stats, content, entry, 1920, 1080, list);
   return testing_support::joined_letters(list);
 }
 
 bool contains(const std::string& letters, std::string_view t) { return testing_support::drew_letters(letters, t); }
 
 TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const SettingsPage& move = *settings_page_by_menu("options_move");
   const Menu menu = build_next_settings_menu(Menu{}, "options_move", false);
-  for (const SettingEntry& e : move.entries) dvar_set(ui, ::settings::entry_setting_key(e), "");
+  for (const SettingEntry& e : move.entries) dvar_set(ui.core, ui.stats, ::settings::entry_setting_key(e), "");
 
-  auto texts = painted(ui, menu, std::nullopt);
+  auto texts = painted(ui.core, ui.stats, ui.content.content, menu, std::nullopt);
   EXPECT_TRUE(contains(texts, "CONTROLS"));
   EXPECT_TRUE(contains(texts, "Unbound"));
   EXPECT_TRUE(contains(texts, "Page"));
   EXPECT_TRUE(contains(texts, "Movement keys,"));
 
-  ui.capture_action = move.entries[0].action;
-  texts = painted(ui, menu, "set_0");
+  ui.core.capture_action = move.entries[0].action;
+  texts = painted(ui.core, ui.stats, ui.content.content, menu, "set_0");
   EXPECT_TRUE(contains(texts, "Press a key..."));
   EXPECT_TRUE(contains(texts, "Cancel"));
   EXPECT_FALSE(contains(texts, "Page"));
   EXPECT_FALSE(contains(texts, "Bind"));
 
-  ui.capture_action = 255;
-  texts = painted(ui, menu, "set_0");
+  ui.core.capture_action = 255;
+  texts = painted(ui.core, ui.stats, ui.content.content, menu, "set_0");
   EXPECT_TRUE(contains(texts, "Bind"));
-  texts = painted(ui, menu, "nav_reset_controls");
+  texts = painted(ui.core, ui.stats, ui.content.content, menu, "nav_reset_controls");
   EXPECT_TRUE(contains(texts, "Puts every key"));
   EXPECT_TRUE(contains(texts, "Select"));
 
@@ -245,7 +246,7 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   OpenMenu entry;
   entry.menu = std::make_shared<const Menu>(plain);
   std::vector<draw::DrawCommand> list;
-  draw_next_settings(ui, entry, 1920, 1080, list);
+  draw_next_settings(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 
@@ -255,11 +256,11 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
   for (const bool modal : {false, true}) {
     SCOPED_TRACE(modal ? "under a dialog" : "no dialog");
     eng::World world;
-    UiState ui = fixed_font_state();
+    UiRecords ui = fixed_font_state();
     OpenMenu open;
     open.name = "options_sound";
     open.menu = std::make_shared<const Menu>(build_next_settings_menu(Menu{}, "options_sound", false));
-    ui.open.push_back(open);
+    ui.core.open.push_back(open);
     ui_records_insert(world, std::move(ui));
     eng::Gamepad pad;
     pad.buttons.press(eng::GamepadButton::RightTrigger);
@@ -267,7 +268,7 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
     world.init_resource<state::ModalDialog>();
     world.resource_mut<state::ModalDialog>().set("dialog", modal);
     world.run_system(settings_page_switch);
-    EXPECT_EQ(ui_state(world).settings_page_switched, !modal);
+    EXPECT_EQ(menu_records(world).core.settings_page_switched, !modal);
   }
 }
 

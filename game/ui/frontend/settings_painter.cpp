@@ -52,21 +52,21 @@ NextTextStyle draw_row_label(NextCanvas& c, std::string_view label, float y, flo
 
 // The Player Name row: its label, and the name (with a cursor while it is
 // typed), "Player" while none is set.
-void draw_name_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::size_t index, float y, float h,
+void draw_name_row(NextCanvas& c, const MenuCore& core, const OpenMenu& entry, std::size_t index, float y, float h,
                    bool on) {
   const NextTextStyle row_style = draw_row_label(c, kPlayerNameLabel, y, h, on);
-  const bool editing = ui.edit_menu == entry.name && ui.edit_item == index;
-  std::string value = dvar_get(ui, std::string(kPlayerNameSetting));
+  const bool editing = core.edit_menu == entry.name && core.edit_item == index;
+  std::string value = dvar_get(core, std::string(kPlayerNameSetting));
   if (editing) value += "_";
   else if (base::trim_ascii(value).empty()) value = "Player";
   next_draw_text(c, 1597, y + h / 2 - row_style.size / 2, row_style, value, on ? kText : kMuted, Align::Centre);
 }
 
-void draw_value(NextCanvas& c, const UiState& ui, const Item& item, const SettingEntry& entry, float y, float h,
+void draw_value(NextCanvas& c, const MenuCore& core, const Item& item, const SettingEntry& entry, float y, float h,
                 bool focused) {
   const float centre = y + h / 2;
   const NextTextStyle row_style{std::clamp(h / 2, 20.0f, 26.0f), 0.01f, 1, false};
-  const std::string value = dvar_get(ui, item.dvar);
+  const std::string value = dvar_get(core, item.dvar);
   switch (entry.kind) {
     case EntryKind::Toggle:
     case EntryKind::Choice: {
@@ -94,20 +94,20 @@ void draw_value(NextCanvas& c, const UiState& ui, const Item& item, const Settin
       next_draw_solid(c, {1406, centre - 2, 290, 4}, {1, 1, 1, 0.2f});
       next_draw_solid(c, {1406, centre - 2, 290 * f, 4}, focused ? kAccent : kDarkGreen);
       next_draw_solid(c, {1406 + 290 * f - 3, centre - 11, 6, 22}, focused ? kText : kMuted);
-      next_draw_text(c, 1788, centre - row_style.size / 2, row_style, menu_item_dvar_text(ui, item).value_or(""),
+      next_draw_text(c, 1788, centre - row_style.size / 2, row_style, menu_item_dvar_text(core, item).value_or(""),
                      focused ? kText : kMuted, Align::Right);
       break;
     }
     case EntryKind::KeyBinding: {
       const NextRect box{1406, y + 6, 382, h - 12};
-      if (ui.capture_action == entry.action) {
+      if (core.capture_action == entry.action) {
         const float p = 0.55f + 0.45f * std::fabs(std::sin(6 * c.time));
         next_draw_solid(c, box, with_alpha(kAccent, 0.12f * p));
         outline(c, box, with_alpha(kAccent, p));
         next_draw_text(c, 1597, centre - row_style.size / 2, row_style, "Press a key...", kAccent, Align::Centre);
       } else {
         outline(c, box, {1, 1, 1, focused ? 0.42f : 0.1f});
-        const std::string text = menu_item_dvar_text(ui, item).value_or("");
+        const std::string text = menu_item_dvar_text(core, item).value_or("");
         const bool blank = base::trim_ascii(text).empty();
         next_draw_text(c, 1597, centre - row_style.size / 2, row_style, blank ? std::string("Unbound") : text,
                        blank ? kGrey : (focused ? kText : kMuted), Align::Centre);
@@ -126,8 +126,8 @@ void draw_value(NextCanvas& c, const UiState& ui, const Item& item, const Settin
 
 }  // namespace
 
-void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list) {
+void draw_next_settings(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
   if (name.size() < 14 || !name.starts_with(kMenuPrefix)) return;
@@ -135,7 +135,7 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   const SettingsPage* page = settings_page_by_menu(page_name);
   if (!page) return;
   const bool controls = settings_page_is_controls(page_name);
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_background(c, 0.5f);
 
   // Header.
@@ -147,8 +147,8 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   next_draw_supply_counter(c, 1164);
   next_draw_line(c, 96, 160, 1824, 160, 1, kRule);
 
-  const std::optional<std::size_t> focus_index = next_focused_index(ui, entry);
-  const std::optional<std::string_view> focus = next_focused_name(ui, entry);
+  const std::optional<std::size_t> focus_index = next_focused_index(core, entry);
+  const std::optional<std::string_view> focus = next_focused_name(core, entry);
 
   // Sidebar.
   const SidebarLayout layout = settings_sidebar_layout(controls);
@@ -192,7 +192,7 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     if (!e) {
       if (item.item_type == 4 && item.dvar == kPlayerNameSetting) {
         const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
-        draw_name_row(c, ui, entry, k, y, h, focus_index == std::optional<std::size_t>(k));
+        draw_name_row(c, core, entry, k, y, h, focus_index == std::optional<std::size_t>(k));
         if (focus_index == std::optional<std::size_t>(k)) name_focused = true;
       }
       continue;
@@ -201,13 +201,13 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     if (on) focused_entry = e;
     const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
     draw_row_label(c, e->label, y, h, on);
-    draw_value(c, ui, item, *e, y, h, on);
+    draw_value(c, core, item, *e, y, h, on);
   }
 
   // Help line.
   std::string help;
   if (focused_entry) {
-    help = focused_setting_help(ui);
+    help = focused_setting_help(core);
   } else if (name_focused) {
     help = "Your name in the lobby, on the scoreboard and in the kill feed, up to 16 characters.";
   } else if (focus) {
@@ -217,17 +217,17 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     help = std::string(settings_page_help(page_name));
   }
   // A key just taken from another action says so in place of the help.
-  const bool notice = !ui.binding_notice.empty();
+  const bool notice = !core.binding_notice.empty();
   if (notice || !help.empty()) {
     next_draw_line(c, 850, 874, 1800, 874, 1, {1, 1, 1, 0.2f});
-    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? ui.binding_notice : help,
+    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? core.binding_notice : help,
                            notice ? kAccent : kMuted, 1.3f);
   }
 
   // Footer.
   next_draw_back_button(c, focus == std::optional<std::string_view>("cac_back"));
   next_draw_divider(c, {96, 964, 1728, 16}, 120.0f * 16 / 28);
-  if (ui.capture_action != 255) {
+  if (core.capture_action != 255) {
     const Prompt prompts[] = {{1, "Cancel"}};
     next_draw_button_prompt(c, 1824, 1006, prompts);
   } else {

@@ -22,9 +22,8 @@
 #include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -41,19 +40,19 @@ std::uint32_t add_saturating(std::uint32_t a, std::uint32_t b) {
   return b > UINT32_MAX - a ? UINT32_MAX : a + b;
 }
 
-std::string_view top_menu_name(const UiState& ui) {
-  return ui.open.empty() ? std::string_view() : std::string_view(ui.open.back().name);
+std::string_view top_menu_name(const MenuCore& core) {
+  return core.open.empty() ? std::string_view() : std::string_view(core.open.back().name);
 }
 
 }  // namespace
 
 void match_summary_system(eng::World& world) {
   if (!ui_records_present(world) || !world.try_resource<MatchSummaryRecord>()) return;
-  const UiState& view = ui_state(world);
-  if (view.open.empty()) return;
-  const std::string_view top = top_menu_name(view);
-  const std::int64_t now = next_now_ms(view);
-  if ((top == "main_text" || top == "private_match") && menu_style_setting(view)) {
+  const MenuCore& core = world.resource<MenuCore>();
+  if (core.open.empty()) return;
+  const std::string_view top = top_menu_name(core);
+  const std::int64_t now = next_now_ms(core);
+  if ((top == "main_text" || top == "private_match") && menu_style_setting(core)) {
     bool open = false;
     if (const auto& s = world.resource<MatchSummaryRecord>().summary; s && s->recording && s->pending) {
       auto& record = world.resource_mut<MatchSummaryRecord>();
@@ -63,7 +62,7 @@ void match_summary_system(eng::World& world) {
     }
     if (open) {
       spdlog::info("ui: match summary shown");
-      auto menus = ui_state_mut(world);
+      auto menus = menu_records_mut(world);
       menu_open(menus, "next_summary");
     }
     return;
@@ -76,7 +75,7 @@ void match_summary_system(eng::World& world) {
         keys->any_just_pressed({eng::KeyCode::Enter, eng::KeyCode::NumpadEnter, eng::KeyCode::Space});
   if (summary_step(in) == SummaryStep::Close) {
     spdlog::info("ui: match summary closed after {:.1f}s", in.elapsed);
-    auto menus = ui_state_mut(world);
+    auto menus = menu_records_mut(world);
     menu_close(menus, "next_summary");
   }
 }
@@ -200,10 +199,10 @@ void summary_register(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
       .after(mastery::MasteryOrder::MasteryTrackingUpdate)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()
+      // Opening and closing the summary runs the menus' scripts, which reach
+      // every record of the menus.
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
@@ -211,13 +210,14 @@ void summary_register(eng::App& app) {
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 
-void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width,
-                             float height, std::vector<draw::DrawCommand>& list) {
+void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
+                             std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_summary") return;
   if (!record.summary) return;
   const MatchSummary& s = *record.summary;
-  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(ui) - record.shown_ms, 0)) / 1000.0f;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(core) - record.shown_ms, 0)) / 1000.0f;
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);
 
   // Header.
@@ -228,7 +228,7 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   if (!s.map.empty()) {
     const std::size_t at = s.map.find("mp_");
     const std::string key = at == std::string::npos ? s.map : s.map.substr(at + 3);
-    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*ui.content, "@MPUI_" + base::to_ascii_upper(key)));
+    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*content, "@MPUI_" + base::to_ascii_upper(key)));
   }
   next_draw_text(c, 118, 56, caption, crumb, kMuted, Align::Left);
   next_draw_text(c, 96, 78, {64, 0.02f, 2, true}, "Match Summary", kText, Align::Left);
@@ -287,10 +287,10 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
                    rows[n].xp >= 1 ? kAmber : kDim, Align::Right);
   }
   c.alpha = 1;
-  const std::int32_t xp_now = stat_get(ui.stats, progression::kXpStat);
-  const RankRecord now_rank = rank_for_xp(*ui.content, xp_now);
+  const std::int32_t xp_now = stat_get(stats, progression::kXpStat);
+  const RankRecord now_rank = rank_for_xp(*content, xp_now);
   const RankRecord before_rank =
-      rank_for_xp(*ui.content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
+      rank_for_xp(*content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
   const SummaryRankBar bar = summary_rank_bar(before_rank, now_rank, s.xp_before, xp_now);
   next_draw_text(c, 1016, 752, caption, bar.promoted ? "Promoted" : "Rank", bar.promoted ? kAmber : kMuted,
                  Align::Left);

@@ -12,7 +12,10 @@
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/tables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace eng {
 class App;
@@ -103,7 +106,8 @@ void match_summary_system(eng::World& world);
 void summary_register(eng::App& app);
 
 // Paints while "next_summary" is the menu of the entry.
-void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
+void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

@@ -158,14 +158,14 @@ struct Painted {
 Painted painted_texts(const MatchSummary& s) {
   MatchSummaryRecord record;
   record.summary = s;
-  UiState ui = fixed_font_state();
-  ui.created = std::chrono::steady_clock::now() - std::chrono::seconds(100);  // long after opening
+  UiRecords ui = fixed_font_state();
+  ui.core.created = std::chrono::steady_clock::now() - std::chrono::seconds(100);  // long after opening
   const auto menu = std::make_shared<const Menu>(build_next_summary_menu());
   OpenMenu entry;
   entry.name = "next_summary";
   entry.menu = menu;
   std::vector<draw::DrawCommand> list;
-  draw_next_match_summary(ui, record, entry, 1920, 1080, list);
+  draw_next_match_summary(ui.core, ui.stats, ui.content.content, record, entry, 1920, 1080, list);
   Painted out;
   for (const auto& t : entries_of<draw::Text>(list)) out.texts.push_back(t.text);
   out.letters = testing_support::joined_letters(list);
@@ -199,12 +199,12 @@ TEST(MatchSummaryPainter, ChallengesAndResult) {
 
   // Another menu, or no record, draws nothing.
   const MatchSummaryRecord none_yet;
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   OpenMenu entry;
   entry.name = "next_summary";
   entry.menu = std::make_shared<const Menu>(build_next_summary_menu());
   std::vector<draw::DrawCommand> list;
-  draw_next_match_summary(ui, none_yet, entry, 1920, 1080, list);
+  draw_next_match_summary(ui.core, ui.stats, ui.content.content, none_yet, entry, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

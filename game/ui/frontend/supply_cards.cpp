@@ -29,9 +29,9 @@ constexpr NextTextStyle kModifier{21, 0, 0, false};
 
 // The weapon's shown name: the localised text of its "mp/statstable.csv" row's name key (a
 // reference, so "@" in front), else the key upper-cased.
-std::string weapon_display_name(const UiState& ui, std::string_view key) {
-  const std::string name = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, key, 3);
-  return name.empty() ? base::to_ascii_upper(key) : localize_text(*ui.content, "@" + name);
+std::string weapon_display_name(const assets::ContentHandle& content, std::string_view key) {
+  const std::string name = ui_table_lookup(*content, "mp/statstable.csv", 4, key, 3);
+  return name.empty() ? base::to_ascii_upper(key) : localize_text(*content, "@" + name);
 }
 
 std::string_view stat_label(loadout::VariantStat s) {
@@ -105,7 +105,7 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
   const Colour& B = band.colour;
   const float x = r.x, y = r.y, w = r.w, h = r.h;
   if (reward.rarity >= 3)
-    next_draw_glow(c, {x - 60, y - 60, w + 120, h + 120}, {1, 0.68f, 0.15f, supply_elite_glow(next_now_ms(c.ui))});
+    next_draw_glow(c, {x - 60, y - 60, w + 120, h + 120}, {1, 0.68f, 0.15f, supply_elite_glow(next_now_ms(c.core))});
   next_draw_frame_panel(c, r, 60, 1);
   next_draw_solid(c, {x, y, w, 6}, B);
   next_draw_ramp(c, {x, y + 6, w, 140}, B, 0.1f, 0, true);
@@ -119,9 +119,9 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
     next_draw_text(c, x + 28, y + h - 52, kSmallCaps, reward.grenmark ? "GRENMARK" : "HARNAK", kDim, Align::Left);
   } else {
     next_draw_preview(c, {x + 16, y + 90, w - 32, 220}, id, reward.key + ":", reward.camo.value_or(0),
-                      ui_table_lookup(*c.ui.content, "mp/statstable.csv", 4, reward.key, 6));
+                      ui_table_lookup(*c.content, "mp/statstable.csv", 4, reward.key, 6));
     next_draw_wrapped_text(c, x + 28, y + 340, w - 56, kName, reward.display_name, kText, 1.0f);
-    next_draw_text(c, x + 28, y + 396, kWeapon, weapon_display_name(c.ui, reward.key), kMuted, Align::Left);
+    next_draw_text(c, x + 28, y + 396, kWeapon, weapon_display_name(c.content, reward.key), kMuted, Align::Left);
     next_draw_text(c, x + 28, y + 428, kSmallCaps, weapon_source_game(reward.key), kDim, Align::Left);
     next_draw_line(c, x + 28, y + 472, x + w - 28, y + 472, 1, {B[0], B[1], B[2], 0.5f});
     float line = y + 488;
@@ -131,8 +131,8 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
     }
     if (reward.camo) {
       const std::string camo =
-          ui_table_lookup(*c.ui.content, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
-      next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.ui.content, "@" + camo) + " camo", B, Align::Left);
+          ui_table_lookup(*c.content, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
+      next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.content, "@" + camo) + " camo", B, Align::Left);
     }
   }
   if (const float flash = supply_reveal_flash(ms); flash > 0) next_draw_solid(c, r, {kText[0], kText[1], kText[2], flash});

@@ -48,13 +48,14 @@ std::string texts_of(const std::vector<DrawCommand>& list) {
 }
 
 TEST(SupplyCards, WeaponCardsPrintCamoAndModifiersOnlyWhenThereAreSome) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   CardReward plain{"m16", "Night Stalker", 1, false, std::nullopt, {}};
   CardReward full = plain;
   full.camo = 12;
   full.modifiers = {{"+10 DAMAGE", true}, {"-5 MOBILITY", false}};
   std::vector<DrawCommand> a, b;
-  NextCanvas ca = next_canvas(ui, a, 1920, 1080), cb = next_canvas(ui, b, 1920, 1080);
+  NextCanvas ca = next_canvas(ui.core, ui.stats, ui.content.content, a, 1920, 1080),
+             cb = next_canvas(ui.core, ui.stats, ui.content.content, b, 1920, 1080);
   next_draw_supply_card(ca, {100, 100, 400, 800}, false, plain, false, 5, 1000);
   next_draw_supply_card(cb, {100, 100, 400, 800}, false, full, true, 5, 1000);
   const std::string pa = texts_of(a), pb = texts_of(b);
@@ -103,7 +104,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
   content->localized["MPUI_CAMO_GOLD"] = "Gold";
   content->localized["WEAPON_AK47"] = "AK-47";
   content->localized["ULKOR_WEAPON_SAMPLE_RIFLE"] = "Sample Rifle";
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   struct Case {
     const char* key;
     const char* shown;
@@ -113,7 +114,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
                      {"peskar_sample_carbine", "PESKAR_SAMPLE_CARBINE"}};
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_card(c, {100, 100, 400, 800}, false, {k.key, "Night Stalker", 1, false, std::nullopt, {}}, false,
                           0, 1000);
     const auto texts = entries_of<draw::Text>(list);
@@ -121,7 +122,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
         << k.key << " shows " << texts_of(list);
   }
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_supply_card(c, {100, 100, 400, 800}, false, {"ak47", "Night Stalker", 1, false, 15, {}}, false, 0, 1000);
   const std::string shown = texts_of(list);  // the caps lines come letter by letter
   EXPECT_NE(shown.find("|G|O|L|D|C|A|M|O|"), std::string::npos) << shown;
@@ -129,10 +130,10 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
 }
 
 TEST(SupplyCards, OnlyEliteCardsGlowAndFreshCardsFlash) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (std::uint8_t rarity = 0; rarity < 4; ++rarity) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_card(c, {100, 100, 400, 800}, true, {"ghost", "Ghost", rarity, true, std::nullopt, {}}, false, 0,
                           rarity == 0 ? 0 : 1000);
     const auto glows = entries_of<draw::Image>(list);
@@ -148,10 +149,10 @@ TEST(SupplyCards, OnlyEliteCardsGlowAndFreshCardsFlash) {
 }
 
 TEST(SupplyCards, TheTileBreathesOnlyWhenPulsing) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   auto icon_alpha = [&](std::int64_t now, bool pulsing) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_tile(c, {0, 0, 300, 400}, now, pulsing);
     return quads_of(list, "next:icons_menu").at(0).colour[3];
   };

@@ -47,8 +47,9 @@ std::string reveal_summary(std::span<const RevealCard> cards) {
   return std::to_string(fresh) + " new for your collection  \u00b7  best: " + tier;
 }
 
-void draw_next_supply_drops(const UiState& ui, float w, float h, std::vector<DrawCommand>& list,
-                            std::span<const RevealCard> cards, float fade_seconds) {
+void draw_next_supply_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            float w, float h, std::vector<DrawCommand>& list, std::span<const RevealCard> cards,
+                            float fade_seconds) {
   // The dimming and the bars over the whole window (the 640 x 480 screen stretched).
   const float b = std::clamp(2.0f * fade_seconds, 0.0f, 1.0f);
   const float ky = h / 480.0f;
@@ -64,10 +65,10 @@ void draw_next_supply_drops(const UiState& ui, float w, float h, std::vector<Dra
                                  0, w, h});
   }
 
-  NextCanvas c = next_canvas(ui, list, w, h);
+  NextCanvas c = next_canvas(core, stats, content, list, w, h);
   next_draw_text(c, 960, 112, {16, 0.2f, 1, true}, "Headquarters", {0.663f, 0.667f, 0.624f, 1.0f}, Align::Centre);
   next_draw_text(c, 960, 136, {56, 0.02f, 2, true}, "SUPPLY DROP", {0.925f, 0.918f, 0.886f, 1.0f}, Align::Centre);
-  const std::int64_t now = next_now_ms(ui);
+  const std::int64_t now = next_now_ms(core);
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const RevealCard& card = cards[i];
     if (!card.shown) continue;

@@ -28,7 +28,8 @@ float reveal_rise_offset(float t);
 std::string reveal_summary(std::span<const RevealCard> cards);
 
 // One frame of the overlay for a window of w x h logical pixels.
-void draw_next_supply_drops(const UiState& ui, float w, float h, std::vector<DrawCommand>& list,
-                            std::span<const RevealCard> cards, float fade_seconds);
+void draw_next_supply_drops(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                            float w, float h, std::vector<DrawCommand>& list, std::span<const RevealCard> cards,
+                            float fade_seconds);
 
 }  // namespace ui::frontend

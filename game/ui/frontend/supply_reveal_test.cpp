@@ -23,13 +23,13 @@ RevealCard card(std::uint8_t tier, bool is_new, float t, bool shown = true) {
 }
 
 TEST(SupplyReveal, DimmingFollowsTheFadeTime) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     float fade, dim;
   } cases[] = {{0, 0}, {0.1f, 0.1f}, {0.25f, 0.25f}, {0.5f, 0.5f}, {3, 0.5f}, {-1, 0}};
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
-    draw_next_supply_drops(ui, 1280, 720, list, {}, k.fade);
+    draw_next_supply_drops(ui.core, ui.stats, ui.content.content, 1280, 720, list, {}, k.fade);
     const auto fills = entries_of<draw::Fill>(list);
     ASSERT_GE(fills.size(), 3u);
     EXPECT_FLOAT_EQ(fills[0].colour[3], k.dim) << k.fade;
@@ -44,7 +44,7 @@ TEST(SupplyReveal, RiseAndFlash) {
   EXPECT_NEAR(reveal_rise_offset(0.2f), 45.66f, 0.01f);
   EXPECT_FLOAT_EQ(reveal_rise_offset(0.35f), 0);
   EXPECT_FLOAT_EQ(reveal_rise_offset(2), 0);
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     float t;
     bool shown;
@@ -54,7 +54,7 @@ TEST(SupplyReveal, RiseAndFlash) {
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
     const RevealCard one[] = {card(1, true, k.t, k.shown)};
-    draw_next_supply_drops(ui, 1920, 1080, list, one, 1);
+    draw_next_supply_drops(ui.core, ui.stats, ui.content.content, 1920, 1080, list, one, 1);
     const auto* f = std::get_if<draw::Fill>(&list[3]);
     const bool flash = f && f->w == 1920 && f->h == 1080;
     ASSERT_EQ(flash, k.flash.has_value()) << k.t;
@@ -66,15 +66,16 @@ TEST(SupplyReveal, RiseAndFlash) {
 }
 
 // The card's own entries at age `ms`, drawn unsqueezed in the first slot of a 1920 x 1080 window.
-std::vector<DrawCommand> plain_card(const UiState& ui, const RevealCard& c, std::int64_t ms) {
+std::vector<DrawCommand> plain_card(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                    const RevealCard& c, std::int64_t ms) {
   std::vector<DrawCommand> list;
-  NextCanvas cv = next_canvas(ui, list, 1920, 1080);
+  NextCanvas cv = next_canvas(core, stats, content, list, 1920, 1080);
   next_draw_supply_card(cv, {264, 200, 440, 700}, false, c.reward, c.is_new, 0, ms);
   return list;
 }
 
 TEST(SupplyReveal, TheFlipSqueezesTheCardTowardItsCentreLine) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   const float centre = 264 + 220;
   struct Case {
     float t, f, text_f;
@@ -82,9 +83,10 @@ TEST(SupplyReveal, TheFlipSqueezesTheCardTowardItsCentreLine) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.t);
     const RevealCard one[] = {card(2, false, k.t)};
-    const auto ref = plain_card(ui, one[0], static_cast<std::int64_t>((k.t - 0.7f) * 1000.0f));
+    const auto ref =
+        plain_card(ui.core, ui.stats, ui.content.content, one[0], static_cast<std::int64_t>((k.t - 0.7f) * 1000.0f));
     std::vector<DrawCommand> list;
-    draw_next_supply_drops(ui, 1920, 1080, list, one, 1);
+    draw_next_supply_drops(ui.core, ui.stats, ui.content.content, 1920, 1080, list, one, 1);
     // The card's entries come last but for the one summary line.
     ASSERT_GT(list.size(), ref.size() + 1);
     const std::size_t first = list.size() - 1 - ref.size();
@@ -118,10 +120,10 @@ TEST(SupplyReveal, SummaryOnceEveryCardHasStarted) {
   };
   for (const Case& k : cases) EXPECT_EQ(reveal_summary(k.cards), k.want);
   // A card not started keeps its place empty: the second card still sits in the second slot.
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
   const RevealCard two[] = {card(0, true, 0.1f, false), card(0, true, 0.1f)};
-  draw_next_supply_drops(ui, 1920, 1080, list, two, 1);
+  draw_next_supply_drops(ui.core, ui.stats, ui.content.content, 1920, 1080, list, two, 1);
   bool second_slot = false, first_slot = false;
   for (const auto& q : entries_of<draw::HudImage>(list)) {
     if (q.image != "next:solid" || q.w != 440) continue;

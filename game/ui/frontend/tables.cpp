@@ -19,25 +19,28 @@ std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64
   return base::parse_i32(base::trim_ascii(*cell));
 }
 
-ItemDisplay next_item_display_info(const UiState& ui, std::string_view reference) {
-  const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 3);
+ItemDisplay next_item_display_info(const assets::ContentHandle& content, std::string_view reference) {
+  const std::string key = ui_table_lookup(*content, "mp/statstable.csv", 4, reference, 3);
   ItemDisplay out;
-  out.name = key.empty() ? std::string(reference) : localize_text(*ui.content, "@" + key);
-  out.image = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 6);
+  out.name = key.empty() ? std::string(reference) : localize_text(*content, "@" + key);
+  out.image = ui_table_lookup(*content, "mp/statstable.csv", 4, reference, 6);
   return out;
 }
 
-std::optional<std::string> stat_item_name(const UiState& ui, std::int32_t base, std::int32_t offset) {
-  const std::int32_t v = stat_get(ui.stats, base + offset);
-  std::string r = ui_table_lookup(*ui.content, "mp/statstable.csv", 0, std::to_string(v), 4);
+std::optional<std::string> stat_item_name(const StatsStore& stats, const assets::ContentHandle& content,
+                                          std::int32_t base, std::int32_t offset) {
+  const std::int32_t v = stat_get(stats, base + offset);
+  std::string r = ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(v), 4);
   if (r.empty() || r == "none" || r == "specialty_null") return std::nullopt;
   return r;
 }
 
-std::array<std::optional<std::string>, 4> next_class_perk_refs(const UiState& ui, std::uint32_t slot) {
+std::array<std::optional<std::string>, 4> next_class_perk_refs(const StatsStore& stats,
+                                                               const assets::ContentHandle& content,
+                                                               std::uint32_t slot) {
   const std::int32_t base = 200 + 10 * static_cast<std::int32_t>(std::min<std::uint32_t>(slot, 4));
-  return {stat_item_name(ui, base, 5), stat_item_name(ui, base, 6), stat_item_name(ui, base, 7),
-          stat_item_name(ui, base, 8)};
+  return {stat_item_name(stats, content, base, 5), stat_item_name(stats, content, base, 6),
+          stat_item_name(stats, content, base, 7), stat_item_name(stats, content, base, 8)};
 }
 
 RankRecord rank_for_xp(const UiContent& content, std::int32_t xp_in) {

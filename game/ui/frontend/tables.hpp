@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::frontend {
 
@@ -20,11 +22,14 @@ struct ItemDisplay {
   std::string name, image;
   friend bool operator==(const ItemDisplay&, const ItemDisplay&) = default;
 };
-ItemDisplay next_item_display_info(const UiState& ui, std::string_view reference);
+ItemDisplay next_item_display_info(const assets::ContentHandle& content, std::string_view reference);
 // The item reference the stat (base + offset) holds; none for no row, "none" or "specialty_null".
-std::optional<std::string> stat_item_name(const UiState& ui, std::int32_t base, std::int32_t offset);
+std::optional<std::string> stat_item_name(const StatsStore& stats, const assets::ContentHandle& content,
+                                          std::int32_t base, std::int32_t offset);
 // "Perk 1", "Perk 2", "Perk 3" and "Special grenade" of class slot k.
-std::array<std::optional<std::string>, 4> next_class_perk_refs(const UiState& ui, std::uint32_t slot);
+std::array<std::optional<std::string>, 4> next_class_perk_refs(const StatsStore& stats,
+                                                               const assets::ContentHandle& content,
+                                                               std::uint32_t slot);
 
 struct RankRecord {
   std::int32_t level = 1;

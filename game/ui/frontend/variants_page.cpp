@@ -68,14 +68,15 @@ std::optional<Menu> build_next_variants_menu(const Menu& tmpl) {
 
 std::string_view variants_title(std::int32_t slot) { return slot % 10 == 1 ? "Primary Variant" : "Secondary Variant"; }
 
-void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list, const VariantsView& view) {
+void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                             const VariantsView& view) {
   if (!entry.menu || entry.menu->window.name != "next_variants") return;
-  const std::optional<std::int32_t> slot = supply::supply_setting_int(ui, "ui_supply_slot");
+  const std::optional<std::int32_t> slot = supply::supply_setting_int(core, "ui_supply_slot");
   if (!slot) return;
-  const std::string weapon = supply::supply_slot_weapon(ui, *slot);
-  const std::string weapon_name = combat_record::weapon_display_name(ui, weapon);
-  NextCanvas c = next_canvas(ui, list, width, height);
+  const std::string weapon = supply::supply_slot_weapon(stats, content, *slot);
+  const std::string weapon_name = combat_record::weapon_display_name(content, weapon);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout  /  Create a Class", variants_title(*slot));
   next_draw_label_divider(c, 96, 192, 560, fmt::format("{} variants", weapon_name));
@@ -84,7 +85,7 @@ void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float wid
   std::size_t n = 0;
   for (const Item& item : items) n += item.window.name.starts_with("variant_") ? 1 : 0;
   const auto [pitch, row_h] = variant_row_pitch(n);
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(core, entry);
   std::optional<std::string> highlighted;
   std::size_t row = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -121,7 +122,8 @@ void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float wid
                      Align::Left);
     if (v->camo != 0)
       next_draw_text(c, 870, 752 + 32 * static_cast<float>(lines.size()) + 8, kSource,
-                     fmt::format("Signature camo: {}", supply::supply_camo_name(ui, v->camo)), kAmber, Align::Left);
+                     fmt::format("Signature camo: {}", supply::supply_camo_name(content, v->camo)), kAmber,
+                     Align::Left);
   } else {
     next_draw_wrapped_text(c, 870, 712, 910, kLine, fmt::format("The {} as issued.", weapon_name), kMuted, 1.3f);
     if (view.owned == 0)
@@ -135,21 +137,21 @@ void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float wid
   next_draw_standard_footer(c, entry, prompts);
 }
 
-void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list) {
+void draw_next_variants(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_variants") return;
-  const std::optional<std::int32_t> slot = supply::supply_setting_int(ui, "ui_supply_slot");
+  const std::optional<std::int32_t> slot = supply::supply_setting_int(core, "ui_supply_slot");
   if (!slot) return;
-  const std::string weapon = supply::supply_slot_weapon(ui, *slot);
+  const std::string weapon = supply::supply_slot_weapon(stats, content, *slot);
   // The record is held only while the two values are copied.
-  const VariantsView view = ui.supply.with([&](::supply::SupplyState& s) {
+  const VariantsView view = core.supply.with([&](::supply::SupplyState& s) {
     VariantsView out;
     // The variant the slot's gun wears: of that gun and owned, as in the class editor.
     if (const auto* v = camos::slot_equipped_variant(s, *slot, weapon)) out.equipped = v->id;
     out.owned = ::supply::supply_owned_variants(s, weapon, loadout::weapon_catalog()).size();
     return out;
   });
-  draw_next_variants_page(ui, entry, width, height, list, view);
+  draw_next_variants_page(core, stats, content, entry, width, height, list, view);
 }
 
 }  // namespace ui::frontend

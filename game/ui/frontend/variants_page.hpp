@@ -11,7 +11,10 @@
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
@@ -27,10 +30,11 @@ struct VariantsView {
 };
 // "Primary Variant" for a slot ending in 1, else "Secondary Variant".
 std::string_view variants_title(std::int32_t slot);
-void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float width, float height,
-                             std::vector<draw::DrawCommand>& list, const VariantsView& view);
+void draw_next_variants_page(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                             const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list,
+                             const VariantsView& view);
 // The same with the view read from the supply record under its lock.
-void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, float height,
-                        std::vector<draw::DrawCommand>& list);
+void draw_next_variants(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                        const OpenMenu& entry, float width, float height, std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

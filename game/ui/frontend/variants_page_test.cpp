@@ -90,10 +90,10 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
     std::optional<std::string> title;
   } cases[] = {{"201", "PRIMARYVARIANT"}, {"+213", "SECONDARYVARIANT"}, {"abc", std::nullopt}, {"", std::nullopt}};
   for (const Case& k : cases) {
-    UiState ui = fixed_font_state();
-    dvar_set(ui, "ui_supply_slot", k.slot);
+    UiRecords ui = fixed_font_state();
+    dvar_set(ui.core, ui.stats, "ui_supply_slot", k.slot);
     std::vector<draw::DrawCommand> list;
-    draw_next_variants_page(ui, e, 1920, 1080, list, {});
+    draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {});
     if (!k.title) {
       EXPECT_TRUE(list.empty()) << k.slot;
       continue;
@@ -103,8 +103,8 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
 }
 
 TEST(VariantsScreen, NothingEquipped) {
-  UiState ui = fixed_font_state();
-  dvar_set(ui, "ui_supply_slot", "201");
+  UiRecords ui = fixed_font_state();
+  dvar_set(ui.core, ui.stats, "ui_supply_slot", "201");
   const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
   struct Case {
     std::size_t owned;
@@ -112,7 +112,7 @@ TEST(VariantsScreen, NothingEquipped) {
   } cases[] = {{0, true}, {2, false}};
   for (const Case& k : cases) {
     std::vector<draw::DrawCommand> list;
-    draw_next_variants_page(ui, e, 1920, 1080, list, {"none", k.owned});
+    draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {"none", k.owned});
     const std::string letters = joined_letters(list);
     // "none" is highlighted: the standard weapon, in use.
     EXPECT_TRUE(drew_letters(letters, "STANDARDISSUE"));
@@ -126,10 +126,10 @@ TEST(VariantsScreen, NothingEquipped) {
     EXPECT_EQ(ticks, 1u);
   }
   // Focus on another row: it is highlighted and can be equipped.
-  ui.focus_menu = "supply_variants";
-  ui.focus_item = 1;
+  ui.core.focus_menu = "supply_variants";
+  ui.core.focus_item = 1;
   std::vector<draw::DrawCommand> list;
-  draw_next_variants_page(ui, e, 1920, 1080, list, {"none", 0});
+  draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {"none", 0});
   EXPECT_TRUE(drew_letters(joined_letters(list), "Selecttoequip."));
 }
 
@@ -139,25 +139,25 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
       testing::drelk::string_table_rows(5, {{"30", "", "weapon_assault", "", "ak47"}});
-  UiState ui = fixed_font_state(content);
+  UiRecords ui = fixed_font_state(content);
   ui.stats.stats[201] = 30;
-  dvar_set(ui, "ui_supply_slot", "201");
+  dvar_set(ui.core, ui.stats, "ui_supply_slot", "201");
   const loadout::WeaponVariant* ak = nullptr;
   for (const auto& v : loadout::weapon_catalog())
     if (!ak && v.weapon == "ak47") ak = &v;
   ASSERT_TRUE(ak);
   const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
   for (const bool owned : {false, true}) {
-    ui.supply.with([&](::supply::SupplyState& s) {
+    ui.core.supply.with([&](::supply::SupplyState& s) {
       s.equip = {{201, ak->id}};
       s.owned_variants.clear();
       if (owned) s.owned_variants[ak->id] = 1;
     });
     std::vector<draw::DrawCommand> list;
-    draw_next_variants(ui, e, 1920, 1080, list);
+    draw_next_variants(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list);
     EXPECT_EQ(drew_letters(joined_letters(list), "STANDARDISSUE"), !owned) << owned;
   }
-  ui.supply.with([](::supply::SupplyState& s) {
+  ui.core.supply.with([](::supply::SupplyState& s) {
     s.equip.clear();
     s.owned_variants.clear();
   });

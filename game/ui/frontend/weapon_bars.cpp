@@ -32,38 +32,41 @@ std::vector<std::string_view> spec_attachments(std::string_view spec) {
 std::string_view spec_weapon(std::string_view spec) { return spec.substr(0, spec.find(':')); }
 
 // The popup's name of the choice screen open on top for class slot `stat`; none without one.
-std::optional<std::string_view> choice_screen_kind(const UiState& ui, std::int32_t stat) {
-  if (ui.open.empty() || !ui.open.back().menu) return std::nullopt;
-  const std::string& top = ui.open.back().menu->window.name;
+std::optional<std::string_view> choice_screen_kind(const MenuCore& core, std::int32_t stat) {
+  if (core.open.empty() || !core.open.back().menu) return std::nullopt;
+  const std::string& top = core.open.back().menu->window.name;
   const std::string prefix = "next_pick|" + std::to_string(stat) + "|";
   if (!top.starts_with(prefix)) return std::nullopt;
   return std::string_view(top).substr(prefix.size());
 }
 
-std::optional<float> table_percent(const UiState& ui, const std::string& key, std::int32_t column) {
-  const auto v = base::parse_f64(base::trim_ascii(supply::attribute_bar_value(ui, key, column, loadout::weapon_catalog())));
+std::optional<float> table_percent(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                   const std::string& key, std::int32_t column) {
+  const auto v = base::parse_f64(
+      base::trim_ascii(supply::attribute_bar_value(core, stats, content, key, column, loadout::weapon_catalog())));
   if (!v) return std::nullopt;
   return static_cast<float>(*v / 100.0);
 }
 
 }  // namespace
 
-float weapon_attribute(const UiState& ui, std::string_view weapon, std::optional<std::string_view> attachment,
-                       std::int32_t column) {
-  const float base = table_percent(ui, std::string(weapon), column).value_or(0.0f);
+float weapon_attribute(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       std::string_view weapon, std::optional<std::string_view> attachment, std::int32_t column) {
+  const float base = table_percent(core, stats, content, std::string(weapon), column).value_or(0.0f);
   if (!attachment) return base;
-  const auto with = table_percent(ui, std::string(weapon) + "_" + std::string(*attachment), column);
+  const auto with = table_percent(core, stats, content, std::string(weapon) + "_" + std::string(*attachment), column);
   return with && *with > 0 ? *with : base;
 }
 
-std::array<float, 5> weapon_bar_stats(const UiState& ui, std::string_view spec) {
+std::array<float, 5> weapon_bar_stats(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content, std::string_view spec) {
   const std::string_view weapon = spec_weapon(spec);
   const auto attachments = spec_attachments(spec);
   std::array<float, 5> out{};
   for (std::int32_t i = 0; i < 5; ++i) {
-    const float base = weapon_attribute(ui, weapon, std::nullopt, i + 2);
+    const float base = weapon_attribute(core, stats, content, weapon, std::nullopt, i + 2);
     float value = base;
-    for (std::string_view a : attachments) value += weapon_attribute(ui, weapon, a, i + 2) - base;
+    for (std::string_view a : attachments) value += weapon_attribute(core, stats, content, weapon, a, i + 2) - base;
     out[static_cast<std::size_t>(i)] = std::clamp(value, 0.0f, 1.0f);
   }
   return out;
@@ -71,8 +74,8 @@ std::array<float, 5> weapon_bar_stats(const UiState& ui, std::string_view spec) 
 
 void next_draw_weapon_bars(NextCanvas& c, float x, float y, float width, std::string_view spec,
                            std::optional<std::string_view> compare) {
-  const std::array<float, 5> t = weapon_bar_stats(c.ui, spec);
-  const std::array<float, 5> u = compare ? weapon_bar_stats(c.ui, *compare) : t;
+  const std::array<float, 5> t = weapon_bar_stats(c.core, c.stats, c.content, spec);
+  const std::array<float, 5> u = compare ? weapon_bar_stats(c.core, c.stats, c.content, *compare) : t;
   const float bx = x + 130, l = width - 130;
   for (std::size_t i = 0; i < 5; ++i) {
     const float row = y + 26.0f * static_cast<float>(i), by = row + 4;
@@ -92,29 +95,30 @@ std::string attachments_of_mask(std::string_view weapon, std::int32_t mask) {
   return cac::mask_attachment_names(weapon, mask);
 }
 
-std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat) {
+std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const MenuCore& core, const StatsStore& stats,
+                                                                         const assets::ContentHandle& content,
+                                                                         std::int32_t stat) {
   // Row 0: the weapon under the pointer of a weapon list.
   if (stat == 0) {
-    const auto highlighted = cac::cac_slot_gun_preview(ui, 0);
+    const auto highlighted = cac::cac_slot_gun_preview(core, stats, content, 0);
     if (!highlighted) return std::nullopt;
     return std::pair{highlighted->spec, highlighted->camo};
   }
   if (stat < 0) return std::nullopt;
-  const std::string weapon = camos::stats_table_weapon_index(ui, stat);
+  const std::string weapon = camos::stats_table_weapon_index(stats, content, stat);
   if (weapon.empty()) return std::nullopt;
-  std::string attachments = attachments_of_mask(weapon, cac::weapon_unlock_stat_lookup(ui, stat));
-  std::uint64_t camo = camos::class_slot_camo(ui, stat);
+  std::string attachments = attachments_of_mask(weapon, cac::weapon_unlock_stat_lookup(stats, content, stat));
+  std::uint64_t camo = camos::class_slot_camo(stats, content, stat);
   // A choice screen of this slot on top shows what is under the pointer.
-  if (const auto kind = choice_screen_kind(ui, stat)) {
+  if (const auto kind = choice_screen_kind(core, stat)) {
     if (kind->find("camo") != std::string_view::npos) {
-      const std::string key = dvar_get(ui, "ui_camo_highlighted");
-      const auto n =
-          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, key, 11)));
+      const std::string key = dvar_get(core, "ui_camo_highlighted");
+      const auto n = base::parse_i32(base::trim_ascii(ui_table_lookup(*content, "mp/attachmenttable.csv", 4, key, 11)));
       if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
     } else if (kind->find("attachment") != std::string_view::npos) {
       // The gun as a click on the row would leave it.
-      const std::string key = base::to_ascii_lower(dvar_get(ui, "ui_attachment_highlighted"));
-      const std::int32_t mask = cac::slot_attachment_mask(ui, stat);
+      const std::string key = base::to_ascii_lower(dvar_get(core, "ui_attachment_highlighted"));
+      const std::int32_t mask = cac::slot_attachment_mask(stats, content, stat);
       const auto bit = assets::attachment_bit(key);
       if (!key.empty() && key != "0" && !(bit && (mask & *bit) != 0))
         attachments = attachments_of_mask(weapon, cac::toggle_for_weapon_name(weapon, mask, key));
@@ -125,8 +129,9 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const U
 
 void next_draw_class_weapon_preview(NextCanvas& c, const NextRect& r, std::int32_t stat, std::string_view spec,
                                     std::uint64_t camo) {
-  const std::string icon = next_item_display_info(c.ui, spec_weapon(spec)).image;
-  if (const auto shown = choice_screen_kind(c.ui, stat) ? cac_popup_ownerdraw(c.ui, stat) : std::nullopt)
+  const std::string icon = next_item_display_info(c.content, spec_weapon(spec)).image;
+  if (const auto shown =
+          choice_screen_kind(c.core, stat) ? cac_popup_ownerdraw(c.core, c.stats, c.content, stat) : std::nullopt)
     return next_draw_preview(c, r, static_cast<std::uint32_t>(stat), shown->first, shown->second, icon);
   next_draw_preview(c, r, static_cast<std::uint32_t>(stat), spec, camo, icon);
 }

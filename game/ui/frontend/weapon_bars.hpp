@@ -11,16 +11,19 @@
 #include <utility>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::frontend {
 
 // One attribute (table column 2 to 6) of a weapon, or of the weapon with an
 // attachment when that row gives a value above 0; 0..1 (the table's percent / 100).
-float weapon_attribute(const UiState& ui, std::string_view weapon, std::optional<std::string_view> attachment,
-                       std::int32_t column);
+float weapon_attribute(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       std::string_view weapon, std::optional<std::string_view> attachment, std::int32_t column);
 // The five bar values of a spec ("weapon:att+att"), each held to 0..1.
-std::array<float, 5> weapon_bar_stats(const UiState& ui, std::string_view spec);
+std::array<float, 5> weapon_bar_stats(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content, std::string_view spec);
 // The five bars at (x, y), `width` wide; the part by which the spec beats or
 // trails the comparison spec in green or red.
 void next_draw_weapon_bars(NextCanvas& c, float x, float y, float width, std::string_view spec,
@@ -33,7 +36,9 @@ std::string attachments_of_mask(std::string_view weapon, std::int32_t mask);
 // choice screen open on that slot; for stat 0 the weapon under the pointer
 // of a weapon list ("ui_primary_highlighted", no attachments, no camo);
 // none for an empty slot or a negative stat.
-std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat);
+std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const MenuCore& core, const StatsStore& stats,
+                                                                         const assets::ContentHandle& content,
+                                                                         std::int32_t stat);
 
 // The live preview of class weapon slot `stat` (also its preview id): the
 // spec and camo given, or what a choice screen open on the slot shows, with

@@ -31,15 +31,15 @@
 namespace ui::frontend {
 namespace {
 
-UiState sample_state() {
-  UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
+UiRecords sample_state() {
+  UiRecords ui = ui_records_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   return ui;
 }
 
 // The guns of the stats table (its groups of guns, not grenades or perks).
-std::vector<std::string> offered_guns(const UiState& ui) {
+std::vector<std::string> offered_guns(const assets::ContentHandle& content) {
   std::vector<std::string> out;
-  const auto* table = find_string_table(*ui.content, "mp/statstable.csv");
+  const auto* table = find_string_table(*content, "mp/statstable.csv");
   if (!table) return out;
   for (std::uint64_t r = 0; r < table->row_count; ++r) {
     const std::string* group = table->cell(r, 2);
@@ -51,12 +51,12 @@ std::vector<std::string> offered_guns(const UiState& ui) {
 }
 
 TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
-  const UiState ui = sample_state();
-  const auto guns = offered_guns(ui);
+  const UiRecords ui = sample_state();
+  const auto guns = offered_guns(ui.content.content);
   EXPECT_GE(guns.size(), 4u);
   std::set<std::array<float, 5>> distinct;
   for (const std::string& gun : guns) {
-    const auto bars = weapon_bar_stats(ui, gun);
+    const auto bars = weapon_bar_stats(ui.core, ui.stats, ui.content.content, gun);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_GT(bars[i], 0.0f) << gun << " bar " << i;
     distinct.insert(bars);
   }
@@ -68,7 +68,8 @@ TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
   };
   for (const Award& a : {Award{"ak47", "ak47:acog", 2}, Award{"m16", "m16:silencer", 2},
                          Award{"beretta", "beretta:silencer", 2}}) {
-    const auto plain = weapon_bar_stats(ui, a.gun), with = weapon_bar_stats(ui, a.spec);
+    const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.gun),
+               with = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.spec);
     EXPECT_NE(with[a.changed], plain[a.changed]) << a.spec;
     EXPECT_EQ(with[1], plain[1]) << a.spec << ": the damage is the gun's";
   }
@@ -92,8 +93,8 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
   g.attachments = {"rf", "acog", "grip", "silencer", "thermal"};
   cat.guns.push_back(g);
   assets::grenmark_cac_merge(cat, content->string_tables, content->localized);
-  const UiState ui = ui_state_new(content, default_setting_pages(), StatsStore{});
-  const auto plain = weapon_bar_stats(ui, "peskar_ak12");
+  const UiRecords ui = ui_records_new(content, default_setting_pages(), StatsStore{});
+  const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, "peskar_ak12");
   for (float v : plain) EXPECT_GT(v, 0.0f);
   struct Case {
     const char* spec;
@@ -108,7 +109,7 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
       {"peskar_ak12:grip+silencer", {0.10f, 0, -0.20f, 0, 0}},
   };
   for (const Case& c : cases) {
-    const auto with = weapon_bar_stats(ui, c.spec);
+    const auto with = weapon_bar_stats(ui.core, ui.stats, ui.content.content, c.spec);
     for (std::size_t i = 0; i < 5; ++i)
       EXPECT_NEAR(with[i], std::clamp(plain[i] + c.change[i], 0.0f, 1.0f), 1e-4f) << c.spec << " bar " << i;
   }
@@ -116,9 +117,10 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
 
 // The fills drawn by the new style's bars: the part in the text colour (no
 // comparison), each bar's from the left of its track.
-std::vector<float> drawn_fills(const UiState& ui, std::string_view spec) {
+std::vector<float> drawn_fills(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                               std::string_view spec) {
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(core, stats, content, list, 1920, 1080);
   next_draw_weapon_bars(c, 100, 100, 530, spec, std::nullopt);
   std::vector<float> fills;
   for (const DrawCommand& d : list)
@@ -128,49 +130,51 @@ std::vector<float> drawn_fills(const UiState& ui, std::string_view spec) {
 }
 
 TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
-  UiState ui = sample_state();
+  UiRecords ui = sample_state();
   // Custom classes 1 to 3 with the AK-47, the M16 and the sniper rifle (their stats-table rows).
   ui.stats.stats[201] = 60;
   ui.stats.stats[211] = 61;
   ui.stats.stats[221] = 64;
   for (const char* response : {"custom1", "custom2", "custom3"}) {
-    const auto summary = class_summary_for_response(ui, response);
+    const auto summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, response);
     ASSERT_TRUE(summary && !summary->weapons.empty()) << response;
-    const auto fills = drawn_fills(ui, summary->weapons[0].spec);
+    const auto fills = drawn_fills(ui.core, ui.stats, ui.content.content, summary->weapons[0].spec);
     ASSERT_EQ(fills.size(), 5u) << response << " (" << summary->weapons[0].spec << ")";
     for (float w : fills) EXPECT_GT(w, 1.0f) << response;
   }
 }
 
 // The widths of the open classic menu's bar items (those sized by an expression).
-std::vector<float> classic_bar_widths(const UiState& ui) {
+std::vector<float> classic_bar_widths(const MenuCore& core, const StatsStore& stats,
+                                      const assets::ContentHandle& content) {
   std::vector<float> out;
-  const OpenMenu& top = ui.open.back();
+  const OpenMenu& top = core.open.back();
   for (const Item& it : top.menu->items)
-    if (!it.rect_w_exp.empty()) out.push_back(menu_item_rect(ui, it).w);
+    if (!it.rect_w_exp.empty()) out.push_back(menu_item_rect(core, stats, content, it).w);
   return out;
 }
 
 TEST(SampleWeaponBars, ClassicClassEditorAndWeaponListFillTheirBars) {
-  UiState ui = sample_state();
-  dvar_set(ui, "ui_menustyle", "classic");
+  UiRecords ui = sample_state();
+  dvar_set(ui.core, ui.stats, "ui_menustyle", "classic");
   ui.stats.stats[201] = 61;  // the first class's primary: the M16's stats-table row
   menu_open(ui, "menu_cac_assault");
-  ASSERT_FALSE(ui.open.empty());
-  ASSERT_EQ(ui.open.back().name, "menu_cac_assault");
-  auto widths = classic_bar_widths(ui);
+  ASSERT_FALSE(ui.core.open.empty());
+  ASSERT_EQ(ui.core.open.back().name, "menu_cac_assault");
+  auto widths = classic_bar_widths(ui.core, ui.stats, ui.content.content);
   ASSERT_EQ(widths.size(), 5u);
   for (float w : widths) EXPECT_GT(w, 10.0f);
   const auto m16 = widths;
 
   menu_open(ui, "assault_popup_cac_assault");
-  ASSERT_EQ(ui.open.back().name, "assault_popup_cac_assault");
-  dvar_set(ui, "ui_primary_highlighted", "ak47");
-  widths = classic_bar_widths(ui);
+  ASSERT_EQ(ui.core.open.back().name, "assault_popup_cac_assault");
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "ak47");
+  widths = classic_bar_widths(ui.core, ui.stats, ui.content.content);
   ASSERT_EQ(widths.size(), 5u);
   for (float w : widths) EXPECT_GT(w, 10.0f);
-  dvar_set(ui, "ui_primary_highlighted", "m16");
-  EXPECT_NE(classic_bar_widths(ui), widths) << "the list's bars do not follow the gun under the pointer";
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "m16");
+  EXPECT_NE(classic_bar_widths(ui.core, ui.stats, ui.content.content), widths)
+      << "the list's bars do not follow the gun under the pointer";
   EXPECT_NE(m16, std::vector<float>(5, 0.0f));
 }
 

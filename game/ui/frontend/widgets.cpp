@@ -203,15 +203,15 @@ float next_xp_fraction(const RankRecord& rank, std::int32_t xp) {
 }
 
 void next_draw_player_card(NextCanvas& c) {
-  const std::int32_t xp = stat_get(c.ui.stats, 2301);
-  const RankRecord rank = rank_for_xp(*c.ui.content, xp);
+  const std::int32_t xp = stat_get(c.stats, 2301);
+  const RankRecord rank = rank_for_xp(*c.content, xp);
   next_draw_image_region(c, {1184, 34, 93.333f, 96}, "next:panels/card_dez", {0, 0, 0.307018f, 1}, kWhite);
   next_draw_image_region(c, {1277.333f, 34, 440, 96}, "next:panels/card_dez", {0.307018f, 0, 0.912281f, 1}, kWhite);
   next_draw_image_region(c, {1717.333f, 34, 26.667f, 96}, "next:panels/card_dez", {0.912281f, 0, 1, 1}, kWhite);
   next_draw_solid(c, {1760, 50, 64, 64}, {0, 0, 0, 0.4f});
   next_draw_image(c, {1764, 54, 56, 56}, "modern:emblem", kWhite);
   thin_frame(c, {1760, 50, 64, 64}, {1, 1, 1, 0.2f});
-  next_draw_text(c, 1720, 52, kPlayerName, combat_record::player_identity(c.ui.stats), kText, Align::Right);
+  next_draw_text(c, 1720, 52, kPlayerName, combat_record::player_identity(c.stats), kText, Align::Right);
   const std::string line = rank.name + "  \u00B7  LV " + std::to_string(rank.level);
   const float lw = next_draw_text(c, 1720, 84, kSmallCaps, line, kMuted, Align::Right);
   if (!rank.icon.empty()) next_draw_image(c, {1720 - lw - 30, 80, 22, 22}, rank.icon, kWhite);
@@ -219,13 +219,13 @@ void next_draw_player_card(NextCanvas& c) {
   next_draw_solid(c, {1500, 108, 220 * next_xp_fraction(rank, xp), 3}, kAccent);
 }
 
-std::uint32_t next_unopened_drops(const UiState& ui) {
+std::uint32_t next_unopened_drops(const MenuCore& core) {
   // A poisoned record is still read: the count is a plain number.
-  return ui.supply.with([](const ::supply::SupplyState& s) { return s.unopened_drops; });
+  return core.supply.with([](const ::supply::SupplyState& s) { return s.unopened_drops; });
 }
 
 void next_draw_supply_counter(NextCanvas& c, float right_x) {
-  const std::uint32_t drops = next_unopened_drops(c.ui);
+  const std::uint32_t drops = next_unopened_drops(c.core);
   const float x0 = right_x - 112;
   next_draw_solid(c, {x0, 62, 112, 40}, {0, 0, 0, 0.4f});
   thin_frame(c, {x0, 62, 112, 40}, {1, 1, 1, 0.1f});
@@ -254,7 +254,7 @@ void next_draw_standard_header(NextCanvas& c, std::string_view breadcrumb, std::
 }
 
 void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<const Prompt> prompts) {
-  next_draw_back_button(c, next_focused_name(c.ui, entry) == std::optional<std::string_view>("cac_back"));
+  next_draw_back_button(c, next_focused_name(c.core, entry) == std::optional<std::string_view>("cac_back"));
   next_draw_image_region(c, {96, 964, 68.5714f, 16}, "next:panels/divider", {0, 0, 0.338983f, 1}, kWhite);
   next_draw_image_region(c, {164.571f, 964, 1590.86f, 16}, "next:panels/divider", {0.338983f, 0, 0.661017f, 1}, kWhite);
   next_draw_image_region(c, {1755.43f, 964, 68.5714f, 16}, "next:panels/divider", {0.661017f, 0, 1, 1}, kWhite);
@@ -271,13 +271,13 @@ float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms, double seconds
   return static_cast<float>(1.0 - (1.0 - p) * (1.0 - p) * (1.0 - p));
 }
 
-std::optional<std::size_t> next_focused_index(const UiState& ui, const OpenMenu& entry) {
-  if (!ui.focus_menu || *ui.focus_menu != entry.name) return std::nullopt;
-  return static_cast<std::size_t>(ui.focus_item);
+std::optional<std::size_t> next_focused_index(const MenuCore& core, const OpenMenu& entry) {
+  if (!core.focus_menu || *core.focus_menu != entry.name) return std::nullopt;
+  return static_cast<std::size_t>(core.focus_item);
 }
 
-std::optional<std::string_view> next_focused_name(const UiState& ui, const OpenMenu& entry) {
-  const auto i = next_focused_index(ui, entry);
+std::optional<std::string_view> next_focused_name(const MenuCore& core, const OpenMenu& entry) {
+  const auto i = next_focused_index(core, entry);
   if (!i || !entry.menu || *i >= entry.menu->items.size()) return std::nullopt;
   return std::string_view(entry.menu->items[*i].window.name);
 }

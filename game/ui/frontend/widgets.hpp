@@ -71,7 +71,7 @@ void next_draw_player_card(NextCanvas& c);
 float next_xp_fraction(const RankRecord& rank, std::int32_t xp);
 void next_draw_supply_counter(NextCanvas& c, float right_x);
 // The number of unopened supply drops in the menus' supply record.
-std::uint32_t next_unopened_drops(const UiState& ui);
+std::uint32_t next_unopened_drops(const MenuCore& core);
 
 // The footer's Back button over (96, 984, 150, 44).
 void next_draw_back_button(NextCanvas& c, bool focused);
@@ -85,8 +85,8 @@ void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<c
 float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms, double seconds = 0.32);
 
 // The focused item's index when the focus names this entry.
-std::optional<std::size_t> next_focused_index(const UiState& ui, const OpenMenu& entry);
+std::optional<std::size_t> next_focused_index(const MenuCore& core, const OpenMenu& entry);
 // The focused item's name when the focus names this entry.
-std::optional<std::string_view> next_focused_name(const UiState& ui, const OpenMenu& entry);
+std::optional<std::string_view> next_focused_name(const MenuCore& core, const OpenMenu& entry);
 
 }  // namespace ui::frontend

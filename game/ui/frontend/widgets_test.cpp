@@ -38,10 +38,10 @@ TEST(NextFramePanel, GridLinesStopShortOfTheEdges) {
       {66, 66, {32}, {32}},
       {100, 40, {32, 64, 96}, {32}},
   };
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_frame_panel(c, {100, 200, k.w, k.h}, 20, 1);
     std::vector<float> xs, ys;
     for (const auto& q : solids_with_alpha(list, kGridLine[3])) {
@@ -60,9 +60,9 @@ TEST(NextFramePanel, GridLinesStopShortOfTheEdges) {
 }
 
 TEST(NextFramePanel, CornersShrinkToHalfThePanelAndTheGlowLiftsTheFrame) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_frame_panel(c, {0, 0, 300, 60}, 200, 0.5f);
   const auto frame = quads_of(list, "next:panels/frame_big");
   ASSERT_EQ(frame.size(), 6u);  // no middle row is left
@@ -80,9 +80,9 @@ TEST(NextFramePanel, CornersShrinkToHalfThePanelAndTheGlowLiftsTheFrame) {
 }
 
 TEST(NextChevronButton, CapsOfANarrowButtonTakeHalfTheWidthEach) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_chevron_button(c, {10, 10, 20, 57}, "Go", false);
   const auto parts = quads_of(list, "next:panels/btn_chevron");
   ASSERT_EQ(parts.size(), 3u);
@@ -140,10 +140,10 @@ std::shared_ptr<UiContent> ranked_content(std::string icon) {
 
 TEST(NextPlayerCard, RankLineAndIcon) {
   for (const std::string icon : {"", "rank_cpl"}) {
-    UiState ui = fixed_font_state(ranked_content(icon));
+    UiRecords ui = fixed_font_state(ranked_content(icon));
     ui.stats.stats[2301] = 1500;
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_player_card(c);
     const auto texts = entries_of<draw::Text>(list);
     const auto line = std::find_if(texts.begin(), texts.end(), [](const draw::Text& t) { return t.text == "C"; });
@@ -165,9 +165,9 @@ TEST(NextPlayerCard, RankLineAndIcon) {
 }
 
 TEST(NextListRow, TagsBecomeAmberPillsAndNoRowDrawsTheNewBadgeItself) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   for (const char* label : {"Create a Class", "create a class"}) next_draw_list_row(c, {96, 200, 560, 60}, label, true, std::nullopt);
   EXPECT_TRUE(entries_of<draw::Image>(list).empty());
   EXPECT_EQ(quads_of(list, "next:panels/row_focus").size(), 6u);
@@ -185,11 +185,11 @@ TEST(NextListRow, TagsBecomeAmberPillsAndNoRowDrawsTheNewBadgeItself) {
 }
 
 TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   for (std::uint32_t drops : {0u, 3u}) {
-    ui.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
+    ui.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_counter(c, 1164);
     const auto texts = entries_of<draw::Text>(list);
     ASSERT_EQ(texts.size(), 1u);
@@ -203,9 +203,9 @@ TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
 }
 
 TEST(NextBackground, CoversTheWholeWindowBeyondTheCanvas) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 2520, 1080);  // 21:9
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 2520, 1080);  // 21:9
   next_draw_background(c, 0.3f);
   const auto solids = quads_of(list, "next:solid");
   ASSERT_EQ(solids.size(), 2u);  // the fill and the veil
@@ -226,7 +226,7 @@ TEST(NextBackground, CoversTheWholeWindowBeyondTheCanvas) {
 }
 
 TEST(NextTickRow, AFocusedValueGetsChevronsAndAnUnfocusedOneNone) {
-  UiState ui = fixed_font_state();
+  UiRecords ui = fixed_font_state();
   struct Case {
     bool focused;
     std::optional<std::string_view> value;
@@ -234,7 +234,7 @@ TEST(NextTickRow, AFocusedValueGetsChevronsAndAnUnfocusedOneNone) {
   } cases[] = {{true, "On", 4}, {false, "On", 0}, {true, std::nullopt, 2}, {false, std::nullopt, 0}};
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_tick_row(c, {96, 200, 560, 50}, "Hide Full", k.value, k.focused);
     std::size_t strokes = 0;
     for (const auto& q : quads_of(list, "next:solid"))

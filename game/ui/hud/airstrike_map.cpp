@@ -109,8 +109,8 @@ void draw_airstrike_map(HudPainter& p, const Minimap& m, const AirstrikeMapView&
   if (!panel) {
     hud_draw_image(p, "map_border", UiRect{-200, -200, 400, 400, 2, 2}, {1, 1, 1, 1}, std::nullopt, 0, true);
     hud_draw_text(
-        p, panel_localized(p.state.content, "PLATFORM_PRESS_TO_SET_AIRSTRIKE", "Press Fire to set Air Strike location"),
-        0, -160, 2, 2, 19.2f, 0, {1, 1, 1, 1}, 0.5f, true);
+        p, panel_localized(p.content, "PLATFORM_PRESS_TO_SET_AIRSTRIKE", "Press Fire to set Air Strike location"), 0,
+        -160, 2, 2, 19.2f, 0, {1, 1, 1, 1}, 0.5f, true);
   }
 }
 

@@ -18,11 +18,9 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/tune/store.hpp"
-#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -404,13 +402,9 @@ void expire_events(const EventFrame& f, HudState& hud, const Radars& r) {
 }  // namespace
 
 std::string hud_shown_name(const eng::World& world, eng::Entity e, std::string_view pawn_name) {
-  const auto ui = try_ui_state(world);
   const auto* slot = world.get<splitscreen::LocalSlot>(e);
-  if (!ui || !slot) return std::string(pawn_name);
-  if (slot->slot == 0 && world.has<movement::LocalPlayer>(e)) return combat_record::player_identity(ui->stats);
-  if (slot->slot < ui->local_player_uis.size() && ui->local_player_uis[slot->slot].stats)
-    return combat_record::player_identity(*ui->local_player_uis[slot->slot].stats);
-  return std::string(pawn_name);
+  return shown_name(world.try_resource<ShownNames>(), slot ? std::optional<std::uint64_t>(slot->slot) : std::nullopt,
+                    pawn_name);
 }
 
 void hud_collect_events(eng::World& world) {

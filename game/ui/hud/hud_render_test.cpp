@@ -6,7 +6,7 @@
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/painter.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
@@ -31,7 +31,8 @@ class HudRenderTest : public ::testing::Test {
 
 TEST_F(HudRenderTest, FillsFramesAndTicks) {
   std::vector<draw::DrawCommand> items;
-  HudPainter p{items, ui_state(w()), screen_map(640, 480)};
+  HudPainter p{items, w().resource<MenuCore>(), w().resource<StatsStore>(),
+               w().resource<assets::ContentRecord>().content, screen_map(640, 480)};
   hud_draw_fill(p, UiRect{10, 10, 20, 10, 1, 1}, {0, 1, 0, 1});
   hud_draw_frame(p, UiRect{100, 100, 40, 30, 1, 1}, {0, 0, 1, 1}, 3, {1, 0, 0, 1});
   hud_draw_fill(p, UiRect{300, 300, 10, 10, 1, 1}, {1, 1, 1, 0});  // invisible: nothing drawn
@@ -78,7 +79,8 @@ TEST_F(HudRenderTest, CompassMaterialDrawsTheMapInItsSquare) {
     return v;
   };
   std::vector<draw::DrawCommand> items;
-  HudPainter p{items, ui_state(w()), screen_map(640, 480)};
+  HudPainter p{items, w().resource<MenuCore>(), w().resource<StatsStore>(),
+               w().resource<assets::ContentRecord>().content, screen_map(640, 480)};
   // A backdrop under it (pushed with the flag cleared, as the HUD's backdrops are).
   hud_draw_image(p, "white", UiRect{0, 0, 640, 480, 5, 5}, {0.5f, 0.5f, 0.5f, 1}, std::nullopt, 0, false);
   const std::size_t first = items.size();

@@ -42,6 +42,7 @@
 #include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {
@@ -61,14 +62,16 @@ draw::Font font(std::string name, std::uint32_t h) {
 
 struct Painted {
   std::vector<DrawCommand> items;
-  UiState state;
+  UiRecords state;
   Painted() {
     auto content = std::make_shared<UiContent>();
     content->fonts = {font("fonts/normalFont", 16), font("fonts/smallFont", 10), font("fonts/objectiveFont", 20),
                       font("fonts/consoleFont", 12), font("fonts/bigFont", 24)};
-    state.content = content;
+    state.content.content = content;
   }
-  HudPainter painter(float w = 640, float h = 480) { return HudPainter{items, state, screen_map(w, h)}; }
+  HudPainter painter(float w = 640, float h = 480) {
+    return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)};
+  }
   std::vector<std::string> images() const {
     std::vector<std::string> out;
     for (const auto& c : items)
@@ -877,10 +880,10 @@ TEST(HudDraw, TheClassChangeNoticeNamesTheGunsByTheirTexts) {
       "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
   t.app.update();
   Painted p;
-  auto content = std::make_shared<UiContent>(*p.state.content);
+  auto content = std::make_shared<UiContent>(*p.state.content.content);
   content->localized["WEAPON_FAMAS"] = "FAMAS";
   content->localized["WEAPON_M16"] = "M16A4";
-  p.state.content = content;
+  p.state.content.content = content;
   HudInputs in = alive_inputs(t.hud());
   in.switches.killfeed = true;
   in.now = t.now() + 1;
@@ -902,13 +905,13 @@ TEST(HudLog, TheClassChangeLineNamesTheGunsByTheirTexts) {
       "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
   t.app.update();
   Painted p;
-  auto content = std::make_shared<UiContent>(*p.state.content);
+  auto content = std::make_shared<UiContent>(*p.state.content.content);
   content->localized["WEAPON_FAMAS"] = "FAMAS";
   content->localized["WEAPON_M16"] = "M16A4";
-  p.state.content = content;
+  p.state.content.content = content;
   eng::log::Capture log;
-  hud_log_class_notices(t.hud(), p.state);
-  hud_log_class_notices(t.hud(), p.state);
+  hud_log_class_notices(t.hud(), p.state.content.content);
+  hud_log_class_notices(t.hud(), p.state.content.content);
   const std::string want = "online: notice: Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), "
                            "MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
   const auto lines = log.lines();

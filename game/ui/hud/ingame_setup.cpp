@@ -17,11 +17,10 @@
 #include "game/gamepad/glyphs.hpp"
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/content.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::hud {
@@ -53,8 +52,9 @@ void hud_ingame_ui_setup(eng::World& world) {
     std::optional<std::string> indexed_map;
   };
   Local& local = world.local<Local>();
-  auto state = try_ui_state_mut(world);
-  if (!state || !state->content) return;
+  const auto* record = world.try_resource<assets::ContentRecord>();
+  if (!record || !record->content) return;
+  const assets::ContentHandle& held = record->content;
   if (auto* caches = world.try_resource_mut<UiImageCaches>()) register_pad_dpads(world, caches->cache);
 
   const auto* content = world.try_resource<content::Content>();
@@ -62,13 +62,13 @@ void hud_ingame_ui_setup(eng::World& world) {
   // The content is shared with whoever read it before: changes go to a copy.
   std::shared_ptr<UiContent> changed;
   auto edit = [&]() -> UiContent& {
-    if (!changed) changed = std::make_shared<UiContent>(*state->content);
+    if (!changed) changed = std::make_shared<UiContent>(*held);
     return *changed;
   };
 
   auto* hud = world.try_resource_mut<HudState>();
   if (hud && hud->menus.empty()) {
-    if (!state->content->ingame_menus_indexed) {
+    if (!held->ingame_menus_indexed) {
       UiContent& c = edit();
       c.ingame_menus_indexed = true;
       const auto start = std::chrono::steady_clock::now();
@@ -83,7 +83,7 @@ void hud_ingame_ui_setup(eng::World& world) {
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       spdlog::info("ui: {} in-game menus in {}", added, assets::duration_text(took.count()));
     }
-    const UiContent& c = changed ? *changed : *state->content;
+    const UiContent& c = changed ? *changed : *held;
     if (c.menus.contains("scoreboard")) hud->menus = {"scoreboard"};
   }
 
@@ -95,7 +95,7 @@ void hud_ingame_ui_setup(eng::World& world) {
     for (std::size_t z = 0; z < zones; ++z) content::index_material_images(c.materials, content->zone(z));
     for (const auto& [material, image] : kMaterialAliases) assets::ui_material_alias(c, material, image);
   }
-  if (changed) state->content = std::move(changed);
+  if (changed) world.resource_mut<assets::ContentRecord>().content = std::move(changed);
 }
 
 }  // namespace ui::hud

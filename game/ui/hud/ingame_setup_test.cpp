@@ -18,9 +18,8 @@
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
@@ -73,7 +72,7 @@ struct MatchUi {
   MatchUi(std::shared_ptr<const UiContent> content, std::vector<drelk::Zone> zones) {
     app.add_systems(eng::Update, hud_ingame_ui_setup);
     auto& w = app.world();
-    ui_records_insert(w, ui_state_new(std::move(content), {}, StatsStore{}));
+    ui_records_insert(w, ui_records_new(std::move(content), {}, StatsStore{}));
     w.insert_resource(UiImageCaches{});
     w.insert_resource(HudState{});
     use_zones(std::move(zones));
@@ -82,9 +81,18 @@ struct MatchUi {
     app.world().insert_resource(
         content::new_model_spawn_ctx(std::make_shared<const std::vector<drelk::Zone>>(std::move(zones)), nullptr));
   }
-  const UiContent& content() { return *ui_state(app.world()).content; }
+  const UiContent& content() { return *menu_records(app.world()).content.content; }
   assets::ImageCache& cache() { return app.world().resource_mut<UiImageCaches>().cache; }
 };
+
+// Whether the menus' content record changed since this system last ran, frame by frame.
+struct ContentChanges {
+  std::vector<bool> changed;
+};
+void note_content_change(eng::World& world) {
+  const bool changed = world.resource_changed<assets::ContentRecord>();
+  world.resource_mut<ContentChanges>().changed.push_back(changed);
+}
 
 TEST(InGameUiSetup, PadDpadPicturesRegisteredOnceTheGlyphsExist) {
   state::set_current_map("mp_test");
@@ -161,6 +169,23 @@ TEST(InGameUiSetup, MaterialsAndAliasesFollowTheMap) {
   EXPECT_EQ(c.materials.at("map_artillery_selector"), "own_artillery");
   EXPECT_FALSE(c.image_aliases.contains("map_artillery_selector"));
   EXPECT_EQ(c.image_aliases.size(), kMaterialAliases.size() - 1);
+}
+
+// The set-up writes the content through its record: its readers see the
+// record changed in the frame a new map's materials go into it, and not in a
+// frame that adds nothing.
+TEST(InGameUiSetup, TheContentItGrowsReachesItsReadersAsAChange) {
+  state::set_current_map("mp_one");
+  MatchUi s(ui_content_with({}), {match_zone({}, {{"compass_one", "c1"}})});
+  s.app.insert_resource(ContentChanges{});
+  s.app.add_systems(eng::Update, note_content_change).after(hud_ingame_ui_setup);
+  s.app.update();  // the first map indexed
+  s.app.update();  // nothing new
+  s.use_zones({match_zone({}, {{"compass_two", "c2"}})});
+  state::set_current_map("mp_two");
+  s.app.update();  // the second map's materials join
+  EXPECT_EQ(s.content().materials.at("compass_two"), "c2");
+  EXPECT_EQ(s.app.world().resource<ContentChanges>().changed, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
@@ -30,9 +32,9 @@ std::string named_notice_text(const assets::ContentHandle& content, const Notice
   return base::replace_numbered_args(line.text, names);
 }
 
-void hud_log_class_notices(HudState& hud, const UiState& state) {
+void hud_log_class_notices(HudState& hud, const assets::ContentHandle& content) {
   for (const NoticePart::Named& line : std::exchange(hud.class_notices_to_log, {}))
-    eng::log::info("online: notice: {}", named_notice_text(state.content, line));
+    eng::log::info("online: notice: {}", named_notice_text(content, line));
 }
 
 namespace {
@@ -61,11 +63,10 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
       width = w;
     } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
       const std::string text =
-          base::replace_numbered_args(panel_localized(painter.state.content, loc->key, loc->fallback), loc->args);
+          base::replace_numbered_args(panel_localized(painter.content, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
-      width =
-          paint_text(painter, named_notice_text(painter.state.content, *named), {1, 1, 1}, at, y, size, alpha, label);
+      width = paint_text(painter, named_notice_text(painter.content, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }
@@ -95,10 +96,11 @@ void hud_kill_feed_step(HudPainter& painter, std::span<const Notice> rows, float
   }
 }
 
-std::vector<draw::DrawCommand> hud_ammo_icon_text(const UiState& state, const ScreenMap& screen,
+std::vector<draw::DrawCommand> hud_ammo_icon_text(const MenuCore& core, const StatsStore& stats,
+                                                  const assets::ContentHandle& content, const ScreenMap& screen,
                                                   std::string_view label) {
   std::vector<draw::DrawCommand> items;
-  HudPainter p{items, state, screen};
+  HudPainter p{items, core, stats, content, screen};
   constexpr float k = 1.0f / 255;
   hud_draw_fill(p, {-112, 4, 104, 22, 3, 1}, {14 * k, 18 * k, 19 * k, 0.78f});
   hud_draw_fill(p, {-112, 4, 2, 22, 3, 1}, {115 * k, 217 * k, 89 * k, 1});

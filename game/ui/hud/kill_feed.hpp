@@ -25,7 +25,7 @@ std::string named_notice_text(const assets::ContentHandle& content, const Notice
 
 // Logs the class-change lines the intake took in since the last call
 // ("online: notice: ..."), their guns named as the HUD shows them.
-void hud_log_class_notices(HudState& hud, const UiState& state);
+void hud_log_class_notices(HudState& hud, const assets::ContentHandle& content);
 
 // Paints one row from (x, y) with codes left/bottom at text size `size` and
 // alpha `alpha`; returns the row's width (also when nothing shows).
@@ -39,7 +39,8 @@ void hud_kill_feed_step(HudPainter& painter, std::span<const Notice> rows, float
 
 // The split-screen player plate at the top right of a view, as draw items of
 // a list of its own (the caller appends them).
-std::vector<ui::draw::DrawCommand> hud_ammo_icon_text(const UiState& state, const ScreenMap& screen,
+std::vector<ui::draw::DrawCommand> hud_ammo_icon_text(const MenuCore& core, const StatsStore& stats,
+                                                      const assets::ContentHandle& content, const ScreenMap& screen,
                                                       std::string_view label);
 
 }  // namespace ui::hud

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {
@@ -94,7 +95,8 @@ TEST(KillFeedRows, LocalisedSegmentsTakeTheirArguments) {
 
 TEST(KillFeedRows, SplitScreenPlayerPlate) {
   PanelFixture f;
-  const auto items = hud_ammo_icon_text(f.state, screen_map(640, 480), "PLAYER 2");
+  const auto items =
+      hud_ammo_icon_text(f.state.core, f.state.stats, f.state.content.content, screen_map(640, 480), "PLAYER 2");
   std::vector<draw::HudImage> images;
   std::vector<draw::Text> texts;
   for (const auto& c : items) {

@@ -51,8 +51,7 @@ void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
     hud_draw_label(painter, caption.caption, 0, 70, 2, 1, title, 2, text, 0.5f, true);
     hud_draw_fill(painter, {-16, 70 + 0.62f * title, 32, 1.5f, 2, 1}, rgb255(115, 217, 89));
     hud_draw_label(painter, line, 0, -116, 2, 3, size, 1, text, 0.5f, true);
-    std::string prompt =
-        panel_localized(painter.state.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
+    std::string prompt = panel_localized(painter.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
     base::replace_all(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
     hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
     return;
@@ -89,9 +88,9 @@ float end_screen_progress(float end_time, float final_killcam_end, float now) {
   return 1 - (1 - p) * (1 - p) * (1 - p);
 }
 
-std::string end_word_display(const UiState& state, EndWord word) {
+std::string end_word_display(const assets::ContentHandle& content, EndWord word) {
   const std::string_view w = end_word_text(word);
-  std::string text = base::utf8_upper(panel_localized(state.content, "MP_" + std::string(w), w));
+  std::string text = base::utf8_upper(panel_localized(content, "MP_" + std::string(w), w));
   while (!text.empty() && text.back() == '!') text.pop_back();
   return text;
 }
@@ -114,7 +113,7 @@ void hud_end_screen(HudPainter& painter, const MatchResult& result, const std::o
   hud_draw_fill(painter, {0, y + h - 0.6f, 640, 0.6f, 4, 1}, {c[0], c[1], c[2], 0.35f * q});
   hud_draw_label(painter, "MATCH OVER", -18 * (1 - q), y + 0.27f * h, 2, 1, tune::get(tunable::kEndscreenLabelSize),
                  1, {1, 1, 1, 0.75f * q}, 0.5f, true);
-  hud_draw_label(painter, end_word_display(painter.state, word), 18 * (1 - q), y + 0.62f * h, 2, 1,
+  hud_draw_label(painter, end_word_display(painter.content, word), 18 * (1 - q), y + 0.62f * h, 2, 1,
                  tune::get(tunable::kEndscreenSize), 2, {c[0], c[1], c[2], q}, 0.5f, true);
 }
 

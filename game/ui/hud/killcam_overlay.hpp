@@ -10,9 +10,6 @@
 
 #include "game/ui/assets/handle.hpp"
 
-namespace ui {
-struct UiState;
-}
 namespace weapons {
 struct WeaponStats;
 }
@@ -63,7 +60,7 @@ std::string_view end_word_text(EndWord word);
 float end_screen_progress(float end_time, float final_killcam_end, float now);
 
 // The outcome word's localised text upper-cased without trailing "!".
-std::string end_word_display(const UiState& state, EndWord word);
+std::string end_word_display(const assets::ContentHandle& content, EndWord word);
 
 // Called only when no killcam plays, the match is decided and no final killcam is pending.
 void hud_end_screen(HudPainter& painter, const MatchResult& result, const std::optional<LocalViewer>& viewer,

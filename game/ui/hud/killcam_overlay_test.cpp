@@ -6,6 +6,7 @@
 
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/weapons/stats.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {
@@ -78,7 +79,8 @@ TEST(KillcamOverlay, TheKillLineNamesTheWeaponByItsDisplayName) {
       {"Frag Grenade", &ak, "Frag Grenade"}, {"RPG-7", &ak, "RPG-7"},
       {"m16", &unnamed, "m16"},              {"m16_mp", nullptr, "m16_mp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(kill_weapon_display_name(f.state.content, c.label, c.held), c.want) << c.label;
+  for (const Case& c : cases)
+    EXPECT_EQ(kill_weapon_display_name(f.state.content.content, c.label, c.held), c.want) << c.label;
 }
 
 TEST(EndScreen, OutcomeWordPerViewer) {
@@ -120,8 +122,8 @@ TEST(EndScreen, SlideInAfterTheDelayAndTheFinalKillcam) {
 TEST(EndScreen, LocalisedWordUpperCasedWithoutExclamations) {
   PanelFixture f;
   f.localize("MP_VICTORY", "Victoire!!");
-  EXPECT_EQ(end_word_display(f.state, EndWord::Victory), "VICTOIRE");
-  EXPECT_EQ(end_word_display(f.state, EndWord::Draw), "DRAW");
+  EXPECT_EQ(end_word_display(f.state.content.content, EndWord::Victory), "VICTOIRE");
+  EXPECT_EQ(end_word_display(f.state.content.content, EndWord::Draw), "DRAW");
   MatchResult r{1, false, {}, 0};
   auto p = f.painter();
   hud_end_screen(p, r, LocalViewer{1, "x"}, kNever, 1);

@@ -22,9 +22,8 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/input.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/ui.hpp"
 
@@ -69,7 +68,7 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   // The class menu that opens at the spawn is answered as a player would.
   auto hud_frame = [&] {
     app.update();
-    if (auto ui = try_ui_state_mut(w); ui && !ui->open.empty() && ui->open.back().name == "changeclass")
+    if (auto ui = try_menu_records_mut(w); ui && !ui->core.open.empty() && ui->core.open.back().name == "changeclass")
       menu_press_item_by_label(*ui, "ASSAULT");
     hud_update(w);
   };
@@ -80,7 +79,7 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   }
   ASSERT_TRUE(drawn) << "no score panel in the HUD items: " << w.has_resource<HudState>() << " "
                      << (w.has_resource<HudState>() ? w.resource<HudState>().draw_entries.size() : 0) << " "
-                     << (try_ui_state(w) ? ui_state(w).open.size() : 99) << " "
+                     << (try_menu_records(w) ? menu_records(w).core.open.size() : 99) << " "
                      << (w.try_resource<match::MatchState>() != nullptr) << " " << hud_texts(w).size();
   // The classic score panel: two rows of scores and the timer line.
   const auto before = hud_texts(w);
@@ -158,7 +157,7 @@ TEST(MatchHud, TheScoreboardShowsInTheViewOfThePlayerHoldingTheKey) {
   const float mid = logical_window_size(w).second / 2;
   // How many of the frame's HUD entries lie in the upper and the lower half.
   const auto halves = [&](bool first_holds, bool second_holds) {
-    ui_state_mut(w).scoreboard_visible = first_holds;
+    menu_records_mut(w).core.scoreboard_visible = first_holds;
     auto& keys = w.get_mut<splitscreen::PlayerInput>(*second())->keys;
     if (second_holds) keys.press(eng::KeyCode::Tab);
     else keys.release(eng::KeyCode::Tab);
@@ -166,7 +165,7 @@ TEST(MatchHud, TheScoreboardShowsInTheViewOfThePlayerHoldingTheKey) {
     std::pair<std::size_t, std::size_t> n{0, 0};
     for (const auto& c : w.resource<HudState>().draw_entries)
       std::visit([&](const auto& e) { ++(e.y < mid ? n.first : n.second); }, c);
-    EXPECT_EQ(ui_state(w).scoreboard_visible, first_holds) << "the first player's flag is put back";
+    EXPECT_EQ(menu_records(w).core.scoreboard_visible, first_holds) << "the first player's flag is put back";
     return n;
   };
   const auto none = halves(false, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -17,6 +18,7 @@
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/ui/records/shown_names.hpp"
 
 namespace ui::hud {
 
@@ -31,6 +33,7 @@ struct PawnView {
   const combat::Pawn* pawn;
   glm::vec3 anchor;
   const bots::Bot* bot;
+  std::string name;  // a local player's is the profile's, as the feed shows it
 };
 
 // The first hit along a ray that is not a hit location of one of `skip`'s pawns.
@@ -123,12 +126,14 @@ void hud_name_tags(eng::World& world) {
   const bool labels = motives && motives->labels;
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
 
+  const auto* names = world.try_resource<ShownNames>();
   std::vector<PawnView> pawns;
-  for (auto [e, pawn, tf, mover, shown, bot] :
+  for (auto [e, pawn, tf, mover, shown, bot, slot] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const eng::InheritedVisibility,
-                   const bots::Bot*>(eng::Without<movement::Dead>{})) {
+                   const bots::Bot*, const splitscreen::LocalSlot*>(eng::Without<movement::Dead>{})) {
     if (!shown.visible) continue;
-    pawns.push_back({e, &pawn, tf.translation + glm::vec3(0, mover.eye_height + kAnchorLift, 0), bot});
+    pawns.push_back({e, &pawn, tf.translation + glm::vec3(0, mover.eye_height + kAnchorLift, 0), bot,
+                     shown_name(names, slot ? std::optional<std::uint64_t>(slot->slot) : std::nullopt, pawn.name)});
   }
 
   {
@@ -159,8 +164,8 @@ void hud_name_tags(eng::World& world) {
           badge = {static_cast<std::uint32_t>(std::max(rank, 0)), static_cast<std::uint32_t>(std::max(prestige, 0))};
         }
         if (pv.bot && labels) {
-          tags.push_back({pv.pawn->name + " - " + bots::record::persona_style_label(*pv.bot), sc.slot, badge, pv.anchor,
-                          colour, 1});
+          tags.push_back(
+              {pv.name + " - " + bots::record::persona_style_label(*pv.bot), sc.slot, badge, pv.anchor, colour, 1});
           continue;
         }
         bool visible = false;
@@ -179,7 +184,7 @@ void hud_name_tags(eng::World& world) {
         auto [it, fresh] = store.sightings.try_emplace({sc.slot, pv.e}, Sighting{now, kNever, false});
         sighting_update(it->second, visible, now);
         if (const auto alpha = name_tag_alpha(it->second, enemy, now))
-          tags.push_back({pv.pawn->name, sc.slot, badge, pv.anchor, colour, *alpha});
+          tags.push_back({pv.name, sc.slot, badge, pv.anchor, colour, *alpha});
       }
     }
     sightings_prune(store.sightings, now);

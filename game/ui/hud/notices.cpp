@@ -34,7 +34,7 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::
   if (death.killer) {
     const std::string killer[] = {*death.killer};
     const std::string text =
-        base::replace_numbered_args(panel_localized(p.state.content, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer);
+        base::replace_numbered_args(panel_localized(p.content, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer);
     line(p, text, 21.9984f, 150, 1, kHeadline);
   }
   const float r = std::ceil(std::max(death.respawn_at - now, 0.0f));
@@ -49,12 +49,11 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::
 
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate) {
   const std::string label = use_button_label(device, activate_key);
-  std::string t = panel_localized(p.state.content, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
+  std::string t = panel_localized(p.content, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
   const std::string labels[] = {label};
   base::replace_all(t, "[{+activate}]", label);
   t = base::replace_numbered_args(t, labels);
-  const std::string name = p.state.content ? localize_text(*p.state.content, "@" + std::string(candidate))
-                                           : std::string(candidate);
+  const std::string name = p.content ? localize_text(*p.content, "@" + std::string(candidate)) : std::string(candidate);
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);
 }
 

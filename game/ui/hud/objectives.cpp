@@ -177,25 +177,25 @@ void hud_objective_text(HudPainter& painter, const match::Objectives& o, eng::En
   if (o.result_team != match::kNone) {
     const bool win = (o.result_team & 1) == (team & 1);
     hud_draw_text(painter,
-                  win ? panel_localized(painter.state.content, "MP_ROUND_WIN", "Round Win!")
-                      : panel_localized(painter.state.content, "MP_ROUND_LOSS", "Round Loss"),
+                  win ? panel_localized(painter.content, "MP_ROUND_WIN", "Round Win!")
+                      : panel_localized(painter.content, "MP_ROUND_LOSS", "Round Loss"),
                   0, -60, 2, 2, 36, 0, kWhite, 0.5f, true);
-    hud_draw_text(painter, panel_localized(painter.state.content, o.result_key, o.result_text), 0, -30, 2, 2, 21.6f, 0,
+    hud_draw_text(painter, panel_localized(painter.content, o.result_key, o.result_text), 0, -30, 2, 2, 21.6f, 0,
                   kWhite, 0.5f, true);
     return;
   }
   if (o.overtime)
-    hud_draw_text(painter, panel_localized(painter.state.content, "MP_SUDDEN_DEATH", "Sudden Death"), 0, 46, 2, 1,
-                  21.6f, 0, kWhite, 0.5f, true);
+    hud_draw_text(painter, panel_localized(painter.content, "MP_SUDDEN_DEATH", "Sudden Death"), 0, 46, 2, 1, 21.6f, 0,
+                  kWhite, 0.5f, true);
   if (o.hq_state != 2 && (o.hq_state & 1))
     hud_draw_text(painter,
-                  objective_countdown_text(panel_localized(painter.state.content, "MP_HQ_EXPIRES_IN", "HQ offline in"),
+                  objective_countdown_text(panel_localized(painter.content, "MP_HQ_EXPIRES_IN", "HQ offline in"),
                                            o.hq_offline_at - now),
                   0, 46, 2, 1, 16.8f, 0, kWhite, 0.5f, true);
   if (!alive) return;
   if (auto progress = objective_progress(o, pawn, team, position)) {
-    hud_draw_text(painter, panel_localized(painter.state.content, progress->key, progress->fallback), 0, 60, 2, 2,
-                  19.2f, 0, kWhite, 0.5f, true);
+    hud_draw_text(painter, panel_localized(painter.content, progress->key, progress->fallback), 0, 60, 2, 2, 19.2f, 0,
+                  kWhite, 0.5f, true);
     hud_draw_image(painter, "white", {-61, 63, 122, 10, 2, 2}, {0, 0, 0, 0.6f}, std::nullopt, 0, true);
     hud_draw_image(painter, "white", {-60, 64, std::clamp(progress->progress, 0.0f, 1.0f) * 120, 8, 2, 2}, kWhite,
                    std::nullopt, 0, true);
@@ -207,9 +207,9 @@ void hud_objective_text(HudPainter& painter, const match::Objectives& o, eng::En
   const ObjectivePrompt prompt = objective_prompt(o, pawn, team, position);
   if (prompt == ObjectivePrompt::None || hardcore) return;
   std::string text = prompt == ObjectivePrompt::Plant
-                         ? panel_localized(painter.state.content, "PLATFORM_HOLD_TO_PLANT_EXPLOSIVES",
+                         ? panel_localized(painter.content, "PLATFORM_HOLD_TO_PLANT_EXPLOSIVES",
                                            "Hold [{+activate}] to plant the explosives")
-                         : panel_localized(painter.state.content, "PLATFORM_HOLD_TO_DEFUSE_EXPLOSIVES",
+                         : panel_localized(painter.content, "PLATFORM_HOLD_TO_DEFUSE_EXPLOSIVES",
                                            "Hold [{+activate}] to defuse the explosives");
   base::replace_all(text, "[{+activate}]", use_label);
   const std::string labels[] = {std::string(use_label)};

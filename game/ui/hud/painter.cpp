@@ -126,12 +126,12 @@ void hud_draw_image(HudPainter& p, std::string_view name, const UiRect& rect, co
 
 float hud_draw_text(HudPainter& p, std::string_view text, float x, float y, std::uint8_t horz, std::uint8_t vert,
                     float size, std::uint32_t font, const Colour& colour, float anchor, bool shadow) {
-  if (!p.state.content) return 0;
-  const auto& fonts = p.state.content->fonts;
+  if (!p.content) return 0;
+  const auto& fonts = p.content->fonts;
   const draw::PlacedRect at = ui_rect_to_screen(p.map, UiRect{x, y, 0, 0, horz, vert});
   const float pixel_size = size * vertical_size_factor(p.map, vert);
   const std::int32_t number = font > 0x7fffffffu ? -1 : static_cast<std::int32_t>(font);
-  const std::uint64_t index = fonts.empty() ? 0 : draw::ui_font_for_scale(p.state, number, pixel_size);
+  const std::uint64_t index = fonts.empty() ? 0 : draw::ui_font_for_scale(p.content, number, pixel_size);
   if (index >= fonts.size()) return 0;
   const draw::Font& f = fonts[index];
   const float glyph_scale = f.pixel_height > 0 ? pixel_size / static_cast<float>(f.pixel_height) : 0.0f;
@@ -145,21 +145,21 @@ float hud_draw_text(HudPainter& p, std::string_view text, float x, float y, std:
 float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std::uint8_t horz, std::uint8_t vert,
                      float size, std::uint8_t weight, const Colour& colour, float anchor, bool shadow) {
   if (text.empty() || !(colour[3] > 0)) return 0;
-  if (!p.state.content || p.state.content->fonts.empty()) return 0;
-  const auto& fonts = p.state.content->fonts;
+  if (!p.content || p.content->fonts.empty()) return 0;
+  const auto& fonts = p.content->fonts;
   const draw::PlacedRect at = ui_rect_to_screen(p.map, UiRect{x, y, 0, 0, horz, vert});
   const float pixel_size = size * vertical_size_factor(p.map, vert);
   // The front end's variable font at the label's weight when an atlas of it
   // is in this content's font list; else the objective font.
   std::uint64_t index = 0;
   float glyph_scale = 0.0f, height = 0.0f;
-  if (const auto atlas = frontend::next_font_lookup(p.state, frontend::font_weight_of(weight), pixel_size);
+  if (const auto atlas = frontend::next_font_lookup(p.core, frontend::font_weight_of(weight), pixel_size);
       atlas && atlas->index < fonts.size() && fonts[atlas->index].name.starts_with("next:font_")) {
     index = atlas->index;
     glyph_scale = atlas->draw_scale;
     height = atlas->ascent * atlas->draw_scale;
   } else {
-    index = font_named(*p.state.content, "fonts/objectiveFont");
+    index = font_named(*p.content, "fonts/objectiveFont");
     const draw::Font& f = fonts[index];
     glyph_scale = f.pixel_height > 0 ? pixel_size / static_cast<float>(f.pixel_height) : 0.0f;
     height = 0.7f * pixel_size;

@@ -14,7 +14,9 @@
 #include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::hud {
 
@@ -41,9 +43,13 @@ struct SubRect {
 };
 
 // One view's HUD drawing: the commands are appended in drawing order.
+// It reads the menus' settings (the score limit, the team icons, the lent
+// fonts, the show-scores flag), the stats (rank and experience) and the content.
 struct HudPainter {
   std::vector<draw::DrawCommand>& items;
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   ScreenMap map;
 };
 

@@ -34,13 +34,15 @@ draw::Font font(std::string name, std::uint32_t pixel_height) {
 
 struct Fixture {
   std::vector<DrawCommand> items;
-  UiState state;
+  UiRecords state;
   explicit Fixture(std::vector<draw::Font> fonts = {}) {
     auto content = std::make_shared<UiContent>();
     content->fonts = std::move(fonts);
-    state.content = content;
+    state.content.content = content;
   }
-  HudPainter painter(float w, float h) { return HudPainter{items, state, screen_map(w, h)}; }
+  HudPainter painter(float w, float h) {
+    return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)};
+  }
   std::vector<HudImage> images() const {
     std::vector<HudImage> out;
     for (const auto& c : items)
@@ -227,7 +229,7 @@ TEST(HudPainter, TextFontsByNumberAndPixelSize) {
     hud_draw_text(p, "ab", 0, 0, 1, c.vert, c.size, c.font, {1, 1, 1, 1}, 0, false);
     ASSERT_EQ(f.items.size(), 1u);
     const auto& t = std::get<Text>(f.items[0]);
-    EXPECT_EQ(f.state.content->fonts[t.font].name, c.expect) << c.font << " " << c.size;
+    EXPECT_EQ(f.state.content.content->fonts[t.font].name, c.expect) << c.font << " " << c.size;
   }
 }
 
@@ -267,7 +269,7 @@ TEST(HudPainter, LabelsUseTheObjectiveFontCentredAndSnapped) {
   const float w = hud_draw_label(p, "abc", 10, 20, 1, 1, 10, 3, {1, 1, 1, 1}, 1, true);
   EXPECT_FLOAT_EQ(w, 11.25f / 1.5f);
   const auto& t = std::get<Text>(f.items.at(0));
-  EXPECT_EQ(f.state.content->fonts[t.font].name, "fonts/objectiveFont");
+  EXPECT_EQ(f.state.content.content->fonts[t.font].name, "fonts/objectiveFont");
   EXPECT_FLOAT_EQ(t.x, 4);   // 15 - 11.25 = 3.75
   EXPECT_FLOAT_EQ(t.y, 35);  // 30 + 5.25 = 35.25
   EXPECT_FLOAT_EQ(t.shadow, 1);  // max(0.6 x 1.5, 1)
@@ -299,12 +301,12 @@ TEST(HudPainter, LabelsTakeTheVariableFontsAtlasOfTheirWeight) {
   };
   for (const Case& c : cases) {
     Fixture f(fonts);
-    const frontend::LentFonts lent(f.state, &atlases);
+    const frontend::LentFonts lent(f.state.core, &atlases);
     HudPainter p = f.painter(960, 720);  // scale 1.5: 10 units are 15 pixels
     hud_draw_label(p, "abc", 10, 20, 1, 1, 10, c.weight, {1, 1, 1, 1}, 0, false);
     ASSERT_EQ(f.items.size(), 1u) << c.what;
     const auto& t = std::get<Text>(f.items[0]);
-    EXPECT_EQ(f.state.content->fonts[t.font].name, c.font) << c.what;
+    EXPECT_EQ(f.state.content.content->fonts[t.font].name, c.font) << c.what;
     EXPECT_FLOAT_EQ(t.scale, 1.0f) << c.what;
   }
 }
@@ -343,14 +345,15 @@ TEST(HudPainter, PlayerStatByName) {
   table.values = {"2350", "rank", "2326", "plevel", "x", "broken", "", "blank"};
   table.row_count = 4;
   content->string_tables["mp/playerstatstable.csv"] = table;
-  f.state.content = content;
+  f.state.content.content = content;
   f.state.stats.stats = {{2350, 17}, {0, 99}};
-  EXPECT_EQ(player_stat_value(f.state, "rank"), 17);
-  EXPECT_EQ(player_stat_value(f.state, "RANK"), 17);   // names compare without letter case
-  EXPECT_EQ(player_stat_value(f.state, "plevel"), 0);  // no such stat stored
-  EXPECT_EQ(player_stat_value(f.state, "broken"), 0);
-  EXPECT_EQ(player_stat_value(f.state, "blank"), 0);  // no index: not stat 0
-  EXPECT_EQ(player_stat_value(f.state, "missing"), 0);
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "rank"), 17);
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "RANK"),
+            17);  // names compare without letter case
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "plevel"), 0);  // no such stat stored
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "broken"), 0);
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "blank"), 0);  // no index: not stat 0
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "missing"), 0);
 }
 
 TEST(HudPainter, SlotEntries) {

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/env.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/bots/bot.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
@@ -16,31 +18,31 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/campaign/hud.hpp"
+#include "game/match/practice_targets.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/movement/mover.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/movement/mover.hpp"
-#include "base/env.hpp"
-#include "game/match/practice_targets.hpp"
-#include "game/ui/combat_record/commands.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/browser_records.hpp"
 #include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/compass.hpp"
+#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
-#include "game/ui/hud/compass.hpp"
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/modern/panels.hpp"
 #include "game/ui/hud/modern/sprites.hpp"
 #include "game/ui/hud/name_tags.hpp"
-#include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
-#include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/records/shown_names.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 
@@ -147,7 +149,7 @@ void hud_bot_labels(HudPainter& p, const HudInputs& in) {
   if (!in.camera) return;
   const ViewProjector project = projector(p, in);
   const auto icon = [&](std::uint32_t rank, std::uint32_t prestige) {
-    return rank_icon_name(p.state, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
+    return rank_icon_name(p.content, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
   };
   if (const auto* store = in.world ? in.world->try_resource<NameTagStore>() : nullptr)
     draw_name_tags(p, store->tags, in.slot, in.camera->position, project, icon);
@@ -267,7 +269,9 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
     s.local = in.player->entity;
     s.local_side = in.player->team;
     // The first player's pawn is "You" to the feed; the board lists it under the profile's name, as the lobby does.
-    if (in.slot == 0) s.local_name = combat_record::player_identity(p.state.stats);
+    if (in.slot == 0)
+      if (const auto* names = world.try_resource<ShownNames>(); names && names->slots[0])
+        s.local_name = names->slots[0];
   }
   if (const auto* f = world.try_resource<content::TeamFactions>())
     s.factions = std::array<std::string, 2>{std::string(f->allies_key), std::string(f->axis_key)};
@@ -277,6 +281,7 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   s.classic_style = !in.switches.modern;
   s.players = players;
   if (in.shared) s.hud_menus = in.shared->menus;
+  s.browser = world.try_resource<BrowserView>();
   s.view = hud_match_view(world, in);
   s.networked = netplay::hud_netplay_flag(world);
   if (const auto* pings = world.try_resource<netplay::PingTable>())
@@ -295,7 +300,7 @@ void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
     if (auto at = killcam::record::sample_or_newest(*history, r.kill.time))
       if (auto killer = killcam::record::interpolate_pawn(*at, r.kill.attacker)) held = killer->weapon;
   KillcamCaption c{r.title,         r.killer_name,
-                   r.victim_name,   kill_weapon_display_name(p.state.content, r.kill.weapon, held.get()),
+                   r.victim_name,   kill_weapon_display_name(p.content, r.kill.weapon, held.get()),
                    r.kill.headshot, r.skippable};
   std::optional<std::string> use;
   if (in.player) use = use_button_label(in.player->device, in.activate_key);

@@ -11,6 +11,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/painter.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud::testing_support {
 
@@ -24,7 +25,7 @@ inline draw::Font test_font(std::string name, std::uint32_t pixel_height) {
 
 struct PanelFixture {
   std::vector<draw::DrawCommand> items;
-  UiState state;
+  UiRecords state;
   ScreenMap map;
   explicit PanelFixture(float width = 640, float height = 480) : map(screen_map(width, height)) {
     tune::reset_store_for_tests();
@@ -33,15 +34,15 @@ struct PanelFixture {
                       test_font("fonts/bigFont", 24),      test_font("fonts/extraBigFont", 48),
                       test_font("fonts/boldFont", 20),     test_font("fonts/consoleFont", 12),
                       test_font("fonts/objectiveFont", 20)};
-    state.content = content;
+    state.content.content = content;
   }
   ~PanelFixture() { tune::reset_store_for_tests(); }
-  HudPainter painter() { return HudPainter{items, state, map}; }
+  HudPainter painter() { return HudPainter{items, state.core, state.stats, state.content.content, map}; }
   void tune(std::string_view key, float value) { tune::look_value_set(key, value); }
   void localize(std::string key, std::string text) {
-    auto content = std::make_shared<UiContent>(*state.content);
+    auto content = std::make_shared<UiContent>(*state.content.content);
     content->localized[std::move(key)] = std::move(text);
-    state.content = content;
+    state.content.content = content;
   }
   std::vector<draw::HudImage> images() const {
     std::vector<draw::HudImage> out;

@@ -1,7 +1,7 @@
 #include "game/ui/hud/panel_text.hpp"
 
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {

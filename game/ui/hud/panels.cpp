@@ -16,7 +16,7 @@ void hud_xp_popup(HudPainter& p, const HudInputs& in) {
   if (in.slot != 0 || in.switches.campaign || in.switches.hardcore || !in.switches.xp_popups || !in.view) return;
   // The pop-up sits over the crosshair, in the middle of the scoreboard's rows: a board on screen
   // (held open, or the final one) hides it.
-  if (p.state.scoreboard_visible && !in.killcam) return;
+  if (p.core.scoreboard_visible && !in.killcam) return;
   const HudState& v = *in.view;
   const float g = in.now - v.xp_time;
   if (v.xp_gain == 0 || !(g <= 1.75f)) return;
@@ -32,7 +32,7 @@ void hud_xp_bar(HudPainter& p, const HudInputs& in) {
   const HudSwitches& sw = in.switches;
   if (in.slot != 0 || sw.campaign || sw.hardcore || in.killcam || sw.hub || !in.view) return;
   if (!sw.xp_bar || tune::get(tunable::kXpbarShow) < 0.5f) return;
-  const StatsStore& stats = p.state.stats;
+  const StatsStore& stats = p.stats;
   const double X = stat_get(stats, 2301), m = stat_get(stats, 2351), M = stat_get(stats, 2352);
   const double a = in.view->xp_gain;
   const float g = in.now - in.view->xp_time;

@@ -46,7 +46,12 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/browser_records.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/dress_set.hpp"
@@ -115,7 +120,7 @@ void hud_hint_update(eng::World& world) {
   ControlsHintFacts f;
   if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
     f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
-  if (const auto ui = ui::try_ui_state(world)) f.menu_open = !ui->open.empty();
+  if (const auto* core = world.try_resource<ui::MenuCore>()) f.menu_open = !core->open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);
@@ -202,9 +207,7 @@ void HudPlugin::build(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<world::CampaignLevelRunning>()
         .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
-               movement::Mover, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
-               pads::device::ActiveDevice>()
+               movement::Mover, ui::MenuCore, pads::device::ActiveDevice>()
         .writes<eng::Visibility>();
     return c;
   };
@@ -243,9 +246,8 @@ void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .writes<hud::HudState>()
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
-      .writes<ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>()
+      // The in-match menus and the map's material images go into the content.
+      .writes<ui::UiImageCaches, ui::assets::ContentRecord>()
       .in_set(ui::hud::HudOrder::HudIngameUiSetup);
 }
 
@@ -279,15 +281,15 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
              combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
              killstreaks::uav::Radar, loadout::Loadout, match::Objectives, movement::Mover, movement::ViewAngles,
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::MenuCore, ui::StatsStore,
-             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord, ui::hud::Minimap, vision::NightVisions, weapons::WeaponState>()
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::hud::Minimap,
+             vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
       .reads<killstreaks::Killstreak>()
-      // Each split-screen view's show-scores flag, put back after the views.
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>()
+      // Each split-screen view's show-scores flag, put back after the views;
+      // the stats, the open split-screen menus, the server list the classic
+      // menus draw from and the names the feed and board show.
+      .writes<ui::MenuCore>()
+      .reads<ui::StatsStore, ui::LocalMenus, ui::BrowserView, ui::ShownNames, ui::assets::ContentRecord>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
       .in_set(ui::hud::HudOrder::HudUpdate);
 }
@@ -299,8 +301,7 @@ void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(cons
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState, ui::frontend::FontAtlases>()
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>();
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::assets::ContentRecord>();
 }
 
 }  // namespace ui::hud

@@ -10,7 +10,7 @@
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/menu_core.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
@@ -55,8 +55,8 @@ std::uint8_t edge_code(float v) { return static_cast<std::uint8_t>(std::clamp(st
 
 Colour rgba(const Rgb& c, float a) { return {c[0], c[1], c[2], a}; }
 
-float setting_number(const UiState& state, std::string_view name) {
-  const auto v = base::parse_f32(dvar_get(state, name));
+float setting_number(const MenuCore& core, std::string_view name) {
+  const auto v = base::parse_f32(dvar_get(core, name));
   return v && std::isfinite(*v) ? *v : 0.0f;
 }
 
@@ -97,7 +97,7 @@ void hud_score_panel(HudPainter& painter, const HudMatchView& view, bool classic
   const float H = timer ? B + T + 2 * G : B;
   const float X = x - (h == 3 ? W : h == 2 ? W / 2 : 0);
   const float Y = y - (v == 3 ? H : v == 2 ? H / 2 : 0);
-  const float D = score_fill_denominator(setting_number(painter.state, "ui_scorelimit"), figures.ours, figures.theirs);
+  const float D = score_fill_denominator(setting_number(painter.core, "ui_scorelimit"), figures.ours, figures.theirs);
 
   Row rows[2];
   if (view.free_for_all) {
@@ -105,8 +105,8 @@ void hud_score_panel(HudPainter& painter, const HudMatchView& view, bool classic
     rows[1] = {figures.theirs, theirs, "LEADER", ""};
   } else {
     const bool axis = view.on_side && view.side == 1;
-    const std::string allies_icon = dvar_get(painter.state, "g_TeamIcon_Allies");
-    const std::string axis_icon = dvar_get(painter.state, "g_TeamIcon_Axis");
+    const std::string allies_icon = dvar_get(painter.core, "g_TeamIcon_Allies");
+    const std::string axis_icon = dvar_get(painter.core, "g_TeamIcon_Axis");
     rows[0] = {figures.ours, ours, "", axis ? axis_icon : allies_icon};
     rows[1] = {figures.theirs, theirs, "", axis ? allies_icon : axis_icon};
   }

@@ -5,8 +5,8 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/score_panel.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
@@ -17,12 +17,13 @@ TEST(ScorePanelRender, BarsFillInTheSideColours) {
   testing_support::UiRenderApp r(640, 480, glm::vec4(0.5f, 0.5f, 0.5f, 1));
   ASSERT_TRUE(r.content);
   auto& w = r.world();
-  UiState state = r.new_state();
-  dvar_set(state, "ui_scorelimit", "100");
+  UiRecords state = r.new_state();
+  dvar_set(state.core, state.stats, "ui_scorelimit", "100");
   ui_records_insert(w, std::move(state));
 
   std::vector<draw::DrawCommand> commands;
-  HudPainter painter{commands, ui_state(w), screen_map(640, 480)};
+  HudPainter painter{commands, w.resource<MenuCore>(), w.resource<StatsStore>(),
+                     w.resource<assets::ContentRecord>().content, screen_map(640, 480)};
   HudMatchView view;
   view.on_side = true;
   view.team_scores[0] = 25;

@@ -7,6 +7,7 @@
 
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {
@@ -84,7 +85,7 @@ HudMatchView team_view(std::int32_t allies, std::int32_t axis, float seconds) {
 
 TEST(ScorePanelDraw, ClassicDefaultsBottomLeftWithBarsAndTimer) {
   PanelFixture f;
-  dvar_set(f.state, "ui_scorelimit", "100");
+  dvar_set(f.state.core, f.state.stats, "ui_scorelimit", "100");
   auto p = f.painter();
   hud_score_panel(p, team_view(25, 50, 245), true);
   // Panel 110 x 39.5, its bottom edge 325 above the bottom: top at 480 - 325 - 39.5.
@@ -157,8 +158,8 @@ TEST(ScorePanelDraw, SwitchedOffAndSpriteSheetStyle) {
 TEST(ScorePanelDraw, TeamIconsWhenSwitchedOn) {
   PanelFixture f;
   f.tune("score.icons", 1);
-  dvar_set(f.state, "g_TeamIcon_Allies", "faction_allies");
-  dvar_set(f.state, "g_TeamIcon_Axis", "faction_axis");
+  dvar_set(f.state.core, f.state.stats, "g_TeamIcon_Allies", "faction_allies");
+  dvar_set(f.state.core, f.state.stats, "g_TeamIcon_Axis", "faction_axis");
   HudMatchView v = team_view(1, 2, 60);
   v.side = 1;
   auto p = f.painter();

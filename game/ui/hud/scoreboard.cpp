@@ -15,7 +15,7 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
@@ -90,8 +90,8 @@ ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::
   return 0;
 }
 
-std::string rank_icon_name(const UiState& state, std::int32_t rank, std::int32_t prestige) {
-  std::string icon = ui_table_lookup(*state.content, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
+std::string rank_icon_name(const assets::ContentHandle& content, std::int32_t rank, std::int32_t prestige) {
+  std::string icon = ui_table_lookup(*content, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
   return icon.empty() ? std::string("rank_pvt1") : icon;
 }
 
@@ -107,8 +107,8 @@ Colour with_alpha(Colour c, float a) {
   return c;
 }
 
-float score_limit(const UiState& state) {
-  const auto v = base::parse_f32(dvar_get(state, "ui_scorelimit"));
+float score_limit(const MenuCore& core) {
+  const auto v = base::parse_f32(dvar_get(core, "ui_scorelimit"));
   return v && std::isfinite(*v) ? *v : 0.0f;
 }
 
@@ -118,28 +118,28 @@ std::optional<std::string_view> faction_of(const ScoreboardInputs& in, const Sco
 }
 
 // The side title before upper-casing: the faction key with "_SHORT", the side's fallback.
-std::string side_title(const UiState& state, const ScoreboardInputs& in, const ScoreboardBlock& b) {
+std::string side_title(const assets::ContentHandle& content, const ScoreboardInputs& in, const ScoreboardBlock& b) {
   const FactionLook look = faction_look(b.kind, b.side, faction_of(in, b));
-  return panel_localized(state.content, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
+  return panel_localized(content, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
 }
 
 struct LocalRank {
   std::int32_t rank = 0, prestige = 0;
   std::string icon;
 };
-LocalRank local_rank(const UiState& state) {
+LocalRank local_rank(const StatsStore& stats, const assets::ContentHandle& content) {
   LocalRank r;
-  r.rank = std::max(player_stat_value(state, "rank"), 0);
-  r.prestige = std::max(player_stat_value(state, "plevel"), 0);
-  r.icon = rank_icon_name(state, r.rank, r.prestige);
+  r.rank = std::max(player_stat_value(stats, content, "rank"), 0);
+  r.prestige = std::max(player_stat_value(stats, content, "plevel"), 0);
+  r.icon = rank_icon_name(content, r.rank, r.prestige);
   return r;
 }
 
 // The rank icon and the rank number of a row.
-std::pair<std::string, std::int32_t> row_rank(const UiState& state, const ScoreboardPlayer& p, bool own,
+std::pair<std::string, std::int32_t> row_rank(const assets::ContentHandle& content, const ScoreboardPlayer& p, bool own,
                                               const LocalRank& local) {
   if (own) return {local.icon, local.rank + 1};
-  if (p.bot) return {rank_icon_name(state, p.bot->rank, p.bot->prestige), p.bot->rank + 1};
+  if (p.bot) return {rank_icon_name(content, p.bot->rank, p.bot->prestige), p.bot->rank + 1};
   return {"rank_pvt1", 1};
 }
 
@@ -156,7 +156,6 @@ const std::string& row_name(const ScoreboardInputs& in, const ScoreboardPlayer& 
 }
 
 void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
-  const UiState& state = painter.state;
   const float W = std::max(tune::get(tunable::kScoreboardWidth), 100.0f);
   const float L = -W / 2, R = W / 2;
   const float P = std::max(tune::get(tunable::kScoreboardHeaderHeight), 6.0f);
@@ -177,8 +176,8 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
   const Rgb friendly = hud_colour(tunable::kScoreboardFriendlyColour);
   const Rgb enemy = hud_colour(tunable::kScoreboardEnemyColour);
   const Rgb ffa = hud_colour(tunable::kScoreboardFfaColour);
-  const float limit = score_limit(state);
-  const LocalRank local = local_rank(state);
+  const float limit = score_limit(painter.core);
+  const LocalRank local = local_rank(painter.stats, painter.content);
 
   static constexpr std::string_view kTitles[] = {"SCORE", "KILLS", "ASSISTS", "DEATHS", "K/D RATIO", "PING"};
   static constexpr float kShares[2][6] = {{0.62f, 0.71f, 0.8f, 0.89f, 0.985f, 0}, {0.55f, 0.63f, 0.71f, 0.79f, 0.885f, 0.985f}};
@@ -189,9 +188,9 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
   if (in.end_screen_up) Y += tune::get(tunable::kEndscreenPush);
   for (const ScoreboardBlock& b : blocks) {
     const Rgb& C = b.kind == BlockKind::Own ? friendly : b.kind == BlockKind::Other ? enemy : ffa;
-    const std::string title =
-        (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL") : base::utf8_upper(side_title(state, in, b))) +
-        fmt::format("  [{}/{}]", b.alive, b.rows.size());
+    const std::string title = (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL")
+                                                               : base::utf8_upper(side_title(painter.content, in, b))) +
+                              fmt::format("  [{}/{}]", b.alive, b.rows.size());
     hud_draw_label(painter, title, L, Y + 0.8f * S, 2, 1, Q, 1, rgba(C, a), 0, true);
     hud_draw_label(painter, std::to_string(b.score), R, Y + 0.55f * S, 2, 1, S, 2, rgba(C, a), 1, true);
     Y += 1.15f * S;
@@ -222,7 +221,7 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
         hud_draw_image(painter, "white", {L, Y, 2, H, 2, 1}, {115 * k255, 217 * k255, 89 * k255, a}, std::nullopt, 0,
                        true);
       const float r = p->dead ? a / 2 : a;
-      const auto [icon, rank_number] = row_rank(state, *p, own, local);
+      const auto [icon, rank_number] = row_rank(painter.content, *p, own, local);
       const float mid = Y + H / 2;
       hud_draw_image(painter, icon, {L + 10, mid - 0.425f * H, 0.85f * H, 0.85f * H, 2, 1}, {1, 1, 1, r},
                      std::nullopt, 0, true);
@@ -253,12 +252,11 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
 // at a point relative to the screen centre and the top; anchor 0 left, 1 right.
 float classic_text(HudPainter& painter, std::string_view text, float x, float y, float size, float anchor,
                    float alpha) {
-  const UiState& state = painter.state;
-  if (!state.content || state.content->fonts.empty()) return 0;
+  if (!painter.content || painter.content->fonts.empty()) return 0;
   const float pixels = size * painter.map.scale;
-  const std::uint64_t index = draw::ui_font_for_scale(state, -1, pixels);
-  if (index >= state.content->fonts.size()) return 0;
-  const auto& font = state.content->fonts[index];
+  const std::uint64_t index = draw::ui_font_for_scale(painter.content, -1, pixels);
+  if (index >= painter.content->fonts.size()) return 0;
+  const auto& font = painter.content->fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? pixels / static_cast<float>(font.pixel_height) : 0.0f;
   const float width = draw::text_measure_utf8(font, text, glyph_scale);
   const draw::PlacedRect at = ui_rect_to_screen(painter.map, {x, y, 0, 0, 2, 1});
@@ -268,8 +266,7 @@ float classic_text(HudPainter& painter, std::string_view text, float x, float y,
 }
 
 void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
-  const UiState& state = painter.state;
-  const LocalRank local = local_rank(state);
+  const LocalRank local = local_rank(painter.stats, painter.content);
   static constexpr std::string_view kKeys[] = {"CGAME_SB_SCORE", "CGAME_SB_KILLS", "CGAME_SB_ASSISTS",
                                                "CGAME_SB_DEATHS", "CGAME_SB_PING"};
   static constexpr std::string_view kFallbacks[] = {"Score", "Kills", "Assists", "Deaths", "Ping"};
@@ -282,14 +279,16 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
     if (b.kind != BlockKind::FreeForAll) {
       hud_draw_image(painter, "faction_128_" + std::string(look.emblem), {-200, t, 35, 35, 2, 1}, kWhite,
                      std::nullopt, 0, true);
-      const float w = hud_draw_text(painter, side_title(state, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
+      const float w =
+          hud_draw_text(painter, side_title(painter.content, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
       hud_draw_text(painter, std::to_string(b.score), -161 + w + 10, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
     } else {
-      hud_draw_text(painter, panel_localized(state.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
+      hud_draw_text(painter, panel_localized(painter.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
                     19.2f, 0, kWhite, 0, true);
     }
     for (int c = 0; c < 5; ++c)
-      classic_text(painter, panel_localized(state.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1, 1);
+      classic_text(painter, panel_localized(painter.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1,
+                   1);
     float y = t + 35;
     std::size_t counter = 0;
     for (const ScoreboardPlayer* p : b.rows) {
@@ -298,7 +297,7 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
                         : counter % 2 == 0 ? Colour{0, 0, 0, 0.5f}
                                            : Colour{0.12f, 0.12f, 0.12f, 0.5f};
       hud_draw_image(painter, "white", {-200, y, 400, 18, 2, 1}, back, std::nullopt, 0, true);
-      const auto [icon, rank_number] = row_rank(state, *p, own, local);
+      const auto [icon, rank_number] = row_rank(painter.content, *p, own, local);
       hud_draw_image(painter, icon, {-198, y + 1, 16, 16, 2, 1}, kWhite, std::nullopt, 0, true);
       classic_text(painter, std::to_string(rank_number), -168, y + 14, 12, 1, 1);
       const float alpha = p->dead ? 0.6f : 1.0f;
@@ -319,24 +318,28 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
 
 void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
   if (in.campaign_or_hub) return;
-  const UiState& state = painter.state;
   const bool panel = tune::get(tunable::kScoreboardStyle) > 0.5f;
-  const bool shows = state.scoreboard_visible && !in.killcam;
+  const bool shows = painter.core.scoreboard_visible && !in.killcam;
+  const BrowserView no_servers;
+  const BrowserView& browser = in.browser ? *in.browser : no_servers;
   const draw::ScreenPlacement placement = painter.map;
   bool scoreboard_open = false;
-  for (const OpenMenu& entry : state.open) {
+  for (const OpenMenu& entry : painter.core.open) {
     if (entry.name == "scoreboard") {
       scoreboard_open = true;
-      if (!panel && shows) draw::menu_draw_open_menu(state, entry, placement, painter.items);
+      if (!panel && shows)
+        draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, entry, placement,
+                                  painter.items);
     } else if (in.classic_style) {
-      draw::menu_draw_open_menu(state, entry, placement, painter.items);
+      draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, entry, placement, painter.items);
     }
   }
-  if (!panel && shows && !scoreboard_open && state.content)
+  if (!panel && shows && !scoreboard_open && painter.content)
     for (const std::string& name : in.hud_menus)
       if (name == "scoreboard")
-        if (const auto entry = open_menu_entry(*state.content, name))
-          draw::menu_draw_open_menu(state, *entry, placement, painter.items);
+        if (const auto entry = open_menu_entry(*painter.content, name))
+          draw::menu_draw_open_menu(painter.core, painter.stats, painter.content, browser, *entry, placement,
+                                    painter.items);
   if (!shows) return;
   const auto blocks = scoreboard_blocks(in.players, in.mode, in.local ? in.local_side : 0, in.view);
   if (panel)

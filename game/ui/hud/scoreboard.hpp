@@ -18,6 +18,7 @@
 #include "game/ui/hud/score_panel.hpp"
 
 #include "game/ui/hud/painter.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 
@@ -73,7 +74,7 @@ ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::
                                    const HudMatchView& view);
 
 // The rank icon image of a rank and prestige level, "rank_pvt1" when the table has none.
-std::string rank_icon_name(const UiState& state, std::int32_t rank, std::int32_t prestige);
+std::string rank_icon_name(const assets::ContentHandle& content, std::int32_t rank, std::int32_t prestige);
 
 // Everything the menu layer and the scoreboard need of the frame.
 struct ScoreboardInputs {
@@ -89,6 +90,8 @@ struct ScoreboardInputs {
   bool classic_style = false;  // `cg_hudstyle` is "classic"
   bool networked = false;      // the match publishes its ping table
   std::span<const ScoreboardPlayer> players;
+  // The server list the classic style's open menus draw from.
+  const BrowserView* browser = nullptr;
   // The HUD's own menus (the outside game's "scoreboard" instance), drawn as
   // the classic scoreboard's backdrop when the open-menu stack lacks them.
   std::span<const std::string> hud_menus;

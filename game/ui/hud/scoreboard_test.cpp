@@ -181,7 +181,7 @@ TEST(ScoreboardDraw, ShowsOnlyWhileHeldAndNeverInAKillcam) {
                         {true, false, true, false}};
   for (const Case& c : cases) {
     PanelFixture f;
-    f.state.scoreboard_visible = c.held;
+    f.state.core.scoreboard_visible = c.held;
     Board b;
     b.in.killcam = c.killcam;
     b.in.campaign_or_hub = c.campaign;
@@ -209,7 +209,7 @@ TEST(ScoreboardDraw, PanelTitlesColumnsAndCellsPerMode) {
   for (const Case& c : cases) {
     PanelFixture f;
     f.tune("scoreboard.ping", c.ping_switch);
-    f.state.scoreboard_visible = true;
+    f.state.core.scoreboard_visible = true;
     Board b;
     b.in.mode = c.mode;
     b.in.networked = c.networked;
@@ -234,7 +234,7 @@ TEST(ScoreboardDraw, PanelTitlesColumnsAndCellsPerMode) {
 
 TEST(ScoreboardDraw, OwnRowTintedAndDeadRowsHalved) {
   PanelFixture f;
-  f.state.scoreboard_visible = true;
+  f.state.core.scoreboard_visible = true;
   Board b;
   auto p = f.painter();
   hud_scoreboard_step(p, b.inputs());
@@ -274,7 +274,7 @@ TEST(ScoreboardDraw, LocalRowReadsTheGivenName) {
   for (const Case& c : cases) {
     PanelFixture f;
     f.tune("scoreboard.style", c.style);
-    f.state.scoreboard_visible = true;
+    f.state.core.scoreboard_visible = true;
     std::vector<ScoreboardPlayer> players = {player("You", 0, 2, 1), player("Dask", 1, 1, 2)};
     players[1].entity = eng::Entity{7, 0};
     ScoreboardInputs in;
@@ -292,7 +292,7 @@ TEST(ScoreboardDraw, EndScreenPushesTheBoardDown) {
   float first_y[2] = {};
   for (int up = 0; up < 2; ++up) {
     PanelFixture f;
-    f.state.scoreboard_visible = true;
+    f.state.core.scoreboard_visible = true;
     Board b;
     b.in.end_screen_up = up == 1;
     auto p = f.painter();
@@ -306,7 +306,7 @@ TEST(ScoreboardDraw, EndScreenPushesTheBoardDown) {
 TEST(ScoreboardDraw, ClassicLookOverTheMenu) {
   PanelFixture f;
   f.tune("scoreboard.style", 0);
-  f.state.scoreboard_visible = true;
+  f.state.core.scoreboard_visible = true;
   Board b;
   b.in.networked = false;
   auto p = f.painter();
@@ -353,11 +353,11 @@ TEST(ScoreboardDraw, TheHudsScoreboardMenuIsTheClassicBackdrop) {
     backdrop.text = "BACKDROP";
     backdrop.text_scale = 0.5f;
     menu.items.push_back(backdrop);
-    auto content = std::make_shared<UiContent>(*f.state.content);
+    auto content = std::make_shared<UiContent>(*f.state.content.content);
     content->menus["scoreboard"] = std::make_shared<const Menu>(menu);
-    f.state.content = content;
-    if (c.on_the_stack) f.state.open.push_back(*open_menu_entry(*f.state.content, "scoreboard"));
-    f.state.scoreboard_visible = c.held;
+    f.state.content.content = content;
+    if (c.on_the_stack) f.state.core.open.push_back(*open_menu_entry(*f.state.content.content, "scoreboard"));
+    f.state.core.scoreboard_visible = c.held;
     Board b;
     const std::vector<std::string> hud_menus{"scoreboard"};
     if (c.listed) b.in.hud_menus = hud_menus;

@@ -192,13 +192,13 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
-std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint8_t kind, std::int32_t kills,
-                                                 std::string_view key_label_text, float age) {
+std::optional<EarnedNotice> streak_earned_notice(const assets::ContentHandle& content, std::uint8_t kind,
+                                                 std::int32_t kills, std::string_view key_label_text, float age) {
   if (kind >= kKinds.size() || !(age >= 0 && age < 5)) return std::nullopt;
   const std::string count[] = {std::to_string(kills)};
   const std::string line1 =
-      base::replace_numbered_args(panel_localized(state.content, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
-  std::string line2 = panel_localized(state.content, kKinds[kind].earned_key, kKinds[kind].earned_fallback);
+      base::replace_numbered_args(panel_localized(content, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
+  std::string line2 = panel_localized(content, kKinds[kind].earned_key, kKinds[kind].earned_fallback);
   base::replace_all(line2, "{+actionslot 4}", key_label_text);
   const auto shown = static_cast<std::size_t>(std::floor(age / 0.1f)) + 1;
   EarnedNotice n;
@@ -212,7 +212,8 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
   const float s = tune::get(tunable::kNoticeScale);
   if (notices.earned_kind) {
     const std::uint8_t k = *notices.earned_kind;
-    if (auto n = streak_earned_notice(painter.state, k, notices.earned_kills, key_label(notices.keys, k), now - notices.earned_time)) {
+    if (auto n = streak_earned_notice(painter.content, k, notices.earned_kills, key_label(notices.keys, k),
+                                      now - notices.earned_time)) {
       hud_draw_label(painter, n->line1, 0, 60 - 0.38f * 30 * s, 2, 1, 30 * s, 2, {242 * k255, 201 * k255, 76 * k255, n->alpha},
                      0.5f, true);
       hud_draw_label(painter, n->line2, 0, 81 - 0.38f * 21 * s, 2, 1, 21 * s, 1, {236 * k255, 234 * k255, 226 * k255, n->alpha},
@@ -224,7 +225,7 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
     if (g >= 0 && g < 3) {
       const auto& row = kKinds[*notices.refused_kind];
       const float size = 21.9984f * s;
-      hud_draw_label(painter, panel_localized(painter.state.content, row.refused_key, row.refused_fallback), 0,
+      hud_draw_label(painter, panel_localized(painter.content, row.refused_key, row.refused_fallback), 0,
                      -60 - 0.38f * size, 2, 2, size, 1, {240 * k255, 180 * k255, 60 * k255, std::min(3 - g, 1.0f)},
                      0.5f, true);
     }

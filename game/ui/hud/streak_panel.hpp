@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "game/killstreaks/records/streaks.hpp"
+#include "game/ui/assets/handle.hpp"
 
-namespace ui {
-struct UiState;
-}
 namespace killstreaks {
 struct Killstreak;
 struct KeyLabels;
@@ -72,8 +70,8 @@ struct EarnedNotice {
   std::string line1, line2;
   float alpha = 0;
 };
-std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint8_t kind, std::int32_t kills,
-                                                 std::string_view key_label, float age);
+std::optional<EarnedNotice> streak_earned_notice(const assets::ContentHandle& content, std::uint8_t kind,
+                                                 std::int32_t kills, std::string_view key_label, float age);
 
 struct StreakNotices {
   std::optional<std::uint8_t> earned_kind;

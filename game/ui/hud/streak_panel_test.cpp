@@ -8,6 +8,7 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {
@@ -95,18 +96,18 @@ TEST(StreakPanel, PadGlyphsAndHiddenStates) {
 
 TEST(StreakNotices, TypedOutEarnedLinesAndRefusal) {
   PanelFixture f;
-  const auto n = streak_earned_notice(f.state, 0, 5, "5", 0.35f);
+  const auto n = streak_earned_notice(f.state.content.content, 0, 5, "5", 0.35f);
   ASSERT_TRUE(n);
   EXPECT_EQ(n->line1, "5 KI");
   EXPECT_EQ(n->line2, "Pres");
   EXPECT_FLOAT_EQ(n->alpha, 1);
-  const auto late = streak_earned_notice(f.state, 0, 5, "5", 4.5f);
+  const auto late = streak_earned_notice(f.state.content.content, 0, 5, "5", 4.5f);
   ASSERT_TRUE(late);
   EXPECT_EQ(late->line1, "5 KILL STREAK!");
   EXPECT_EQ(late->line2, "Press [5] for RADAR.");
   EXPECT_FLOAT_EQ(late->alpha, 0.5f);
-  EXPECT_FALSE(streak_earned_notice(f.state, 0, 5, "5", 5.0f));
-  EXPECT_FALSE(streak_earned_notice(f.state, 9, 5, "5", 1.0f));
+  EXPECT_FALSE(streak_earned_notice(f.state.content.content, 0, 5, "5", 5.0f));
+  EXPECT_FALSE(streak_earned_notice(f.state.content.content, 9, 5, "5", 1.0f));
 
   auto p = f.painter();
   hud_streak_notices(p, {std::nullopt, 0, 0, 2, 10, {}}, 12.5f);

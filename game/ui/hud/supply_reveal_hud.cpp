@@ -11,8 +11,7 @@
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 
@@ -41,13 +40,14 @@ bool reveal_overlay_on(bool hub, std::uint32_t phase) { return hub && (phase == 
 void hud_supply_reveal(eng::World& world) {
   const hq::reveal::RevealShown& shown = hq::reveal_shown(world);
   if (!reveal_overlay_on(hq::hub_active(world), shown.phase)) return;
-  const auto ui = try_ui_state(world);
   auto* hud = world.try_resource_mut<HudState>();
-  if (!ui || !hud) return;
+  if (!ui_records_present(world) || !hud) return;
+  const MenuCore& core = world.resource<MenuCore>();
   const std::vector<frontend::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
-  const frontend::LentFonts lent(*ui, world.try_resource_mut<frontend::FontAtlases>());
-  frontend::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, shown.time);
+  const frontend::LentFonts lent(core, world.try_resource_mut<frontend::FontAtlases>());
+  frontend::draw_next_supply_drops(core, world.resource<StatsStore>(), world.resource<assets::ContentRecord>().content,
+                                   w, h, hud->draw_entries, cards, shown.time);
 }
 
 }  // namespace ui::hud

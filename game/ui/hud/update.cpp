@@ -75,9 +75,12 @@
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/pad/pad.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/weapons/explosive_defs.hpp"
@@ -222,9 +225,10 @@ void hud_update(eng::World& world) {
   // The airstrike map counts as drawn only in a frame whose draw shows it.
   if (const auto* hud = world.try_resource<HudState>(); hud && hud->airstrike_map_drawn)
     world.resource_mut<HudState>().airstrike_map_drawn = false;
-  if (!ui_records_present(world)) return;
+  if (!world.has_resource<MenuCore>()) return;
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
   if (!world.resource<HudState>().class_notices_to_log.empty())
-    hud_log_class_notices(world.resource_mut<HudState>(), ui_state(world));
+    hud_log_class_notices(world.resource_mut<HudState>(), content);
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   {
@@ -243,13 +247,16 @@ void hud_update(eng::World& world) {
   const bool script_hidden = campaign::campaign_active(world) && campaign::campaign_flags(world).hud_hidden;
   if (photo::photo_mode_enabled(world) || flycam::flycam_flying(world) || perf::perf_hide_hud(world) || script_hidden)
     return clear_all();
-  const UiState& ui = ui_state(world);
-  if (!ui.open.empty()) {
+  // The show-scores flag of the menus' core is written back below.
+  const MenuCore& core = world.resource<MenuCore>();
+  const StatsStore& stats = world.resource<StatsStore>();
+  const LocalMenus& local = world.resource<LocalMenus>();
+  if (!core.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();
     return;
   }
   const auto* use_hints = world.try_resource<killstreaks::carepackage::UseHints>();
-  const frontend::LentFonts lent(ui, world.try_resource_mut<frontend::FontAtlases>());
+  const frontend::LentFonts lent(core, world.try_resource_mut<frontend::FontAtlases>());
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
@@ -277,14 +284,14 @@ void hud_update(eng::World& world) {
   // The show-scores flag the menus' state holds is the first player's; each
   // other view shows the board while its own player holds the scores key, or
   // once the match is over, and the first player's flag is put back after.
-  const bool first_board = ui.scoreboard_visible;
+  const bool first_board = core.scoreboard_visible;
   const bool match_over = match && match->outcome != match::kRunning;
   // In the hub only its own HUD shows, but inside the range and the course.
   const bool hub_only = hq::hub_active(world) && !hq::hub_armed(world);
   for (std::uint32_t v = 0; v < players && !hub_only; ++v) {
     const auto share = hud_view_share(players, v);
     if (!share) break;
-    if (v < ui.local_player_uis.size() && !ui.local_player_uis[v].open.empty() && players > 1) continue;
+    if (v < local.local_player_uis.size() && !local.local_player_uis[v].open.empty() && players > 1) continue;
     const float ox = players == 1 ? 0 : (*share)[0] * win_w, oy = players == 1 ? 0 : (*share)[1] * win_h;
     const float vw = ((*share)[2] - (*share)[0]) * win_w, vh = ((*share)[3] - (*share)[1]) * win_h;
     HudState& view = hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v);
@@ -296,11 +303,11 @@ void hud_update(eng::World& world) {
         view.swap_offer = hint.name;
         break;
       }
-    if (in.player) update_weapon_label(ui.content, view, *in.player, now);
+    if (in.player) update_weapon_label(content, view, *in.player, now);
     if (v >= 1) {
       const auto* input = in.player ? world.get<splitscreen::PlayerInput>(in.player->entity) : nullptr;
       const bool board = in.player ? match_over || (input && input->key_held(eng::KeyCode::Tab)) : first_board;
-      if (ui.scoreboard_visible != board) ui_state_mut(world).scoreboard_visible = board;
+      if (core.scoreboard_visible != board) world.resource_mut<MenuCore>().scoreboard_visible = board;
     }
     in.view = &view;
     in.shared = &world.resource<HudState>();
@@ -324,7 +331,7 @@ void hud_update(eng::World& world) {
     in.world = &world;
     in.airstrike_map_drawn = &airstrike_map;
     std::vector<draw::DrawCommand> items;
-    HudPainter painter{items, ui, screen_map(vw, vh)};
+    HudPainter painter{items, core, stats, content, screen_map(vw, vh)};
     auto mm = hud_draw(painter, in);
     if (players > 1) move_all(items, ox, oy);
     combined.insert(combined.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
@@ -334,10 +341,10 @@ void hud_update(eng::World& world) {
     }
     hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v).minimap = std::move(mm);
   }
-  if (ui.scoreboard_visible != first_board) ui_state_mut(world).scoreboard_visible = first_board;
+  if (core.scoreboard_visible != first_board) world.resource_mut<MenuCore>().scoreboard_visible = first_board;
   // The headquarters hub's labels, over the whole window after the views.
   std::vector<draw::DrawCommand> hub;
-  HudPainter whole{hub, ui, screen_map(win_w, win_h)};
+  HudPainter whole{hub, core, stats, content, screen_map(win_w, win_h)};
   hud_hub_labels(whole, world, now);
   combined.insert(combined.end(), std::make_move_iterator(hub.begin()), std::make_move_iterator(hub.end()));
   world.resource_mut<HudState>().draw_entries = std::move(combined);
@@ -436,15 +443,13 @@ void hud_register(eng::App& app) {
                          .in_set(ui::hud::HudOrder::CrosshairTargetUpdate));
   // The events' radar contacts read each pawn's perks; every view's events
   // are taken here, views 2-4's after the first view's.
-  declare_hud_intake(
-      app.add_systems(eng::Update, hud_collect_events)
-          .in_set(state::Step::Events)
-          .reads<FrameViewers, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-                 ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, movement::LocalPlayer>()
-          .reads<combat::LoadoutFacts, eng::Transform>()
-          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<killstreaks::StreakNotice>,
-                 eng::Messages<netplay::MixedContentNotice>, eng::Messages<weapons::HitConfirmed>,
-                 eng::Messages<weapons::ShotFired>>());
+  declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
+                         .in_set(state::Step::Events)
+                         .reads<FrameViewers, ui::ShownNames, movement::LocalPlayer>()
+                         .reads<combat::LoadoutFacts, eng::Transform>()
+                         .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
+                                eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,
+                                eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>());
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs. They
   // read the places and visibility the pad prompts and the water's copies
@@ -461,7 +466,8 @@ void hud_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<bots::Bot, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::InheritedVisibility,
              eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, movement::Mover,
-             splitscreen::LocalSlot, splitscreen::SlotCamera>();
+             splitscreen::LocalSlot, splitscreen::SlotCamera>()
+      .reads<ui::ShownNames>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Step::Menus)

@@ -8,6 +8,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/ui/hud/panels.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::hud {
 namespace {
@@ -145,7 +146,7 @@ TEST(XpPopup, ScoreboardOnScreenHidesIt) {
   for (const Case& c : std::vector<Case>{{false, false, true}, {true, false, false}, {true, true, true}}) {
     XpRig r;
     r.gain(8, 0.5f);
-    r.f.state.scoreboard_visible = c.board;  // held open, or the final board
+    r.f.state.core.scoreboard_visible = c.board;  // held open, or the final board
     r.in.killcam = c.killcam;                // a replay hides the board
     HudPainter p = r.f.painter();
     hud_xp_popup(p, r.in);

@@ -39,8 +39,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::laptop_screen {
@@ -91,11 +90,11 @@ struct LaptopScreenCamera {
 
 // An image of the menus' content by name; none without content or renderer.
 std::optional<eng::render::ImageId> ui_image(eng::World& world, std::string_view name) {
-  const auto state = try_ui_state(world);
+  const auto* record = world.try_resource<assets::ContentRecord>();
   auto* caches = world.try_resource_mut<UiImageCaches>();
-  if (!state || !state->content || !caches || name.empty()) return std::nullopt;
+  if (!record || !record->content || !caches || name.empty()) return std::nullopt;
   const auto add = image_adder(world);
-  const auto found = assets::ui_assets_load(*state->content, caches->cache, name, add);
+  const auto found = assets::ui_assets_load(*record->content, caches->cache, name, add);
   if (!found) return std::nullopt;
   return found->image;
 }
@@ -433,9 +432,7 @@ void laptop_screen_register(eng::App& app) {
       .after(settings::SettingsSet::Applied)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn, settings::Settings>()
-      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore,
-             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord>()
+      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>()
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
@@ -447,17 +444,15 @@ void laptop_screen_register(eng::App& app) {
       .writes<player::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
-             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore, ui::LobbyView,
-             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord, ui::hud::Minimap, killstreaks::laptop_screen::LaptopImage>();
+             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::assets::ContentRecord, ui::hud::Minimap,
+             killstreaks::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Step::Streaks)
       .after(laptop_screen_update)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn>()
-      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::MenuCore, ui::StatsStore,
-             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord, ui::hud::Minimap, ui::laptop_screen::LaptopCursor, state::ModalDialog>()
+      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::hud::Minimap,
+             ui::laptop_screen::LaptopCursor, state::ModalDialog>()
       .in_set(ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick);
   // Leaving the match puts the laptop away: nothing keeps the flag up.
   app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<player::laptop_screen::LaptopScreenOn>();

@@ -15,9 +15,9 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/weapons/stats.hpp"
 
@@ -32,7 +32,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
   fx.app.add_plugin<eng::UiPlugin>();
   fx.app.init_state<GameState>(GameState::InGame);
   eng::World& w = fx.world();
-  ui_records_insert(w, ui_state_new(content, default_setting_pages(), StatsStore{}));
+  ui_records_insert(w, ui_records_new(content, default_setting_pages(), StatsStore{}));
   w.init_resource<UiImageCaches>();
   laptop_screen_register(fx.app);
   const auto image = killstreaks::laptop_screen::laptop_screen_image(w);

@@ -67,8 +67,8 @@ LocalDevice device_of(const ConnectedDevice& d) {
 
 std::span<const ModeRow> lobby_modes() { return kModes; }
 
-double lobby_clock_seconds(const UiState& state) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - state.created).count();
+double lobby_clock_seconds(const MenuCore& core) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - core.created).count();
 }
 
 std::optional<std::uint8_t> map_source_game(std::string_view key) {
@@ -92,11 +92,11 @@ bool lobby_map_missing(LobbyState& lobby, const dev::MapEntry& map) {
   return true;
 }
 
-void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::uint64_t row) {
-  LobbyState& lobby = state.lobby;
+void lobby_choose_map(LobbyState& lobby_state, std::span<const dev::MapEntry> maps, std::uint64_t row) {
+  LobbyState& lobby = lobby_state;
   if (maps.empty()) return;
   row = std::min<std::uint64_t>(row, maps.size() - 1);
-  if (lobby_map_missing(state.lobby, maps[row])) return;
+  if (lobby_map_missing(lobby_state, maps[row])) return;
   if (auto title = lobby_map_refused(lobby, maps[row].key)) {
     lobby.status_text = "Not everyone here has " + std::string(*title) + std::string(kPickAnotherMap);
     spdlog::info("lobby: {} refused online: not everyone has {}", maps[row].key, *title);
@@ -264,61 +264,63 @@ void lobby_cycle_profile(LobbyState& lobby, std::size_t slot) {
   lobby.profiles[slot] = choices[next];
 }
 
-void lobby_publish_settings(UiState& state) {
-  const LobbyState& lobby = state.lobby;
+void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState& lobby_state) {
+  const LobbyState& lobby = lobby_state;
   const auto& maps = dev::multiplayer_maps();
   const dev::MapEntry* map = lobby.map < maps.size() ? &maps[lobby.map] : nullptr;
-  dvar_set(state, "ui_pm_map", "Map: " + (map ? map->title : std::string()));
-  dvar_set(state, "ui_pm_mode", "Game Type: " + std::string(selected_row(lobby).name));
-  dvar_set(state, "ui_pm_time",
+  dvar_set(core, stats, "ui_pm_map", "Map: " + (map ? map->title : std::string()));
+  dvar_set(core, stats, "ui_pm_mode", "Game Type: " + std::string(selected_row(lobby).name));
+  dvar_set(core, stats, "ui_pm_time",
            "Time Limit: " + std::to_string(kTimeLimitMinutes[std::min<std::size_t>(lobby.time_limit, 5)]) + " Minutes");
-  dvar_set(state, "ui_pm_score", "Score Limit: " + std::to_string(score_value(lobby)));
-  dvar_set(state, "ui_pm_difficulty",
+  dvar_set(core, stats, "ui_pm_score", "Score Limit: " + std::to_string(score_value(lobby)));
+  dvar_set(core, stats, "ui_pm_difficulty",
            "Bot Difficulty: " + std::string(kBotSkills[std::min<std::size_t>(lobby.bot_skill, 3)].name));
-  dvar_set(state, "ui_pm_team",
+  dvar_set(core, stats, "ui_pm_team",
            std::string(lobby.local_count >= 2 ? "All " : "") + "Join " + (lobby.teams[0] == 0 ? "OpFor" : "Marines"));
-  dvar_set(state, "ui_pm_hardcore", lobby.hardcore ? "Hardcore: On" : "Hardcore: Off");
-  dvar_set(state, "ui_pm_split",
+  dvar_set(core, stats, "ui_pm_hardcore", lobby.hardcore ? "Hardcore: On" : "Hardcore: Off");
+  dvar_set(core, stats, "ui_pm_split",
            lobby.local_count <= 1 ? std::string("Splitscreen: Off")
                                   : "Splitscreen: " + std::to_string(lobby.local_count) + " Players");
-  if (map) dvar_set(state, "ui_mapname", map->key);
+  if (map) dvar_set(core, stats, "ui_mapname", map->key);
 }
 
-void lobby_refresh_menu(UiState& state) {
-  lobby_publish_settings(state);
-  auto it = std::find_if(state.open.begin(), state.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
-  if (it == state.open.end()) return;
-  const bool was_top = std::next(it) == state.open.end();
+void lobby_refresh_menu(MenuRecords state) {
+  lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
+  auto it = std::find_if(state.core.open.begin(), state.core.open.end(),
+                         [](const OpenMenu& m) { return m.name == "private_match"; });
+  if (it == state.core.open.end()) return;
+  const bool was_top = std::next(it) == state.core.open.end();
   std::optional<std::string> focused_name;
-  if (state.focus_menu == "private_match" && it->menu && state.focus_item < it->menu->items.size())
-    focused_name = it->menu->items[state.focus_item].window.name;
-  state.lobby_refreshing = true;
+  if (state.core.focus_menu == "private_match" && it->menu && state.core.focus_item < it->menu->items.size())
+    focused_name = it->menu->items[state.core.focus_item].window.name;
+  state.lobby.lobby_refreshing = true;
   menu_close(state, "private_match");
   menu_open(state, "private_match");
-  state.lobby_refreshing = false;
-  auto again = std::find_if(state.open.begin(), state.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
-  if (again == state.open.end()) return;
+  state.lobby.lobby_refreshing = false;
+  auto again = std::find_if(state.core.open.begin(), state.core.open.end(),
+                            [](const OpenMenu& m) { return m.name == "private_match"; });
+  if (again == state.core.open.end()) return;
   if (focused_name && again->menu)
     for (std::size_t i = 0; i < again->menu->items.size(); ++i)
       if (again->menu->items[i].window.name == *focused_name) {
         menu_focus_item(state, std::pair{std::string("private_match"), std::uint64_t(i)});
         break;
       }
-  if (!was_top && state.open.size() >= 2 && std::next(again) == state.open.end()) {
+  if (!was_top && state.core.open.size() >= 2 && std::next(again) == state.core.open.end()) {
     // Back under the popup that was over it.
-    OpenMenu moved = std::move(state.open.back());
-    state.open.pop_back();
-    state.open.insert(state.open.end() - 1, std::move(moved));
+    OpenMenu moved = std::move(state.core.open.back());
+    state.core.open.pop_back();
+    state.core.open.insert(state.core.open.end() - 1, std::move(moved));
   }
 }
 
 namespace {
-void decide_start(UiState& state, bool hosting,
+void decide_start(MenuCore& core, LobbyState& lobby_state, bool hosting,
                   std::span<const dev::MapEntry> maps = std::span<const dev::MapEntry>(dev::multiplayer_maps())) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = lobby_state;
   lobby.start_requested = true;
   lobby.start_as_host = hosting;
-  if (lobby.map < maps.size()) state.pending_map = maps[lobby.map].key;
+  if (lobby.map < maps.size()) core.pending_map = maps[lobby.map].key;
 }
 
 std::string game_short_names(std::uint8_t bits) {
@@ -333,30 +335,32 @@ std::string game_short_names(std::uint8_t bits) {
 }
 }  // namespace
 
-void lobby_request_start(UiState& state, double now) { lobby_request_start(state, now, dev::multiplayer_maps()); }
+void lobby_request_start(MenuCore& core, LobbyState& lobby, double now) {
+  lobby_request_start(core, lobby, now, dev::multiplayer_maps());
+}
 
-void lobby_request_start(UiState& state, double now, std::span<const dev::MapEntry> maps) {
-  LobbyState& lobby = state.lobby;
+void lobby_request_start(MenuCore& core, LobbyState& lobby_state, double now, std::span<const dev::MapEntry> maps) {
+  LobbyState& lobby = lobby_state;
   if (lobby.election_requested_at || lobby.start_requested) return;
-  if (lobby.map < maps.size() && lobby_map_missing(state.lobby, maps[lobby.map])) return;
+  if (lobby.map < maps.size() && lobby_map_missing(lobby_state, maps[lobby.map])) return;
   clear_map_notice(lobby);
   std::uint8_t in_play = 0;
   for (const LobbyMember& m : lobby.members) in_play |= m.uses;
   const bool all_equipped = std::all_of(lobby.members.begin(), lobby.members.end(),
                                         [&](const LobbyMember& m) { return (m.games & in_play) == in_play; });
-  if (!lobby.in_lobby || lobby.own_peer != 0) return decide_start(state, false, maps);
-  if (lobby.members.size() < 2) return decide_start(state, true, maps);
+  if (!lobby.in_lobby || lobby.own_peer != 0) return decide_start(core, lobby_state, false, maps);
+  if (lobby.members.size() < 2) return decide_start(core, lobby_state, true, maps);
   if (all_equipped) {
     lobby.request_election = true;
     lobby.election_requested_at = now;
     return;
   }
   eng::log::info("online: not everyone has the games in play ({}); this game stays the host", game_short_names(in_play));
-  decide_start(state, true, maps);
+  decide_start(core, lobby_state, true, maps);
 }
 
-void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
-  LobbyState& lobby = state.lobby;
+void lobby_host_elected(MenuCore& core, LobbyState& lobby_state, bool changed, std::uint16_t x) {
+  LobbyState& lobby = lobby_state;
   lobby.election_requested_at.reset();
   if (changed) {
     const auto swap = [x](std::uint16_t p) -> std::uint16_t { return p == 0 ? x : p == x ? 0 : p; };
@@ -368,20 +372,20 @@ void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
     eng::log::info("online: {} the match's host (the nearest the relay)",
                  lobby.in_lobby && lobby.own_peer == 0 ? "this game is now" : "a friend is now");
   }
-  if (lobby.in_lobby && lobby.own_peer == 0 && !lobby.start_requested) decide_start(state, true);
+  if (lobby.in_lobby && lobby.own_peer == 0 && !lobby.start_requested) decide_start(core, lobby_state, true);
 }
 
-bool lobby_election_timed_out(UiState& state, double now) {
-  const auto& at = state.lobby.election_requested_at;
+bool lobby_election_timed_out(MenuCore& core, LobbyState& lobby, double now) {
+  const auto& at = lobby.election_requested_at;
   if (!at || !(now - *at > kElectionTimeout)) return false;
   eng::log::warn("online: no host election from the relay; starting as host");
-  lobby_host_elected(state, false, 0);
+  lobby_host_elected(core, lobby, false, 0);
   return true;
 }
 
-void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
+void lobby_ui_script(MenuRecords state, std::span<const std::string> tokens) {
   if (tokens.empty()) return;
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   const std::string word = base::to_ascii_lower(tokens[0]);
   const bool online = lobby.in_lobby;
   // A notice about the map chosen goes with the next change to the lobby;
@@ -393,7 +397,7 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
   }
   if (word == "lobbyjoincode") {
     if (!online && !lobby.connecting) {
-      if (auto code = multiplayer::protocol::lobby_code_from_text(dvar_get(state, "ui_pm_code"))) {
+      if (auto code = multiplayer::protocol::lobby_code_from_text(dvar_get(state.core, "ui_pm_code"))) {
         lobby.pending_action = 1;
         lobby.pending_code = code->bytes;
         lobby.status_text = "Joining...";
@@ -425,10 +429,10 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     team_change(lobby);
     lobby_refresh_menu(state);
   } else if (word == "lobbystart") {
-    if (!lobby.connecting) lobby_request_start(state, lobby_clock_seconds(state));
-    lobby_publish_settings(state);
+    if (!lobby.connecting) lobby_request_start(state.core, state.lobby.lobby, lobby_clock_seconds(state.core));
+    lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   } else if (word == "lobbydevice") {
-    lobby_cycle_device(lobby, state.connected_devices, token_as_uint(tokens, 1));
+    lobby_cycle_device(lobby, state.local.connected_devices, token_as_uint(tokens, 1));
     lobby_refresh_menu(state);
   } else if (word == "lobbyswitch") {
     lobby_switch_local_team(lobby, token_as_uint(tokens, 1));
@@ -442,16 +446,16 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     lobby_cycle_profile(lobby, token_as_uint(tokens, 1));
     lobby_refresh_menu(state);
   } else if (word == "lobbymap") {
-    lobby_choose_map(state, dev::multiplayer_maps(), token_as_uint(tokens, 1));
-    lobby_publish_settings(state);
+    lobby_choose_map(state.lobby.lobby, dev::multiplayer_maps(), token_as_uint(tokens, 1));
+    lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   } else if (word == "lobbyadd") {
-    lobby_add_bot(lobby, state.bot_lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);
+    lobby_add_bot(lobby, state.core.bot_lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);
     lobby_refresh_menu(state);
   } else if (word == "lobbymode") {
     const std::uint64_t position = token_as_uint(tokens, 1);
     if (position < kThirdPerson) mode_change(lobby, static_cast<std::uint8_t>(position));
     else if (lobby.third_person_offered) mode_change(lobby, kThirdPerson);
-    lobby_publish_settings(state);
+    lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   } else if (word == "lobbynext" || word == "lobbyprev") {
     // "lobbyPrev" steps a setting back, as the left arrow of its row shows.
     const bool back = word == "lobbyprev";
@@ -476,14 +480,14 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     } else if (what == "splitscreen") {
       // Back from two or more players drops the last one; one player stays one.
       if (!online && !lobby.connecting) {
-        if (!back) lobby_add_local_player(lobby, state.connected_devices);
+        if (!back) lobby_add_local_player(lobby, state.local.connected_devices);
         else if (lobby.local_count > 1) --lobby.local_count;
       }
       return lobby_refresh_menu(state);
     }
-    lobby_publish_settings(state);
+    lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   } else {
-    lobby_publish_settings(state);
+    lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   }
 }
 
@@ -502,14 +506,14 @@ std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& i
   return std::nullopt;
 }
 
-void lobby_row_step(UiState& state, std::string_view setting, int direction) {
+void lobby_row_step(MenuRecords state, std::string_view setting, int direction) {
   if (direction == 0) return;
   const std::string tokens[] = {direction > 0 ? "lobbyNext" : "lobbyPrev", std::string(setting)};
   lobby_ui_script(state, tokens);
 }
 
-std::optional<state::MatchConfig> take_private_match_settings(UiState& state) {
-  LobbyState& lobby = state.lobby;
+std::optional<state::MatchConfig> take_private_match_settings(LobbyState& lobby_state) {
+  LobbyState& lobby = lobby_state;
   if (!lobby.start_requested) return std::nullopt;
   lobby.start_requested = false;
   state::MatchConfig config;

@@ -12,7 +12,7 @@
 
 #include "game/dev/dev.hpp"
 #include "game/state/match_config.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::lobby {
 
@@ -56,7 +56,7 @@ std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::
 bool lobby_map_missing(LobbyState& lobby, const dev::MapEntry& map);
 // "lobbyMap" on the row of `maps` (clamped to the last): refused when the
 // map is missing or someone online lacks its game; else the lobby's map.
-void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::uint64_t row);
+void lobby_choose_map(LobbyState& lobby_state, std::span<const dev::MapEntry> maps, std::uint64_t row);
 // Humans on a team: the local slots on it plus the members on it other than this game.
 std::uint32_t lobby_humans(const LobbyState& lobby, std::uint8_t team);
 // Whether a player on team `from` may move to the other team; when that team
@@ -65,10 +65,10 @@ std::uint32_t lobby_humans(const LobbyState& lobby, std::uint8_t team);
 bool lobby_can_switch_team(LobbyState& lobby, std::uint8_t from);
 
 // Seconds since the UI state was made: the clock of the election's timeout.
-double lobby_clock_seconds(const UiState& state);
+double lobby_clock_seconds(const MenuCore& core);
 
 // Runs one "lobby..." command (the first token is the word).
-void lobby_ui_script(UiState& state, std::span<const std::string> tokens);
+void lobby_ui_script(MenuRecords state, std::span<const std::string> tokens);
 // The setting a lobby row steps ("mode", "time", "score", "difficulty",
 // "hardcore", "splitscreen"): the word of its "lobbyNext" command, or "mode"
 // for the new style's mode row (a click opens the mode chooser); none for
@@ -76,11 +76,11 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens);
 // steps, the back arrow of the row) step it with lobby_row_step.
 std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& item);
 // "lobbyNext" (direction above 0) or "lobbyPrev" (below) of that setting.
-void lobby_row_step(UiState& state, std::string_view setting, int direction);
+void lobby_row_step(MenuRecords state, std::string_view setting, int direction);
 // Writes the lobby's display texts (ui_pm_map ... ui_pm_split, ui_mapname).
-void lobby_publish_settings(UiState& state);
+void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState& lobby_state);
 // Publishes, then rebuilds an open "private_match" menu in place.
-void lobby_refresh_menu(UiState& state);
+void lobby_refresh_menu(MenuRecords state);
 
 // Adds one bot to a team with room, named by the first free default name of
 // the app's bot lobby `names`.
@@ -93,16 +93,16 @@ void lobby_cycle_profile(LobbyState& lobby, std::size_t slot);
 // The start at `now` (seconds): offline, as a guest or alone the request is
 // set at once (with the lobby's map to start); a host with others who all
 // have the games in play asks the relay to elect the host and waits.
-void lobby_request_start(UiState& state, double now);
+void lobby_request_start(MenuCore& core, LobbyState& lobby, double now);
 // The same over the map list `maps`: nothing starts while the lobby's map is missing.
-void lobby_request_start(UiState& state, double now, std::span<const dev::MapEntry> maps);
+void lobby_request_start(MenuCore& core, LobbyState& lobby_state, double now, std::span<const dev::MapEntry> maps);
 // Applies an election's answer: when `changed`, the new host (former peer
 // `former_peer`) and the old host swap peer numbers; a host then starts.
-void lobby_host_elected(UiState& state, bool changed, std::uint16_t former_peer);
+void lobby_host_elected(MenuCore& core, LobbyState& lobby_state, bool changed, std::uint16_t former_peer);
 // The election has waited longer than 5 seconds: this game stays the host and starts.
-bool lobby_election_timed_out(UiState& state, double now);
+bool lobby_election_timed_out(MenuCore& core, LobbyState& lobby, double now);
 inline constexpr double kElectionTimeout = 5.0;
 // Takes a start request once: the match configuration of the lobby's settings.
-std::optional<state::MatchConfig> take_private_match_settings(UiState& state);
+std::optional<state::MatchConfig> take_private_match_settings(LobbyState& lobby_state);
 
 }  // namespace ui::lobby

@@ -160,8 +160,8 @@ Item lobby_button_item(float x, float y, float w, std::string text, std::string 
   return it;
 }
 
-Menu build_private_match_menu(const UiState& state, LobbyTemplate t) {
-  const LobbyState& lobby = state.lobby;
+Menu build_private_match_menu(const LobbyState& lobby_state, const LocalMenus& local, LobbyTemplate t) {
+  const LobbyState& lobby = lobby_state;
   const bool lock = locked(lobby);
   const bool guest = lobby.in_lobby && lobby.own_peer != 0;
   Menu& m = t.menu;
@@ -195,9 +195,10 @@ Menu build_private_match_menu(const UiState& state, LobbyTemplate t) {
       if (lobby.teams[s] != team) continue;
       if (lobby.local_count >= 2) {
         const std::string slot = std::to_string(s);
-        m.items.push_back(lobby_button_item(x + 6, row_y(), s == 0 ? 166 : 142,
-                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(state.connected_devices, lobby.devices[s]),
-                                            lobby_click("lobbyDevice " + slot), kLobbyGold));
+        m.items.push_back(lobby_button_item(
+            x + 6, row_y(), s == 0 ? 166 : 142,
+            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(local.connected_devices, lobby.devices[s]),
+            lobby_click("lobbyDevice " + slot), kLobbyGold));
         if (s != 0)
           m.items.push_back(lobby_button_item(x + 148, row_y(), 22, "P", lobby_click("lobbyProfile " + slot), kLobbyGold));
         m.items.push_back(lobby_button_item(x + 172, row_y(), 22, team == 0 ? ">>" : "<<",
@@ -235,12 +236,13 @@ std::pair<float, float> choose_map_rows(std::size_t maps) {
   return {h, 0.3f * std::max(h / 19.0f, 0.8f)};
 }
 
-Menu build_choose_map_menu(UiState& state, LobbyTemplate t) {
-  return build_choose_map_menu(state, std::move(t), dev::multiplayer_maps());
+Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t) {
+  return build_choose_map_menu(core, stats, lobby, std::move(t), dev::multiplayer_maps());
 }
 
-Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev::MapEntry> maps) {
-  dvar_set(state, "ui_pm_hover", std::to_string(state.lobby.map));
+Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t,
+                           std::span<const dev::MapEntry> maps) {
+  dvar_set(core, stats, "ui_pm_hover", std::to_string(lobby.map));
   const auto [h, scale] = choose_map_rows(maps.size());
   for (std::size_t r = 0; r < maps.size(); ++r) {
     const std::string n = std::to_string(r);
@@ -265,17 +267,17 @@ Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev:
   return std::move(t.menu);
 }
 
-std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name) {
+std::optional<Menu> build_private_match_maps_menu(MenuRecords state, std::string_view name) {
   if (name == "private_match") {
-    auto t = lobby_menu_from_template(state.content, name, "PRIVATE MATCH");
+    auto t = lobby_menu_from_template(state.content.content, name, "PRIVATE MATCH");
     if (!t) return std::nullopt;
-    lobby_publish_settings(state);
-    return build_private_match_menu(state, std::move(*t));
+    lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
+    return build_private_match_menu(state.lobby.lobby, state.local, std::move(*t));
   }
   if (name == "private_match_maps") {
-    auto t = lobby_menu_from_template(state.content, name, "CHOOSE MAP");
+    auto t = lobby_menu_from_template(state.content.content, name, "CHOOSE MAP");
     if (!t) return std::nullopt;
-    return build_choose_map_menu(state, std::move(*t));
+    return build_choose_map_menu(state.core, state.stats, state.lobby.lobby, std::move(*t));
   }
   return std::nullopt;
 }

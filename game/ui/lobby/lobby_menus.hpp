@@ -14,7 +14,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::lobby {
 
@@ -53,12 +53,13 @@ std::string lobby_device_label(std::span<const ConnectedDevice> connected, const
 // CHOOSE MAP's row height and text scale for a number of maps.
 std::pair<float, float> choose_map_rows(std::size_t maps);
 
-Menu build_private_match_menu(const UiState& state, LobbyTemplate t);
-Menu build_choose_map_menu(UiState& state, LobbyTemplate t);
+Menu build_private_match_menu(const LobbyState& lobby_state, const LocalMenus& local, LobbyTemplate t);
+Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t);
 // The same over the map list `maps` (a missing map's row says "(not installed)").
-Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev::MapEntry> maps);
+Menu build_choose_map_menu(MenuCore& core, StatsStore& stats, LobbyState& lobby, LobbyTemplate t,
+                           std::span<const dev::MapEntry> maps);
 // "private_match" (its settings published first) and "private_match_maps"
 // built from the template; none for other names or without the template.
-std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name);
+std::optional<Menu> build_private_match_maps_menu(MenuRecords state, std::string_view name);
 
 }  // namespace ui::lobby

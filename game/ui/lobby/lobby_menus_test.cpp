@@ -49,7 +49,7 @@ std::shared_ptr<UiContent> template_content() {
   return content;
 }
 
-UiState state_with_template() { return ui_state_new(template_content(), default_setting_pages(), StatsStore{}); }
+UiRecords state_with_template() { return ui_records_new(template_content(), default_setting_pages(), StatsStore{}); }
 
 const Item* with_text(const Menu& m, std::string_view text) {
   for (const Item& it : m.items)
@@ -69,7 +69,7 @@ std::string setting_of(const Item& it) {
 }
 
 TEST(LobbyMenus, TemplateFrameTitleAndRows) {
-  UiState s = state_with_template();
+  UiRecords s = state_with_template();
   const auto built = build_private_match_maps_menu(s, "private_match");
   ASSERT_TRUE(built);
   EXPECT_EQ(built->window.name, "private_match");
@@ -98,7 +98,7 @@ TEST(LobbyMenus, TemplateFrameTitleAndRows) {
   EXPECT_TRUE(std::any_of(built->items.begin(), built->items.end(), [](const Item& it) { return it.dvar == "ui_pm_code"; }));
   for (const Item& it : built->items) EXPECT_NE(it.window.rect.horz_align == 3 && it.window.rect.x == -100, true);
 
-  UiState bare = ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), StatsStore{});
+  UiRecords bare = ui_records_new(std::make_shared<UiContent>(), default_setting_pages(), StatsStore{});
   EXPECT_FALSE(build_private_match_maps_menu(bare, "private_match")) << "no template: nothing built";
   EXPECT_FALSE(build_private_match_maps_menu(s, "main"));
 }
@@ -106,10 +106,10 @@ TEST(LobbyMenus, TemplateFrameTitleAndRows) {
 TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   // A guest: the host's settings, no map choice, and Leave.
   {
-    UiState s = state_with_template();
-    s.lobby.in_lobby = true;
-    s.lobby.own_peer = 2;
-    lobby_add_bot(s.lobby, s.bot_lobby, 1);
+    UiRecords s = state_with_template();
+    s.lobby.lobby.in_lobby = true;
+    s.lobby.lobby.own_peer = 2;
+    lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 1);
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     const auto rows = row_buttons(m);
     EXPECT_EQ(rows[8]->text, "Waiting for the host");
@@ -119,34 +119,34 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
     EXPECT_FLOAT_EQ(leave->window.rect.x, -136);
     EXPECT_FLOAT_EQ(leave->window.rect.y, 340);
     EXPECT_FALSE(with_text(m, "+ Add Bot"));
-    EXPECT_TRUE(with_text(m, s.lobby.bots[1][0])->action.empty()) << "a locked lobby's bots have no action";
+    EXPECT_TRUE(with_text(m, s.lobby.lobby.bots[1][0])->action.empty()) << "a locked lobby's bots have no action";
   }
   // The host of a relay lobby: Close Lobby instead of the invite row.
   {
-    UiState s = state_with_template();
-    s.lobby.in_lobby = true;
+    UiRecords s = state_with_template();
+    s.lobby.lobby.in_lobby = true;
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     EXPECT_TRUE(with_text(m, "Close Lobby"));
     EXPECT_FALSE(with_text(m, "Invite Friends"));
   }
   // A public lobby: the start row follows ui_mm_start.
   {
-    UiState s = state_with_template();
-    s.lobby.in_lobby = true;
-    s.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+    UiRecords s = state_with_template();
+    s.lobby.lobby.in_lobby = true;
+    s.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     EXPECT_EQ(setting_of(*row_buttons(m)[8]), "ui_mm_start");
   }
   // Two local players on team 0 and a bot there: the bot is the third row; a full team offers no bot.
   {
-    UiState s = state_with_template();
-    s.connected_devices = {{false, 0, "Keyboard and mouse"}};
-    s.lobby.local_count = 2;
-    s.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 7};
-    lobby_add_bot(s.lobby, s.bot_lobby, 0);
-    while (lobby_team_count(s.lobby, 1) < 9) lobby_add_bot(s.lobby, s.bot_lobby, 1);
+    UiRecords s = state_with_template();
+    s.local.connected_devices = {{false, 0, "Keyboard and mouse"}};
+    s.lobby.lobby.local_count = 2;
+    s.lobby.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 7};
+    lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 0);
+    while (lobby_team_count(s.lobby.lobby, 1) < 9) lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 1);
     const Menu m = *build_private_match_maps_menu(s, "private_match");
-    const Item* bot = with_text(m, s.lobby.bots[0][0]);
+    const Item* bot = with_text(m, s.lobby.lobby.bots[0][0]);
     ASSERT_TRUE(bot);
     EXPECT_FLOAT_EQ(bot->window.rect.y, 100);
     EXPECT_FLOAT_EQ(bot->window.rect.x, -420);
@@ -171,10 +171,10 @@ TEST(LobbyMenus, ChooseMap) {
     EXPECT_NEAR(got_h, h, 1e-4) << n;
     EXPECT_NEAR(got_scale, scale, 1e-4) << n;
   }
-  UiState s = state_with_template();
-  s.lobby.map = 3;
+  UiRecords s = state_with_template();
+  s.lobby.lobby.map = 3;
   const Menu m = *build_private_match_maps_menu(s, "private_match_maps");
-  EXPECT_EQ(dvar_get(s, "ui_pm_hover"), "3");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_hover"), "3");
   EXPECT_TRUE(with_text(m, "CHOOSE MAP"));
   const auto& maps = dev::multiplayer_maps();
   const auto rows = row_buttons(m);
@@ -191,10 +191,10 @@ TEST(LobbyMenus, ChooseMap) {
 
 TEST(LobbyMenus, ChooseMapMarksMapsTheInstallLacks) {
   const std::vector<dev::MapEntry> maps = {{"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}};
-  UiState s = state_with_template();
-  auto t = lobby_menu_from_template(s.content, "private_match_maps", "CHOOSE MAP");
+  UiRecords s = state_with_template();
+  auto t = lobby_menu_from_template(s.content.content, "private_match_maps", "CHOOSE MAP");
   ASSERT_TRUE(t);
-  const Menu m = build_choose_map_menu(s, std::move(*t), maps);
+  const Menu m = build_choose_map_menu(s.core, s.stats, s.lobby.lobby, std::move(*t), maps);
   const auto rows = row_buttons(m);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]->text, "Drill Yard");

@@ -11,49 +11,49 @@
 namespace ui::lobby {
 namespace {
 
-UiState fresh() { return ui_state_new(nullptr, default_setting_pages(), StatsStore{}); }
+UiRecords fresh() { return ui_records_new(nullptr, default_setting_pages(), StatsStore{}); }
 
-void run(UiState& s, std::initializer_list<std::string> words) {
+void run(MenuRecords s, std::initializer_list<std::string> words) {
   std::vector<std::string> w(words);
   lobby_ui_script(s, w);
 }
 
 TEST(LobbyCommands, ModesLimitsAndTheirTexts) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   run(s, {"lobbyMode", "2"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Domination");
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 30 Minutes");
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 200");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Domination");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 30 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 200");
   run(s, {"lobbyMode", "4"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 30 Minutes");
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 250");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 30 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 250");
   run(s, {"lobbyMode", "5"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 10 Minutes");
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 1");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 10 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 1");
   run(s, {"lobbyMode", "3"});
   run(s, {"lobbyNext", "score"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 5");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 5");
 
   // Without the third-person mode: 9 changes nothing but publishes; from 5 the next mode is 0.
-  ASSERT_FALSE(s.lobby.third_person_offered);
+  ASSERT_FALSE(s.lobby.lobby.third_person_offered);
   run(s, {"lobbyMode", "5"});
-  dvar_set(s, "ui_pm_mode", "");
+  dvar_set(s.core, s.stats, "ui_pm_mode", "");
   run(s, {"lobbyMode", "9"});
-  EXPECT_EQ(s.lobby.mode, 5);
-  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Sabotage");
+  EXPECT_EQ(s.lobby.lobby.mode, 5);
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Sabotage");
   run(s, {"lobbyNext", "mode"});
-  EXPECT_EQ(s.lobby.mode, 0);
+  EXPECT_EQ(s.lobby.lobby.mode, 0);
   run(s, {"lobbyMode", "x"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Team Deathmatch");
-  s.lobby.mode = 6;
-  EXPECT_EQ(lobby_selected_mode(s.lobby), 0) << "the third-person position reads as Team Deathmatch";
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Team Deathmatch");
+  s.lobby.lobby.mode = 6;
+  EXPECT_EQ(lobby_selected_mode(s.lobby.lobby), 0) << "the third-person position reads as Team Deathmatch";
 
   run(s, {"lobbyNext", "difficulty"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_difficulty"), "Bot Difficulty: Hardened");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_difficulty"), "Bot Difficulty: Hardened");
   run(s, {"lobbyNext", "hardcore"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_hardcore"), "Hardcore: On");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_hardcore"), "Hardcore: On");
   for (int i = 0; i < 5; ++i) run(s, {"lobbyNext", "time"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 5 Minutes") << "wraps after 60";
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 5 Minutes") << "wraps after 60";
 }
 
 // Every stepping setting steps back as well as forward: the left arrow of
@@ -76,31 +76,31 @@ TEST(LobbyCommands, EverySettingStepsBackAsItStepsForward) {
   };
   for (const Case& c : cases) {
     for (const bool back : {false, true}) {
-      UiState s = fresh();
-      lobby_publish_settings(s);
-      EXPECT_EQ(dvar_get(s, c.dvar), c.shown) << c.setting;
+      UiRecords s = fresh();
+      lobby_publish_settings(s.core, s.stats, s.lobby.lobby);
+      EXPECT_EQ(dvar_get(s.core, c.dvar), c.shown) << c.setting;
       run(s, {back ? "lobbyPrev" : "lobbyNext", c.setting});
-      EXPECT_EQ(dvar_get(s, c.dvar), back ? c.back : c.forward) << c.setting << (back ? " back" : " forward");
+      EXPECT_EQ(dvar_get(s.core, c.dvar), back ? c.back : c.forward) << c.setting << (back ? " back" : " forward");
       // Back after forward (and forward after back) returns where it was.
       run(s, {back ? "lobbyNext" : "lobbyPrev", c.setting});
-      EXPECT_EQ(dvar_get(s, c.dvar), c.shown) << c.setting;
+      EXPECT_EQ(dvar_get(s.core, c.dvar), c.shown) << c.setting;
     }
   }
   // The first time limit steps back to the last; the default score position steps back from what it shows.
-  UiState s = fresh();
-  s.lobby.time_limit = 0;
+  UiRecords s = fresh();
+  s.lobby.lobby.time_limit = 0;
   run(s, {"lobbyPrev", "time"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 60 Minutes");
-  s.lobby.score_limit = 9;
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 60 Minutes");
+  s.lobby.lobby.score_limit = 9;
   run(s, {"lobbyPrev", "score"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 50");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 50");
   // Split screen: back drops the last local player; one player stays one.
-  s.lobby.local_count = 3;
+  s.lobby.lobby.local_count = 3;
   run(s, {"lobbyPrev", "splitscreen"});
-  EXPECT_EQ(s.lobby.local_count, 2u);
+  EXPECT_EQ(s.lobby.lobby.local_count, 2u);
   run(s, {"lobbyPrev", "splitscreen"});
   run(s, {"lobbyPrev", "splitscreen"});
-  EXPECT_EQ(s.lobby.local_count, 1u);
+  EXPECT_EQ(s.lobby.lobby.local_count, 1u);
 }
 
 // The rows the arrows step, by their actions.
@@ -133,28 +133,28 @@ TEST(LobbyCommands, TokensReadAsUnsigned) {
 }
 
 TEST(LobbyRules, BotsNamesAndTeamLimits) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "0"});
-  EXPECT_EQ(s.lobby.bots[0],
-            (std::vector<std::string>{match::bot_default_name(s.bot_lobby, 0), match::bot_default_name(s.bot_lobby, 1)}));
+  EXPECT_EQ(s.lobby.lobby.bots[0], (std::vector<std::string>{match::bot_default_name(s.core.bot_lobby, 0),
+                                                             match::bot_default_name(s.core.bot_lobby, 1)}));
   run(s, {"lobbyRemove", "0", "0"});
   run(s, {"lobbyAdd", "3"});  // any nonzero team is team 1
-  EXPECT_EQ(s.lobby.bots[1], (std::vector<std::string>{match::bot_default_name(s.bot_lobby, 0)}));
+  EXPECT_EQ(s.lobby.lobby.bots[1], (std::vector<std::string>{match::bot_default_name(s.core.bot_lobby, 0)}));
   run(s, {"lobbyRemove", "5", "0"});
-  EXPECT_TRUE(s.lobby.bots[1].empty());
+  EXPECT_TRUE(s.lobby.lobby.bots[1].empty());
   run(s, {"lobbyRemove", "0", "7"});  // beyond the bots: nothing
-  EXPECT_EQ(s.lobby.bots[0].size(), 1u);
+  EXPECT_EQ(s.lobby.lobby.bots[0].size(), 1u);
 
   // Team 1 full with 9 bots; team 0 holds the player and its bot.
   for (int i = 0; i < 12; ++i) run(s, {"lobbyAdd", "1"});
-  EXPECT_EQ(s.lobby.bots[1].size(), 9u);
-  EXPECT_EQ(lobby_team_count(s.lobby, 1), 9u);
-  EXPECT_EQ(lobby_team_count(s.lobby, 0), 2u);
+  EXPECT_EQ(s.lobby.lobby.bots[1].size(), 9u);
+  EXPECT_EQ(lobby_team_count(s.lobby.lobby, 1), 9u);
+  EXPECT_EQ(lobby_team_count(s.lobby.lobby, 0), 2u);
   for (int i = 0; i < 12; ++i) run(s, {"lobbyAdd", "0"});
-  EXPECT_EQ(s.lobby.bots[0].size(), 8u) << "the local player counts on its team";
+  EXPECT_EQ(s.lobby.lobby.bots[0].size(), 8u) << "the local player counts on its team";
   run(s, {"lobbySwitch", "0"});
-  EXPECT_EQ(s.lobby.teams[0], 0) << "no room on the full team";
+  EXPECT_EQ(s.lobby.lobby.teams[0], 0) << "no room on the full team";
 }
 
 TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
@@ -164,102 +164,103 @@ TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
     bool moves;
   };
   for (const Case& c : std::vector<Case>{{3, 7, false}, {3, 6, true}, {1, 8, true}}) {
-    UiState s = fresh();
-    s.lobby.local_count = c.locals;
-    s.lobby.bots[1].assign(c.bots_on_target, "b");
+    UiRecords s = fresh();
+    s.lobby.lobby.local_count = c.locals;
+    s.lobby.lobby.bots[1].assign(c.bots_on_target, "b");
     run(s, {"lobbyTeam"});
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.lobby.teams[i], c.moves ? 1 : 0) << int(c.locals) << "+" << c.bots_on_target;
-    EXPECT_EQ(dvar_get(s, "ui_pm_team"), std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(s.lobby.lobby.teams[i], c.moves ? 1 : 0) << int(c.locals) << "+" << c.bots_on_target;
+    EXPECT_EQ(dvar_get(s.core, "ui_pm_team"),
+              std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
   }
 }
 
 TEST(LobbyRules, SplitScreenAddsPlayersThenWraps) {
-  UiState s = fresh();
-  s.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 11, "Pad A"}};
+  UiRecords s = fresh();
+  s.local.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 11, "Pad A"}};
   run(s, {"lobbyNext", "splitscreen"});
-  EXPECT_EQ(s.lobby.local_count, 2);
-  EXPECT_EQ(s.lobby.devices[1], (LocalDevice{LocalDevice::Kind::Gamepad, 11}));
-  EXPECT_EQ(dvar_get(s, "ui_pm_split"), "Splitscreen: 2 Players");
+  EXPECT_EQ(s.lobby.lobby.local_count, 2);
+  EXPECT_EQ(s.lobby.lobby.devices[1], (LocalDevice{LocalDevice::Kind::Gamepad, 11}));
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_split"), "Splitscreen: 2 Players");
   run(s, {"lobbyNext", "splitscreen"});
   run(s, {"lobbyNext", "splitscreen"});
-  EXPECT_EQ(s.lobby.local_count, 4);
-  EXPECT_EQ(s.lobby.devices[2], LocalDevice{}) << "no free device: any controller";
+  EXPECT_EQ(s.lobby.lobby.local_count, 4);
+  EXPECT_EQ(s.lobby.lobby.devices[2], LocalDevice{}) << "no free device: any controller";
   run(s, {"lobbyNext", "splitscreen"});
-  EXPECT_EQ(s.lobby.local_count, 1);
-  EXPECT_EQ(dvar_get(s, "ui_pm_split"), "Splitscreen: Off");
+  EXPECT_EQ(s.lobby.lobby.local_count, 1);
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_split"), "Splitscreen: Off");
 }
 
 TEST(LobbyRules, DeviceCycleSwapsAHeldDevice) {
-  UiState s = fresh();
-  s.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 5, "Pad"}};
-  s.lobby.local_count = 2;
-  s.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 5};
+  UiRecords s = fresh();
+  s.local.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 5, "Pad"}};
+  s.lobby.lobby.local_count = 2;
+  s.lobby.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 5};
   run(s, {"lobbyDevice", "0"});
-  EXPECT_EQ(s.lobby.devices[0], (LocalDevice{LocalDevice::Kind::Gamepad, 5}));
-  EXPECT_EQ(s.lobby.devices[1], (LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}));
+  EXPECT_EQ(s.lobby.lobby.devices[0], (LocalDevice{LocalDevice::Kind::Gamepad, 5}));
+  EXPECT_EQ(s.lobby.lobby.devices[1], (LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}));
   run(s, {"lobbyDevice", "0"});
-  EXPECT_EQ(s.lobby.devices[0], LocalDevice{});
+  EXPECT_EQ(s.lobby.lobby.devices[0], LocalDevice{});
   run(s, {"lobbyDevice", "3"});  // beyond the local players: nothing
-  EXPECT_EQ(s.lobby.devices[3], LocalDevice{});
+  EXPECT_EQ(s.lobby.lobby.devices[3], LocalDevice{});
 }
 
 TEST(LobbyRules, GuestsOnlyAskForATeamChange) {
-  UiState s = fresh();
-  s.lobby.in_lobby = true;
-  s.lobby.own_peer = 3;
-  dvar_set(s, "ui_pm_time", "");
+  UiRecords s = fresh();
+  s.lobby.lobby.in_lobby = true;
+  s.lobby.lobby.own_peer = 3;
+  dvar_set(s.core, s.stats, "ui_pm_time", "");
   run(s, {"lobbyNext", "time"});
-  EXPECT_EQ(s.lobby.time_limit, 1);
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "") << "nothing published";
+  EXPECT_EQ(s.lobby.lobby.time_limit, 1);
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "") << "nothing published";
   run(s, {"lobbyTeam"});
-  EXPECT_TRUE(s.lobby.switch_team_requested);
-  EXPECT_EQ(s.lobby.teams[0], 0);
+  EXPECT_TRUE(s.lobby.lobby.switch_team_requested);
+  EXPECT_EQ(s.lobby.lobby.teams[0], 0);
   run(s, {"lobbyLeave"});
-  EXPECT_EQ(s.lobby.pending_action, 2);
+  EXPECT_EQ(s.lobby.lobby.pending_action, 2);
 }
 
 TEST(LobbyCommands, JoinCodeAndInvite) {
-  UiState s = fresh();
-  dvar_set(s, "ui_pm_code", "nope");
+  UiRecords s = fresh();
+  dvar_set(s.core, s.stats, "ui_pm_code", "nope");
   run(s, {"lobbyJoinCode"});
-  EXPECT_EQ(s.lobby.status_text, "A lobby code is 8 letters and numbers, like K7QM-2X9D.");
-  EXPECT_EQ(s.lobby.pending_action, 255);
-  dvar_set(s, "ui_pm_code", "k7qm-2x9d");
+  EXPECT_EQ(s.lobby.lobby.status_text, "A lobby code is 8 letters and numbers, like K7QM-2X9D.");
+  EXPECT_EQ(s.lobby.lobby.pending_action, 255);
+  dvar_set(s.core, s.stats, "ui_pm_code", "k7qm-2x9d");
   run(s, {"lobbyJoinCode"});
-  EXPECT_EQ(s.lobby.pending_action, 1);
-  EXPECT_EQ(s.lobby.status_text, "Joining...");
-  s.lobby.pending_action = 255;
-  s.lobby.connecting = true;
+  EXPECT_EQ(s.lobby.lobby.pending_action, 1);
+  EXPECT_EQ(s.lobby.lobby.status_text, "Joining...");
+  s.lobby.lobby.pending_action = 255;
+  s.lobby.lobby.connecting = true;
   run(s, {"lobbyInvite"});
-  EXPECT_EQ(s.lobby.pending_action, 255) << "not while connecting";
-  s.lobby.connecting = false;
+  EXPECT_EQ(s.lobby.lobby.pending_action, 255) << "not while connecting";
+  s.lobby.lobby.connecting = false;
   run(s, {"lobbyInvite"});
-  EXPECT_EQ(s.lobby.pending_action, 0);
+  EXPECT_EQ(s.lobby.lobby.pending_action, 0);
 }
 
 TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
-  UiState s = fresh();
+  UiRecords s = fresh();
   const auto& maps = dev::multiplayer_maps();
   ASSERT_FALSE(maps.empty());
   run(s, {"lobbyMap", "100000"});
-  EXPECT_EQ(s.lobby.map, maps.size() - 1);
-  EXPECT_EQ(dvar_get(s, "ui_mapname"), maps.back().key);
+  EXPECT_EQ(s.lobby.lobby.map, maps.size() - 1);
+  EXPECT_EQ(dvar_get(s.core, "ui_mapname"), maps.back().key);
   run(s, {"lobbyMap", "1"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_map"), "Map: " + maps[1].title);
-
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_map"), "Map: " + maps[1].title);
 
   // Online: a map some other member lacks is refused and the choice stays.
-  s.lobby.in_lobby = true;
-  s.lobby.own_peer = 0;
-  s.lobby.members = {{"Me", 0, 0, 0b1, 0, 0}, {"Ann", 0, 0, 0b1, 4, 1}};
+  s.lobby.lobby.in_lobby = true;
+  s.lobby.lobby.own_peer = 0;
+  s.lobby.lobby.members = {{"Me", 0, 0, 0b1, 0, 0}, {"Ann", 0, 0, 0b1, 4, 1}};
   run(s, {"lobbyMap", "2"});
-  EXPECT_EQ(s.lobby.map, 2u);
-  EXPECT_EQ(lobby_map_refused(s.lobby, "sorrel_mp_dock"), std::optional<std::string_view>("Sorrel"));
-  EXPECT_EQ(lobby_map_refused(s.lobby, "mp_custom_yard"), std::optional<std::string_view>("that custom map"));
-  s.lobby.members[1].games = 0b101;
-  EXPECT_EQ(lobby_map_refused(s.lobby, "sorrel_mp_dock"), std::nullopt);
-  s.lobby.members.pop_back();
-  EXPECT_EQ(lobby_map_refused(s.lobby, "mp_custom_yard"), std::nullopt) << "alone, any map";
+  EXPECT_EQ(s.lobby.lobby.map, 2u);
+  EXPECT_EQ(lobby_map_refused(s.lobby.lobby, "sorrel_mp_dock"), std::optional<std::string_view>("Sorrel"));
+  EXPECT_EQ(lobby_map_refused(s.lobby.lobby, "mp_custom_yard"), std::optional<std::string_view>("that custom map"));
+  s.lobby.lobby.members[1].games = 0b101;
+  EXPECT_EQ(lobby_map_refused(s.lobby.lobby, "sorrel_mp_dock"), std::nullopt);
+  s.lobby.lobby.members.pop_back();
+  EXPECT_EQ(lobby_map_refused(s.lobby.lobby, "mp_custom_yard"), std::nullopt) << "alone, any map";
 }
 
 // A map the install lacks is neither chosen nor started: the lobby stays
@@ -267,55 +268,55 @@ TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
 TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
   const std::vector<dev::MapEntry> maps = {
       {"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}, {"mp_saltmarsh", "Saltmarsh", true}};
-  UiState s = fresh();
-  s.lobby.map = 0;
-  lobby_choose_map(s, maps, 1);
-  EXPECT_EQ(s.lobby.map, 0u);
-  EXPECT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
-  lobby_choose_map(s, maps, 2);
-  EXPECT_EQ(s.lobby.map, 2u);
-  EXPECT_EQ(s.lobby.status_text, "") << "a good choice takes the notice away";
+  UiRecords s = fresh();
+  s.lobby.lobby.map = 0;
+  lobby_choose_map(s.lobby.lobby, maps, 1);
+  EXPECT_EQ(s.lobby.lobby.map, 0u);
+  EXPECT_EQ(s.lobby.lobby.status_text, "Kettle Row is not installed: pick another map.");
+  lobby_choose_map(s.lobby.lobby, maps, 2);
+  EXPECT_EQ(s.lobby.lobby.map, 2u);
+  EXPECT_EQ(s.lobby.lobby.status_text, "") << "a good choice takes the notice away";
 
   // A lobby left on a missing map (the default map of an install without it).
-  s.lobby.map = 1;
-  s.lobby.status_text.clear();
-  lobby_request_start(s, 0.0, maps);
-  EXPECT_FALSE(s.lobby.start_requested);
-  EXPECT_FALSE(take_private_match_settings(s));
-  EXPECT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
-  EXPECT_FALSE(s.pending_map) << "no map load is asked for";
-  s.lobby.map = 2;
-  lobby_request_start(s, 0.0, maps);
-  EXPECT_TRUE(s.lobby.start_requested);
-  EXPECT_EQ(s.pending_map, std::optional<std::string>("mp_saltmarsh"));
-  EXPECT_EQ(s.lobby.status_text, "") << "the match starts: the notice does not stay through it and after";
+  s.lobby.lobby.map = 1;
+  s.lobby.lobby.status_text.clear();
+  lobby_request_start(s.core, s.lobby.lobby, 0.0, maps);
+  EXPECT_FALSE(s.lobby.lobby.start_requested);
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
+  EXPECT_EQ(s.lobby.lobby.status_text, "Kettle Row is not installed: pick another map.");
+  EXPECT_FALSE(s.core.pending_map) << "no map load is asked for";
+  s.lobby.lobby.map = 2;
+  lobby_request_start(s.core, s.lobby.lobby, 0.0, maps);
+  EXPECT_TRUE(s.lobby.lobby.start_requested);
+  EXPECT_EQ(s.core.pending_map, std::optional<std::string>("mp_saltmarsh"));
+  EXPECT_EQ(s.lobby.lobby.status_text, "") << "the match starts: the notice does not stay through it and after";
   // Any other change to the lobby takes the notice away: the mode, the bots, the limits.
   for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
            {"lobbyNext", "mode"}, {"lobbyMode", "1"}, {"lobbyAdd", "1"}, {"lobbyRemove", "1", "0"},
            {"lobbyNext", "time"}, {"lobbyPrev", "score"}, {"lobbyTeam"}}) {
-    s.lobby.start_requested = false;
-    lobby_choose_map(s, maps, 1);
-    ASSERT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
+    s.lobby.lobby.start_requested = false;
+    lobby_choose_map(s.lobby.lobby, maps, 1);
+    ASSERT_EQ(s.lobby.lobby.status_text, "Kettle Row is not installed: pick another map.");
     lobby_ui_script(s, command);
-    EXPECT_EQ(s.lobby.status_text, "") << command[0] << " left the map's notice";
+    EXPECT_EQ(s.lobby.lobby.status_text, "") << command[0] << " left the map's notice";
   }
   // Other notices stay.
-  s.lobby.start_requested = false;
-  s.lobby.status_text = "Opening the lobby...";
-  lobby_choose_map(s, maps, 0);
-  EXPECT_EQ(s.lobby.status_text, "Opening the lobby...");
+  s.lobby.lobby.start_requested = false;
+  s.lobby.lobby.status_text = "Opening the lobby...";
+  lobby_choose_map(s.lobby.lobby, maps, 0);
+  EXPECT_EQ(s.lobby.lobby.status_text, "Opening the lobby...");
 }
 
 TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
-  UiState s = fresh();
-  EXPECT_FALSE(take_private_match_settings(s));
+  UiRecords s = fresh();
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
   run(s, {"lobbyMode", "3"});
   run(s, {"lobbyNext", "difficulty"});
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "1"});
   run(s, {"lobbyAdd", "1"});
   run(s, {"lobbyStart"});
-  auto config = take_private_match_settings(s);
+  auto config = take_private_match_settings(s.lobby.lobby);
   ASSERT_TRUE(config);
   EXPECT_EQ(config->friendly_bots.size(), 1u);
   EXPECT_EQ(config->enemy_bots.size(), 2u);
@@ -324,17 +325,17 @@ TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
   EXPECT_EQ(config->bot_skill, 0.7f);
   EXPECT_EQ(config->mode, 3);
   EXPECT_EQ(config->local_team, match::Team::Allies);
-  EXPECT_FALSE(take_private_match_settings(s)) << "one start per request";
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby)) << "one start per request";
 
   // A guest starts with no bots of its own; connecting starts nothing.
-  s.lobby.connecting = true;
+  s.lobby.lobby.connecting = true;
   run(s, {"lobbyStart"});
-  EXPECT_FALSE(take_private_match_settings(s));
-  s.lobby.connecting = false;
-  s.lobby.start_requested = true;
-  s.lobby.in_lobby = true;
-  s.lobby.own_peer = 2;
-  auto guest = take_private_match_settings(s);
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
+  s.lobby.lobby.connecting = false;
+  s.lobby.lobby.start_requested = true;
+  s.lobby.lobby.in_lobby = true;
+  s.lobby.lobby.own_peer = 2;
+  auto guest = take_private_match_settings(s.lobby.lobby);
   ASSERT_TRUE(guest);
   EXPECT_TRUE(guest->friendly_bots.empty());
   EXPECT_TRUE(guest->enemy_bots.empty());
@@ -358,51 +359,51 @@ TEST(HostElection, WhoStartsAndHow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UiState s = fresh();
-    s.lobby.in_lobby = c.in_lobby;
-    s.lobby.own_peer = c.own_peer;
-    s.lobby.members = c.members;
-    lobby_request_start(s, 10.0);
-    EXPECT_EQ(s.lobby.request_election, c.election);
-    EXPECT_EQ(s.lobby.election_requested_at.has_value(), c.election);
-    EXPECT_EQ(s.lobby.start_requested, !c.election);
-    EXPECT_EQ(s.lobby.start_as_host, c.start_as_host);
+    UiRecords s = fresh();
+    s.lobby.lobby.in_lobby = c.in_lobby;
+    s.lobby.lobby.own_peer = c.own_peer;
+    s.lobby.lobby.members = c.members;
+    lobby_request_start(s.core, s.lobby.lobby, 10.0);
+    EXPECT_EQ(s.lobby.lobby.request_election, c.election);
+    EXPECT_EQ(s.lobby.lobby.election_requested_at.has_value(), c.election);
+    EXPECT_EQ(s.lobby.lobby.start_requested, !c.election);
+    EXPECT_EQ(s.lobby.lobby.start_as_host, c.start_as_host);
     if (!c.election) {
-      EXPECT_TRUE(s.pending_map) << "the lobby's map is to start";
+      EXPECT_TRUE(s.core.pending_map) << "the lobby's map is to start";
     }
   }
 }
 
 TEST(HostElection, ResultsSwapPeersAndTimeoutsStartAsHost) {
-  UiState s = fresh();
-  s.lobby.in_lobby = true;
-  s.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}, {"B", 0, 0, 1, 3, 1, 0}};
-  lobby_request_start(s, 1.0);
-  ASSERT_TRUE(s.lobby.election_requested_at);
-  lobby_request_start(s, 2.0);
-  EXPECT_EQ(*s.lobby.election_requested_at, 1.0) << "a second request while pending is ignored";
-  s.lobby.last_lobby_bytes = {1, 2};
-  lobby_host_elected(s, true, 3);
-  EXPECT_EQ(s.lobby.members[0].peer, 3);
-  EXPECT_EQ(s.lobby.members[1].peer, 2);
-  EXPECT_EQ(s.lobby.members[2].peer, 0);
-  EXPECT_EQ(s.lobby.own_peer, 3) << "this game is a guest now";
-  EXPECT_TRUE(s.lobby.host_changed);
-  EXPECT_TRUE(s.lobby.last_lobby_bytes.empty());
-  EXPECT_FALSE(s.lobby.start_requested) << "the new host starts the match";
-  EXPECT_FALSE(s.lobby.election_requested_at);
+  UiRecords s = fresh();
+  s.lobby.lobby.in_lobby = true;
+  s.lobby.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}, {"B", 0, 0, 1, 3, 1, 0}};
+  lobby_request_start(s.core, s.lobby.lobby, 1.0);
+  ASSERT_TRUE(s.lobby.lobby.election_requested_at);
+  lobby_request_start(s.core, s.lobby.lobby, 2.0);
+  EXPECT_EQ(*s.lobby.lobby.election_requested_at, 1.0) << "a second request while pending is ignored";
+  s.lobby.lobby.last_lobby_bytes = {1, 2};
+  lobby_host_elected(s.core, s.lobby.lobby, true, 3);
+  EXPECT_EQ(s.lobby.lobby.members[0].peer, 3);
+  EXPECT_EQ(s.lobby.lobby.members[1].peer, 2);
+  EXPECT_EQ(s.lobby.lobby.members[2].peer, 0);
+  EXPECT_EQ(s.lobby.lobby.own_peer, 3) << "this game is a guest now";
+  EXPECT_TRUE(s.lobby.lobby.host_changed);
+  EXPECT_TRUE(s.lobby.lobby.last_lobby_bytes.empty());
+  EXPECT_FALSE(s.lobby.lobby.start_requested) << "the new host starts the match";
+  EXPECT_FALSE(s.lobby.lobby.election_requested_at);
 
-  UiState t = fresh();
-  t.lobby.in_lobby = true;
-  t.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}};
-  lobby_request_start(t, 100.0);
-  EXPECT_FALSE(lobby_election_timed_out(t, 105.0)) << "5 seconds are not yet more than 5";
-  EXPECT_FALSE(t.lobby.start_requested);
-  EXPECT_TRUE(lobby_election_timed_out(t, 105.5));
-  EXPECT_TRUE(t.lobby.start_requested);
-  EXPECT_TRUE(t.lobby.start_as_host);
-  EXPECT_EQ(t.lobby.own_peer, 0);
-  EXPECT_FALSE(lobby_election_timed_out(t, 200.0)) << "only once";
+  UiRecords t = fresh();
+  t.lobby.lobby.in_lobby = true;
+  t.lobby.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}};
+  lobby_request_start(t.core, t.lobby.lobby, 100.0);
+  EXPECT_FALSE(lobby_election_timed_out(t.core, t.lobby.lobby, 105.0)) << "5 seconds are not yet more than 5";
+  EXPECT_FALSE(t.lobby.lobby.start_requested);
+  EXPECT_TRUE(lobby_election_timed_out(t.core, t.lobby.lobby, 105.5));
+  EXPECT_TRUE(t.lobby.lobby.start_requested);
+  EXPECT_TRUE(t.lobby.lobby.start_as_host);
+  EXPECT_EQ(t.lobby.lobby.own_peer, 0);
+  EXPECT_FALSE(lobby_election_timed_out(t.core, t.lobby.lobby, 200.0)) << "only once";
 }
 
 }  // namespace

@@ -30,19 +30,22 @@ std::string member_display_name(const LobbyMember& member) {
   return tags.empty() ? member.name : member.name + "  [" + tags + "]";
 }
 
-std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
-  const LobbyState& lobby = ui.lobby;
+std::vector<RosterRow> lobby_team_roster(const StatsStore& stats, const assets::ContentHandle& content,
+                                         const LobbyState& lobby_state, const LocalMenus& local_menus,
+                                         std::uint8_t team) {
+  const LobbyState& lobby = lobby_state;
   std::vector<RosterRow> rows;
   const std::size_t locals = std::min<std::size_t>(lobby.local_count, lobby.teams.size());
   for (std::size_t s = 0; s < locals; ++s) {
     if (lobby.teams[s] != team) continue;
     if (lobby.local_count == 1) {
-      rows.push_back(roster::You{combat_record::player_identity(ui.stats),
-                                 std::max(ui::player_stat_value(ui, "rank"), 0),
-                                 std::max(ui::player_stat_value(ui, "plevel"), 0)});
+      rows.push_back(roster::You{combat_record::player_identity(stats),
+                                 std::max(ui::player_stat_value(stats, content, "rank"), 0),
+                                 std::max(ui::player_stat_value(stats, content, "plevel"), 0)});
       continue;
     }
-    roster::Local local{static_cast<std::uint32_t>(s), lobby_device_label(ui.connected_devices, lobby.devices[s]), std::nullopt, 0};
+    roster::Local local{static_cast<std::uint32_t>(s),
+                        lobby_device_label(local_menus.connected_devices, lobby.devices[s]), std::nullopt, 0};
     if (s != 0 && lobby.profiles[s])
       for (const profiles::ProfileEntry& p : profiles::list_profiles())
         if (p.folder == *lobby.profiles[s]) {
@@ -59,10 +62,12 @@ std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
   return rows;
 }
 
-LobbyView lobby_view_build(const UiState& ui) {
-  const LobbyState& lobby = ui.lobby;
+LobbyView lobby_view_build(const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state,
+                           const LocalMenus& local) {
+  const LobbyState& lobby = lobby_state;
   LobbyView v;
-  v.rosters = {lobby_team_roster(ui, 0), lobby_team_roster(ui, 1)};
+  v.rosters = {lobby_team_roster(stats, content, lobby_state, local, 0),
+               lobby_team_roster(stats, content, lobby_state, local, 1)};
   v.modes = frontend::lobby_mode_names(lobby, lobby.third_person_offered);
   v.status_text = lobby.status_text;
   v.code_display = lobby.code_display;

@@ -13,7 +13,10 @@
 
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/front_end_records.hpp"
+#include "game/ui/lobby_records.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::lobby {
 
@@ -66,8 +69,11 @@ struct LobbyView {
 
 // A member's name with the short tags of its outside games: "X  [Grenmark Sorrel]".
 std::string member_display_name(const LobbyMember& member);
-std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team);
-LobbyView lobby_view_build(const UiState& ui);
+std::vector<RosterRow> lobby_team_roster(const StatsStore& stats, const assets::ContentHandle& content,
+                                         const LobbyState& lobby_state, const LocalMenus& local_menus,
+                                         std::uint8_t team);
+LobbyView lobby_view_build(const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby_state,
+                           const LocalMenus& local);
 
 // The source item under a new name over a canvas rectangle, drawing nothing itself.
 Item next_lobby_item(const Item& source, const frontend::NextRect& rect, std::string_view name);

@@ -31,8 +31,8 @@ LobbyTemplate classic_template() {
   return t;
 }
 
-Menu next_lobby(const UiState& ui) {
-  auto built = build_next_lobby_menu(ui.lobby, build_private_match_menu(ui, classic_template()));
+Menu next_lobby(const LobbyState& lobby, const LocalMenus& local) {
+  auto built = build_next_lobby_menu(lobby, build_private_match_menu(lobby, local, classic_template()));
   EXPECT_TRUE(built);
   return built ? *built : Menu{};
 }
@@ -63,10 +63,10 @@ const gen::Item* find(const Menu& m, std::string_view name) {
 }
 
 TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
-  UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
-  ui.lobby.bots[1] = {"A", "B", "C"};
-  const Menu m = next_lobby(ui);
+  UiRecords ui = ui_records_new(nullptr, {}, {});
+  ui.lobby.lobby = lobby_initial();
+  ui.lobby.lobby.bots[1] = {"A", "B", "C"};
+  const Menu m = next_lobby(ui.lobby.lobby, ui.local);
   EXPECT_EQ(m.window.name, "next_lobby");
   // Map, mode, time, score, difficulty, split screen; team and hardcore are not rows.
   for (int k = 0; k < 6; ++k) expect_rect(m, "lobby_set_" + std::to_string(k), {96, 226 + 48.0f * k, 560, 44});
@@ -75,8 +75,10 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   EXPECT_NE(find(m, "lobby_set_5")->action.find("splitscreen"), std::string::npos);
   expect_rect(m, "lobby_start", {96, 528, 560, 60});
   // The page paints the start button's shown text: the classic row's label stays on it.
-  const UiState with_texts = ui_state_new(std::make_shared<const UiContent>(), {}, {});
-  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts, *find(m, "lobby_start")), "Start Match");
+  const UiRecords with_texts = ui_records_new(std::make_shared<const UiContent>(), {}, {});
+  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts.core, with_texts.stats, with_texts.content.content,
+                                          *find(m, "lobby_start")),
+            "Start Match");
   expect_rect(m, "lobby_join_team", {1594, 416, 160, 36});
   const float mm = 226 + 48 * 6 + 14 + 60 + 40;
   expect_rect(m, "lobby_invite", {96, mm + 34, 560, 48});
@@ -93,12 +95,12 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
 }
 
 TEST(NextLobbyMenu, TeamSlotsFromTheClassicPlaces) {
-  UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
-  ui.lobby.local_count = 2;
-  ui.lobby.teams = {1, 1, 0, 0};
-  ui.lobby.bots[1] = {"A"};
-  const Menu m = next_lobby(ui);
+  UiRecords ui = ui_records_new(nullptr, {}, {});
+  ui.lobby.lobby = lobby_initial();
+  ui.lobby.lobby.local_count = 2;
+  ui.lobby.lobby.teams = {1, 1, 0, 0};
+  ui.lobby.lobby.bots[1] = {"A"};
+  const Menu m = next_lobby(ui.lobby.lobby, ui.local);
   // Slot 0 on team 1: the join-team button sits in team 0's column.
   expect_rect(m, "lobby_join_team", {1083, 416, 160, 36});
   expect_rect(m, "lobby_player_1_0", {1337, 466, 433, 40});
@@ -114,23 +116,23 @@ TEST(NextLobbyMenu, TeamSlotsFromTheClassicPlaces) {
 }
 
 TEST(NextLobbyMenu, NothingTakenKeepsTheClassicMenu) {
-  UiState ui = ui_state_new(nullptr, {}, {});
+  UiRecords ui = ui_records_new(nullptr, {}, {});
   Menu classic;
   classic.window.name = "private_match";
   gen::Item title;
   title.item_type = 0;
   classic.items.push_back(title);
-  EXPECT_FALSE(build_next_lobby_menu(ui.lobby, classic));
+  EXPECT_FALSE(build_next_lobby_menu(ui.lobby.lobby, classic));
 }
 
 TEST(LobbyView, RostersAndNames) {
-  UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
-  ui.lobby.in_lobby = true;
-  ui.lobby.own_peer = 2;
-  ui.lobby.members = {{"Host", 4, 1, 0b0111, 0, 0, 0}, {"Me", 0, 0, 1, 2, 0, 0}, {"Far", 9, 0, 1, 3, 1, 0}};
-  ui.lobby.bots[1] = {"Bot A"};
-  const LobbyView v = lobby_view_build(ui);
+  UiRecords ui = ui_records_new(nullptr, {}, {});
+  ui.lobby.lobby = lobby_initial();
+  ui.lobby.lobby.in_lobby = true;
+  ui.lobby.lobby.own_peer = 2;
+  ui.lobby.lobby.members = {{"Host", 4, 1, 0b0111, 0, 0, 0}, {"Me", 0, 0, 1, 2, 0, 0}, {"Far", 9, 0, 1, 3, 1, 0}};
+  ui.lobby.lobby.bots[1] = {"Bot A"};
+  const LobbyView v = lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local);
   ASSERT_EQ(v.rosters[0].size(), 2u);  // this game's own member is its You row
   EXPECT_TRUE(std::holds_alternative<roster::You>(v.rosters[0][0]));
   const auto& host = std::get<roster::Member>(v.rosters[0][1]);
@@ -142,18 +144,19 @@ TEST(LobbyView, RostersAndNames) {
   EXPECT_EQ(v.host_name, std::optional<std::string>("Host"));
   EXPECT_TRUE(v.locked);  // a guest of a relay lobby
   EXPECT_EQ(v.setting_rows, 9u);
-  ui.lobby.listing.kind = ListingSlot::Kind::Unpublished;
-  EXPECT_EQ(lobby_view_build(ui).setting_rows, 6u);
-  EXPECT_TRUE(lobby_view_build(ui).is_public);
+  ui.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+  EXPECT_EQ(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).setting_rows, 6u);
+  EXPECT_TRUE(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).is_public);
 }
 
 // The view says when the mode has no teams (free-for-all), for the page's columns.
 TEST(LobbyView, FreeForAllByTheSelectedMode) {
-  UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
+  UiRecords ui = ui_records_new(nullptr, {}, {});
+  ui.lobby.lobby = lobby_initial();
   for (const std::uint8_t mode : {0, 1, 2, 3}) {
-    ui.lobby.mode = mode;
-    EXPECT_EQ(lobby_view_build(ui).free_for_all, mode == 1) << int(mode);
+    ui.lobby.lobby.mode = mode;
+    EXPECT_EQ(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).free_for_all, mode == 1)
+        << int(mode);
   }
 }
 

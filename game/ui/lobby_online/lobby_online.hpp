@@ -20,7 +20,7 @@
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/online/online.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
 namespace ui::lobby_online {
@@ -101,7 +101,7 @@ struct FrameOutput {
 // One frame of the online lobby, with the session's events for the lobby
 // that came this frame (online::LobbyEvent).
 // `synced` is the app's host layout, which a guest gathers and a host sends.
-FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+FrameOutput online_lobby_update(MenuRecords state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                                 layout::SyncedLayout& synced, const FrameInput& in,
                                 std::vector<online::OnlineEvent> events);
 

@@ -149,7 +149,7 @@ TEST(OnlineLobby, AJoinerTakesABotsPlace) {
   for (const bool in_match : {false, true}) {
     Game g;
     g.host();
-    for (int i = 0; i < 9; ++i) lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 1);
+    for (int i = 0; i < 9; ++i) lobby::lobby_add_bot(g.lobby(), g.state.core.bot_lobby, 1);
     ASSERT_EQ(g.lobby().bots[1].size(), 9u);
     const std::string last = g.lobby().bots[1].back();
     g.in.match_under_way = in_match;
@@ -203,9 +203,9 @@ TEST(OnlineLobby, TeamSwitches) {
     if (c.public_lobby) g.lobby().listing.kind = ListingSlot::Kind::Unpublished;
     for (std::uint16_t i = 0; i < c.guests_on_0; ++i) g.lobby().members.push_back(member(1 + i, 0));
     for (std::uint16_t i = 0; i < c.guests_on_1; ++i) g.lobby().members.push_back(member(10 + i, 1));
-    for (int i = 0; i < c.bots_on_1; ++i) lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 1);
+    for (int i = 0; i < c.bots_on_1; ++i) lobby::lobby_add_bot(g.lobby(), g.state.core.bot_lobby, 1);
     if (std::string_view(c.what).find("full of bots") != std::string_view::npos)
-      while (lobby_team_count(g.lobby(), 0) < 9) lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 0);
+      while (lobby_team_count(g.lobby(), 0) < 9) lobby::lobby_add_bot(g.lobby(), g.state.core.bot_lobby, 0);
     const auto before = g.lobby().bots;
     const std::uint8_t team = std::find_if(g.lobby().members.begin(), g.lobby().members.end(),
                                            [&](const LobbyMember& m) { return m.peer == c.mover; })->team;
@@ -267,7 +267,7 @@ TEST(OnlineLobby, TheGuestFollowsTheHost) {
   g.in.match_under_way = false;
   const FrameOutput out = g.step(from(0, mp::lobby::Start{}));
   EXPECT_TRUE(g.lobby().start_requested);
-  EXPECT_EQ(g.state.pending_map, "mp_saltmarsh");
+  EXPECT_EQ(g.state.core.pending_map, "mp_saltmarsh");
   ASSERT_TRUE(out.net_start);
   EXPECT_EQ(out.net_start->player, 3);
   EXPECT_EQ(out.net_start->members.size(), 2u);
@@ -402,7 +402,7 @@ TEST(OnlineLobby, TheHostSendsItsLobbyOnlyWhenItChanged) {
   g.host();
   g.step();
   EXPECT_TRUE(g.sent().empty()) << "unchanged: nothing sent";
-  lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 1);
+  lobby::lobby_add_bot(g.lobby(), g.state.core.bot_lobby, 1);
   g.step();
   const auto sent = g.sent();
   ASSERT_EQ(count<mp::lobby::Lobby>(sent), 1u);
@@ -431,7 +431,7 @@ void electing(Game& g) {
   g.host();
   g.lobby().members[0].games = 1;
   g.lobby().members.push_back(member(3, 1));
-  lobby::lobby_request_start(g.state, g.in.now);
+  lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
   g.step();
   g.sent();
   EXPECT_EQ(g.elections, 1u);
@@ -442,7 +442,7 @@ TEST(OnlineLobby, ElectionAndStart) {
   {
     Game g;
     g.host();
-    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
     const FrameOutput out = g.step();
     const auto sent = g.sent();
     EXPECT_EQ(g.elections, 0u);
@@ -460,8 +460,8 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.lobby().members.push_back(member(3, 1));
     g.mm.state = matchmaking::search::Hosting{0};
     g.session.room = 7;
-    lobby::lobby_request_start(g.state, g.in.now);
-    lobby::lobby_request_start(g.state, g.in.now + 1);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now + 1);
     EXPECT_EQ(*g.lobby().election_requested_at, g.in.now) << "a second request while pending is ignored";
     g.step();
     g.sent();
@@ -521,7 +521,7 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.lobby().members[0].games = 1;
     g.lobby().members.push_back(member(3, 1));
     g.in.match_under_way = true;
-    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
     g.step();
     g.sent();
     EXPECT_EQ(g.elections, 0u);
@@ -537,7 +537,7 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.lobby().members[0].uses = 0b0100;
     g.lobby().members.push_back(member(3, 1, 0b0001, 0));
     eng::log::Capture log;
-    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
     EXPECT_TRUE(log.contains("online: not everyone has the games in play (SORREL); this game stays the host"));
     EXPECT_TRUE(g.lobby().start_requested);
   }
@@ -657,7 +657,7 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
       release();
       frames(2);
     }
-    lobby::lobby_request_start(host.state, host.in.now);
+    lobby::lobby_request_start(host.state.core, host.state.lobby.lobby, host.in.now);
     frame({&host});
     ASSERT_EQ(host.elections, 1u);
     switch (c.window) {
@@ -792,8 +792,8 @@ TEST(OnlineLobby, MatchmakerFollowsTheHost) {
 // the online match.
 TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   testing_support::TestRelay relay;
-  UiState host = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
-  UiState guest = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords host = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords guest = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState host_session, guest_session;
   matchmaking::Matchmaker host_mm, guest_mm;
   layout::SyncedLayout host_layout, guest_layout;
@@ -817,24 +817,24 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
     return done();
   };
   lobby::lobby_ui_script(host, std::vector<std::string>{"lobbyInvite"});
-  ASSERT_TRUE(frames([&] { return host.lobby.in_lobby; })) << host.lobby.status_text;
-  ASSERT_TRUE(host.lobby.code_display);
-  dvar_set(guest, "ui_pm_code", *host.lobby.code_display);
+  ASSERT_TRUE(frames([&] { return host.lobby.lobby.in_lobby; })) << host.lobby.lobby.status_text;
+  ASSERT_TRUE(host.lobby.lobby.code_display);
+  dvar_set(guest.core, guest.stats, "ui_pm_code", *host.lobby.lobby.code_display);
   lobby::lobby_ui_script(guest, std::vector<std::string>{"lobbyJoinCode"});
-  ASSERT_TRUE(frames([&] { return host.lobby.members.size() == 2 && guest.lobby.members.size() == 2; }))
-      << guest.lobby.status_text;
-  EXPECT_EQ(guest.lobby.own_peer, host.lobby.members[1].peer);
-  EXPECT_EQ(guest.lobby.teams[0], 1) << "the joiner went to the emptier team";
+  ASSERT_TRUE(frames([&] { return host.lobby.lobby.members.size() == 2 && guest.lobby.lobby.members.size() == 2; }))
+      << guest.lobby.lobby.status_text;
+  EXPECT_EQ(guest.lobby.lobby.own_peer, host.lobby.lobby.members[1].peer);
+  EXPECT_EQ(guest.lobby.lobby.teams[0], 1) << "the joiner went to the emptier team";
   lobby::lobby_ui_script(host, std::vector<std::string>{"lobbyNext", "time"});
-  ASSERT_TRUE(frames([&] { return guest.lobby.time_limit == host.lobby.time_limit; }));
+  ASSERT_TRUE(frames([&] { return guest.lobby.lobby.time_limit == host.lobby.lobby.time_limit; }));
   // The host starts; the relay answers the election; both games begin the match.
-  lobby::lobby_request_start(host, in.now);
+  lobby::lobby_request_start(host.core, host.lobby.lobby, in.now);
   ASSERT_TRUE(frames([&] { return host_start && guest_start; }));
   EXPECT_EQ(host_start->members.size(), 2u);
   EXPECT_EQ(guest_start->members.size(), 2u);
   EXPECT_NE(host_start->player, guest_start->player);
   EXPECT_TRUE(host_start->player == 0 || guest_start->player == 0);
-  EXPECT_TRUE(guest.lobby.start_requested || host.lobby.start_requested);
+  EXPECT_TRUE(guest.lobby.lobby.start_requested || host.lobby.lobby.start_requested);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct Sent {
 };
 
 struct Game {
-  UiState state = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState session;
   eng::Channel<online::OnlineCommand> commands;
   eng::Channel<online::OnlineEvent> events;
@@ -41,14 +41,14 @@ struct Game {
       auto m = std::make_shared<Menu>();
       m->window.name = "private_match";
       content->menus["private_match"] = m;
-      state = ui_state_new(content, default_setting_pages(), StatsStore{});
+      state = ui_records_new(content, default_setting_pages(), StatsStore{});
     }
     session.link = std::make_unique<online::Link>(commands, events);
     session.status = online::status::Connecting{};
     in.now = 100;
     matchmaking::matchmaker_read_switches(mm);  // as the plugin reads them when built
   }
-  LobbyState& lobby() { return state.lobby; }
+  LobbyState& lobby() { return state.lobby.lobby; }
   // A frame: the session's events taken as the network's step takes them,
   // and the lobby's share given to the lobby.
   FrameOutput step() {

@@ -22,8 +22,7 @@
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
@@ -66,7 +65,9 @@ std::string optional_debug(const std::optional<std::string>& s) {
 }
 
 struct Frame {
-  UiState& state;
+  MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   LobbyState& lobby;
   online::OnlineState& session;
   matchmaking::Matchmaker& mm;
@@ -234,7 +235,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     }
     lobby.start_requested = true;
     lobby.start_now = true;
-    f.state.pending_map = lobby_map_key(lobby);
+    f.core.pending_map = lobby_map_key(lobby);
     f.changed = true;
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
     // The host answers a Join before its start: a refusal during the match
@@ -257,7 +258,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
 void handle_event(Frame& f, online::OnlineEvent& e) {
   LobbyState& lobby = f.lobby;
   if (auto* j = std::get_if<online::event::Joined>(&e)) {
-    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.state);
+    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content);
     lobby.connecting = false;
     lobby.in_lobby = true;
     lobby.own_peer = j->peer;
@@ -273,12 +274,13 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     }
     f.changed = true;
   } else if (auto* s = std::get_if<online::event::HostSwap>(&e)) {
-    lobby::lobby_host_elected(f.state, s->peer.has_value(), s->peer.value_or(0));
+    lobby::lobby_host_elected(f.core, f.lobby, s->peer.has_value(), s->peer.value_or(0));
     // A Join in flight went to the old host, and the new one may not have
     // heard of a joiner the old one took in: every guest asks the new host
     // again (a member's Join is ignored) and waits for a Lobby listing it.
     if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
-      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.state)});
+      send(f.session, 0,
+           mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content)});
       f.session.joins.asked_at = f.in.now;
     }
     if (hosting(lobby)) f.session.joins.asked_at.reset();
@@ -291,7 +293,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (it == lobby.members.end()) return;
     const std::uint8_t team = it->team;
     lobby.members.erase(it);
-    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.state.bot_lobby, team);
+    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.core.bot_lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
     layout::clear_synced_layout(f.synced);
@@ -312,7 +314,8 @@ void host_broadcast(Frame& f) {
   LobbyState& lobby = f.lobby;
   // Nothing goes out while the relay chooses the host (see host_message).
   if (lobby.election_requested_at) return;
-  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.state), lobby.teams[0]});
+  const LobbyMember own_entry =
+      member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content), lobby.teams[0]});
   if (LobbyMember* own = find_member(lobby, 0))
     *own = own_entry;
   else  // made the host by an election before any Lobby had listed this game
@@ -331,7 +334,7 @@ void election_and_start(Frame& f) {
     lobby.request_election = false;
     // Peer numbers change only in the lobby: a running match keeps its host
     // and every guest its number, so a start asked for now goes as host.
-    if (f.in.match_under_way) lobby::lobby_host_elected(f.state, false, 0);
+    if (f.in.match_under_way) lobby::lobby_host_elected(f.core, f.lobby, false, 0);
     else if (f.session.link) online::online_call_election(f.session);
   }
   if (lobby.start_as_host) {
@@ -340,7 +343,7 @@ void election_and_start(Frame& f) {
     send(f.session, mp::kEveryPlayer, mp::lobby::Start{});
     lobby.start_now = true;
   }
-  if (lobby::lobby_election_timed_out(f.state, f.in.now)) {
+  if (lobby::lobby_election_timed_out(f.core, f.lobby, f.in.now)) {
     answer_held_joins(f);
     f.changed = true;
   }
@@ -484,11 +487,11 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
   }
 }
 
-FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+FrameOutput online_lobby_update(MenuRecords state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                                 layout::SyncedLayout& synced, const FrameInput& in,
                                 std::vector<online::OnlineEvent> events) {
-  Frame f{state, state.lobby, session, mm, synced, in, {}, false};
-  LobbyState& lobby = state.lobby;
+  Frame f{state.core, state.stats, state.content.content, state.lobby.lobby, session, mm, synced, in, {}, false};
+  LobbyState& lobby = state.lobby.lobby;
   // The events came from the session of the frame's start: one left or
   // begun below makes them another session's.
   const online::Link* link_of_events = session.link.get();
@@ -587,13 +590,13 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 }
 
 void online_lobby_system(eng::World& world) {
-  auto state = try_ui_state_mut(world);
+  auto state = try_menu_records_mut(world);
   auto* session = world.try_resource_mut<online::OnlineState>();
   auto* synced = world.try_resource_mut<layout::SyncedLayout>();
   if (!state || !session || !synced) return;
   auto& mm = world.resource_mut<matchmaking::Matchmaker>();
   FrameInput in;
-  in.now = lobby::lobby_clock_seconds(*state);
+  in.now = lobby::lobby_clock_seconds(state->core);
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
   in.accepts_join_in_progress = world.has_resource<netplay::AcceptsJoinInProgress>();

@@ -29,13 +29,13 @@ constexpr std::array<std::string_view, 18> kPool = {
     "mp_sablecut",  "mp_quarrel",     "mp_emberlane",  "mp_hollowmere", "mp_wrenfold",  "mp_coldharbour",
 };
 
-bool menu_is_open(const UiState& state, std::string_view name) {
-  return std::any_of(state.open.begin(), state.open.end(),
+bool menu_is_open(const MenuCore& core, std::string_view name) {
+  return std::any_of(core.open.begin(), core.open.end(),
                      [&](const OpenMenu& m) { return base::iequals(m.name, name); });
 }
 
-void open_lobby_menu(UiState& state) {
-  if (!menu_is_open(state, kLobbyMenu)) menu_open(state, kLobbyMenu);
+void open_lobby_menu(MenuRecords state) {
+  if (!menu_is_open(state.core, kLobbyMenu)) menu_open(state, kLobbyMenu);
 }
 
 void choose_map(LobbyState& lobby, base::ChaCha12Rng& random, const std::optional<std::string>& wanted) {
@@ -81,25 +81,25 @@ void publish(LobbyState& lobby, online::OnlineState& session, const LobbyListing
   online::online_publish_listing(session, listing_to_wire(listing));
 }
 
-void host_step(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-               const lobby_online::FrameInput& in, bool& changed) {
-  LobbyState& lobby = state.lobby;
+void host_step(MenuCore& core, StatsStore& stats, LobbyState& lobby_state, online::OnlineState& session,
+               matchmaking::Matchmaker& mm, const lobby_online::FrameInput& in, bool& changed) {
+  LobbyState& lobby = lobby_state;
   const double remaining = lobby.countdown_deadline - in.now;
   const std::uint32_t n = whole_seconds(remaining);
   const bool front_end = !in.match_under_way;
   if (front_end && !lobby.start_requested && !lobby.election_requested_at && lobby.countdown_running &&
       remaining <= 0) {
-    lobby_fill_bots(lobby, state.bot_lobby, kPublicTeamPlayers);
+    lobby_fill_bots(lobby, core.bot_lobby, kPublicTeamPlayers);
     eng::log::info("matchmaking: the countdown's over: starting {} with {} bots", lobby_online::lobby_map_key(lobby),
                    lobby.bots[0].size() + lobby.bots[1].size());
     // The countdown has done its work: it cannot start this cycle twice.
     lobby.countdown_running = false;
-    lobby::lobby_request_start(state, in.now);
+    lobby::lobby_request_start(core, lobby_state, in.now);
     changed = true;
   }
   const bool counting = lobby.countdown_running && !lobby.start_requested;
   lobby.status_text = front_end && counting ? fmt::format("Public match. Starting in {}", n) : "Public match.";
-  dvar_set(state, "ui_mm_start", counting ? fmt::format("Starting in {}", n) : std::string("Starting"));
+  dvar_set(core, stats, "ui_mm_start", counting ? fmt::format("Starting in {}", n) : std::string("Starting"));
 
   const std::string relay = matchmaker_relay_label(mm).value_or("local");
   const auto next = public_lobby_listing(lobby, relay, in, in.now);
@@ -115,19 +115,19 @@ void host_step(UiState& state, online::OnlineState& session, matchmaking::Matchm
   }
 }
 
-void guest_texts(UiState& state, const matchmaking::Matchmaker& mm) {
+void guest_texts(MenuCore& core, StatsStore& stats, LobbyState& lobby, const matchmaking::Matchmaker& mm) {
   const auto& found = mm.current_lobby;
   const std::uint8_t phase = found ? found->listing.state : 0;
   const std::uint16_t seconds = found ? found->listing.state_value : 0;
   if (found && phase == 0 && seconds > 0) {
-    state.lobby.status_text = fmt::format("Public match. Starting in {}", seconds);
-    dvar_set(state, "ui_mm_start", fmt::format("Starting in {}", seconds));
+    lobby.status_text = fmt::format("Public match. Starting in {}", seconds);
+    dvar_set(core, stats, "ui_mm_start", fmt::format("Starting in {}", seconds));
   } else if (found && phase == 1) {
-    state.lobby.status_text = "Public match. In progress.";
-    dvar_set(state, "ui_mm_start", "In progress");
+    lobby.status_text = "Public match. In progress.";
+    dvar_set(core, stats, "ui_mm_start", "In progress");
   } else {
-    state.lobby.status_text = "Public match. Waiting for the host...";
-    dvar_set(state, "ui_mm_start", "Waiting for the host");
+    lobby.status_text = "Public match. Waiting for the host...";
+    dvar_set(core, stats, "ui_mm_start", "Waiting for the host");
   }
 }
 
@@ -214,9 +214,9 @@ std::optional<std::string> matchmaker_relay_label(const matchmaking::Matchmaker&
   return std::string("local");
 }
 
-bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+bool public_lobby_update(MenuRecords state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                          const lobby_online::FrameInput& in) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   bool changed = false;
   const bool matched =
       std::holds_alternative<search::InLobby>(mm.state) || std::holds_alternative<search::Hosting>(mm.state);
@@ -229,10 +229,10 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     lobby.menu_seen = false;
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now, state.menu_random, mm);
+      public_lobby_new_cycle(lobby, in.now, state.core.menu_random, mm);
       lobby.teams[0] = 0;
     }
-    lobby::lobby_publish_settings(state);
+    lobby::lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
     open_lobby_menu(state);
     changed = true;
   }
@@ -252,13 +252,13 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     // 5. Back from a match: the next cycle.
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now, state.menu_random, mm);
+      public_lobby_new_cycle(lobby, in.now, state.core.menu_random, mm);
       lobby.start_requested = false;
     }
-    lobby::lobby_publish_settings(state);
+    lobby::lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
     open_lobby_menu(state);
     return true;
-  } else if (menu_is_open(state, kLobbyMenu)) {
+  } else if (menu_is_open(state.core, kLobbyMenu)) {
     lobby.menu_seen = true;
   } else if (lobby.menu_seen && !lobby.start_requested) {
     // The player closed the lobby menu: leave.
@@ -269,9 +269,8 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
   }
   // 6. The host; 7. anybody else.
   if (lobby.in_lobby && lobby.own_peer == 0)
-    host_step(state, session, mm, in, changed);
-  else
-    guest_texts(state, mm);
+    host_step(state.core, state.stats, state.lobby.lobby, session, mm, in, changed);
+  else guest_texts(state.core, state.stats, state.lobby.lobby, mm);
   return changed;
 }
 

@@ -14,7 +14,7 @@
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/online/online.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::lobby_public {
 
@@ -38,7 +38,7 @@ multiplayer::protocol::Listing listing_to_wire(const LobbyListing& listing);
 std::optional<std::string> matchmaker_relay_label(const matchmaking::Matchmaker& mm);
 
 // The public lobby's part of a frame of the online lobby; true when the lobby changed.
-bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+bool public_lobby_update(MenuRecords state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                          const lobby_online::FrameInput& in);
 
 }  // namespace ui::lobby_public

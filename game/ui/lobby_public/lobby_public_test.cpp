@@ -21,8 +21,8 @@ namespace {
 using lobby_online::fixture::Game;
 namespace search = matchmaking::search;
 
-bool lobby_menu_open(const UiState& s) {
-  return std::any_of(s.open.begin(), s.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
+bool lobby_menu_open(const MenuCore& core) {
+  return std::any_of(core.open.begin(), core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
 }
 
 // A game whose matchmaker hosts on relay "eu": the next frame makes the lobby public.
@@ -40,7 +40,7 @@ TEST(PublicLobby, BecomingPublicStartsACycle) {
   g.lobby().mode = 3;
   g.lobby().hardcore = true;
   g.lobby().teams.fill(1);
-  lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 0);
+  lobby::lobby_add_bot(g.lobby(), g.state.core.bot_lobby, 0);
   g.step();
   EXPECT_TRUE(g.lobby().listing);
   EXPECT_TRUE(g.lobby().public_host);
@@ -51,9 +51,9 @@ TEST(PublicLobby, BecomingPublicStartsACycle) {
   EXPECT_EQ(g.lobby().teams[0], 0);
   EXPECT_TRUE(g.lobby().countdown_running);
   EXPECT_DOUBLE_EQ(g.lobby().countdown_deadline, g.in.now + 30);
-  EXPECT_TRUE(lobby_menu_open(g.state)) << "the lobby menu opens";
+  EXPECT_TRUE(lobby_menu_open(g.state.core)) << "the lobby menu opens";
   EXPECT_EQ(g.lobby().status_text, "Public match. Starting in 30");
-  EXPECT_EQ(dvar_get(g.state, "ui_mm_start"), "Starting in 30");
+  EXPECT_EQ(dvar_get(g.state.core, "ui_mm_start"), "Starting in 30");
   const auto pool = public_map_pool();
   EXPECT_NE(std::find(pool.begin(), pool.end(), lobby_online::lobby_map_key(g.lobby())), pool.end());
   g.sent();
@@ -97,7 +97,7 @@ TEST(PublicLobby, CountdownFromTheEnvironment) {
     EXPECT_EQ(g.lobby().bots[0].size() + g.lobby().bots[1].size(), 11u);
     EXPECT_TRUE(log.contains("matchmaking: the countdown's over: starting " + lobby_online::lobby_map_key(g.lobby()) +
                              " with 11 bots"));
-    EXPECT_EQ(dvar_get(g.state, "ui_mm_start"), "Starting");
+    EXPECT_EQ(dvar_get(g.state.core, "ui_mm_start"), "Starting");
     g.sent();
     ASSERT_FALSE(g.listings.empty());
     EXPECT_EQ(g.listings.back()->open, 0) << "the start is decided";
@@ -154,14 +154,14 @@ TEST(PublicLobby, OneSeedGivesTheSameMenuPicks) {
   const auto picks_under = [&](const char* lobby_seed, const char* match_seed) {
     testing::ScopedEnv lobby("TARNWICK_LOBBY_SEED", lobby_seed);
     testing::ScopedEnv match("TARNWICK_SEED", match_seed);
-    UiState state = ui_state_new(content, {}, {});
-    state.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+    UiRecords state = ui_records_new(content, {}, {});
+    state.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
     Picks out;
     for (int i = 0; i < 8; ++i) {
       menu_run_script(state, "selectStringTableEntryInDvar mp/picks.csv 0 ui_pick", "x");
-      out.cells.push_back(dvar_get(state, "ui_pick"));
-      public_lobby_new_cycle(state.lobby, 0, state.menu_random, matchmaking::Matchmaker{});
-      out.maps.push_back(state.lobby.map);
+      out.cells.push_back(dvar_get(state.core, "ui_pick"));
+      public_lobby_new_cycle(state.lobby.lobby, 0, state.core.menu_random, matchmaking::Matchmaker{});
+      out.maps.push_back(state.lobby.lobby.map);
     }
     return out;
   };
@@ -207,7 +207,7 @@ TEST(PublicLobby, ListingCadence) {
   // With 12.2 seconds left the texts round up.
   g.in.now = g.lobby().countdown_deadline - 12.2;
   g.step();
-  EXPECT_EQ(dvar_get(g.state, "ui_mm_start"), "Starting in 13");
+  EXPECT_EQ(dvar_get(g.state.core, "ui_mm_start"), "Starting in 13");
   EXPECT_EQ(g.lobby().status_text, "Public match. Starting in 13");
   g.sent();
   const std::size_t before = g.listings.size();
@@ -246,7 +246,7 @@ TEST(PublicLobby, TheNextCycleAfterAMatch) {
   g.step();
   EXPECT_FALSE(g.lobby().start_requested);
   EXPECT_NE(g.lobby().map, first);
-  EXPECT_TRUE(lobby_menu_open(g.state)) << "the lobby menu is back";
+  EXPECT_TRUE(lobby_menu_open(g.state.core)) << "the lobby menu is back";
   EXPECT_DOUBLE_EQ(g.lobby().countdown_deadline, g.in.now + 30);
 }
 
@@ -313,7 +313,7 @@ TEST(PublicLobby, GuestTexts) {
     }
     g.step();
     EXPECT_EQ(g.lobby().status_text, c.status);
-    EXPECT_EQ(dvar_get(g.state, "ui_mm_start"), c.start);
+    EXPECT_EQ(dvar_get(g.state.core, "ui_mm_start"), c.start);
   }
 }
 

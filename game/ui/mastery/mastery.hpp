@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/stats.hpp"
 
 namespace eng {
 class App;

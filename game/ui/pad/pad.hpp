@@ -17,7 +17,7 @@
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::pad {
 
@@ -44,7 +44,9 @@ struct RotatePrompt {};
 struct FooterGroups {
   bool footer = false, rotate = false, change = false;
 };
-FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active);
+// None without the menus' records (`core` null).
+FooterGroups pad_footer_groups(const MenuCore* core, const StatsStore& stats, const assets::ContentHandle& content,
+                               const FrontEndView& front_end, bool loading, bool pad_active);
 
 // What the navigation keeps between frames.
 struct PadNavState {
@@ -53,17 +55,18 @@ struct PadNavState {
   std::set<std::string> fresh_menus;
 };
 
-std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement);
+std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, const BrowserView& browser,
+                                           const draw::ScreenPlacement& placement);
 std::optional<Candidate> menu_pad_focus_search(std::span<const Candidate> candidates, const Candidate& current,
                                                float dx, float dy);
 std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidates);
-void menu_pad_text_entry(UiState& state, int h, int v);
+void menu_pad_text_entry(MenuRecords state, int h, int v);
 
 // One frame of navigation; returns where the mouse cursor is to be moved
 // (window logical pixels), if anywhere.
-std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav,
-                                                     const pads::device::PadFrame& frame,
-                                                     bool pad_active, bool loading,
+std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavState& nav,
+                                                     const pads::device::PadFrame& frame, bool pad_active, bool loading,
                                                      const draw::ScreenPlacement& placement, float dt);
 
 // Each pad prompt's parts as child nodes, made again when the pad family
@@ -71,7 +74,8 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
 void pad_prompt_parts(eng::World& world);
 
 // The pad footer's visibility rule: classic menus cover the screen.
-bool classic_menus_cover(const UiState& state, bool loading);
+bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         bool loading);
 
 struct PadPlugin : eng::Plugin {
   void build(eng::App& app) override;

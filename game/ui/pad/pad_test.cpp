@@ -28,9 +28,9 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::pad {
@@ -73,9 +73,9 @@ class PadNavTest : public ::testing::Test {
   void SetUp() override {
     content = testing_support::sample_content();
     ASSERT_TRUE(content);
-    state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    state = ui_records_new(content, default_setting_pages(), StatsStore{});
     // The classic menus' layout (the new style restyles the quit popup).
-    dvar_set(state, "ui_menustyle", "classic");
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     menu_open(state, "main");
     // The main menu opens its button list over itself; these tests work its own buttons.
     menu_close(state, "main_text");
@@ -90,13 +90,13 @@ class PadNavTest : public ::testing::Test {
     return menu_pad_step(state, nav, frame_of(dx, dy), true, false, placement, 1.0f / 60);
   }
   // The focused item's name in a state ("": no focus).
-  static std::string focused_in(const UiState& ui) {
-    if (!ui.focus_menu) return "";
-    for (const auto& e : ui.open)
-      if (e.name == *ui.focus_menu) return e.menu->items[ui.focus_item].window.name;
+  static std::string focused_in(const MenuCore& core) {
+    if (!core.focus_menu) return "";
+    for (const auto& e : core.open)
+      if (e.name == *core.focus_menu) return e.menu->items[core.focus_item].window.name;
     return "";
   }
-  std::string focused_name() const { return focused_in(state); }
+  std::string focused_name() const { return focused_in(state.core); }
   // An app of the pad plugin over this state, with the gamepad layer's
   // device in use, pad frame and key presses kept as in the game, a 640 x 480
   // window and the keys.
@@ -112,7 +112,7 @@ class PadNavTest : public ::testing::Test {
     app.world().spawn(std::move(window), eng::PrimaryWindow{});
   }
   std::shared_ptr<const UiContent> content;
-  UiState state;
+  UiRecords state;
   PadNavState nav;
   draw::ScreenPlacement placement = draw::screen_placement(640, 480);
 };
@@ -122,7 +122,7 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   EXPECT_EQ(focused_name(), "start");  // the title and the bar are decorations
   ASSERT_TRUE(cursor);
   EXPECT_FLOAT_EQ(cursor->first, 60 + 120);
-  EXPECT_TRUE(state.cursor_hidden);
+  EXPECT_TRUE(state.core.cursor_hidden);
   step(0, 1);
   EXPECT_EQ(focused_name(), "options");
   step(0, 1);
@@ -133,7 +133,7 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   const pads::device::PadFrame f = frame_of(0, 1);
   menu_pad_step(state, nav, f, false, false, placement, 0);
   EXPECT_EQ(focused_name(), "start");
-  EXPECT_FALSE(state.cursor_hidden);
+  EXPECT_FALSE(state.core.cursor_hidden);
   // While loading the pad moves no focus either.
   menu_pad_step(state, nav, f, true, true, placement, 0);
   EXPECT_EQ(focused_name(), "start");
@@ -182,7 +182,7 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Enter), c.key == eng::KeyCode::Enter);
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Escape), c.key == eng::KeyCode::Escape);
     EXPECT_TRUE(gamepad::pad_in_use(app.world()));
-    EXPECT_EQ(focused_in(ui_state(app.world())), c.focused);
+    EXPECT_EQ(focused_in((menu_records(app.world())).core), c.focused);
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(PadNavTest, WhatDrivesTheMenusAndWhatTheFooterShowsByDevice) {
       }
       EXPECT_EQ(footers, 1u);
     }
-    EXPECT_EQ(focused_in(ui_state(app.world())), c.focused);
+    EXPECT_EQ(focused_in((menu_records(app.world())).core), c.focused);
   }
 }
 
@@ -297,33 +297,33 @@ TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
   app.world().get_mut<eng::Gamepad>(pad)->buttons.press(eng::GamepadButton::North);
   app.update();
   ASSERT_TRUE(gamepad::pad_in_use(app.world()));
-  ASSERT_EQ(focused_in(ui_state(app.world())), "start");
+  ASSERT_EQ(focused_in((menu_records(app.world())).core), "start");
   auto& buttons = app.world().get_mut<eng::Gamepad>(pad)->buttons;
   buttons.release(eng::GamepadButton::North);
   buttons.clear();
   // Held down for six frames of 0.1 s: a step at once and one 0.4 s later.
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = -1.0f;
   for (int frame = 0; frame < 6; ++frame) app.update();
-  EXPECT_EQ(focused_in(ui_state(app.world())), "quit");
+  EXPECT_EQ(focused_in((menu_records(app.world())).core), "quit");
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = 0.0f;
   // The right stick within the layer's dead zone turns nothing; past it, the figure turns.
-  auto ui = ui_state_mut(app.world());
-  ui.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
-  ui.figures.pad_rotated = 7u;
+  auto ui = menu_records_mut(app.world());
+  ui.front_end.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
+  ui.front_end.figures.pad_rotated = 7u;
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 0.16f;
   app.update();
-  EXPECT_EQ(ui_state(app.world()).figures.entries[0].yaw, 0.0f);
+  EXPECT_EQ(menu_records(app.world()).front_end.figures.entries[0].yaw, 0.0f);
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 1.0f;
   app.update();
-  EXPECT_GT(ui_state(app.world()).figures.entries[0].yaw, 0.0f);
+  EXPECT_GT(menu_records(app.world()).front_end.figures.entries[0].yaw, 0.0f);
 }
 
 // In the new style the quit popup opens restyled and still starts on its "No".
 TEST_F(PadNavTest, ARestyledPopupStartsOnNoToo) {
-  dvar_set(state, "ui_menustyle", "modern");
+  dvar_set(state.core, state.stats, "ui_menustyle", "modern");
   menu_open(state, "popmenu_quit");
   step(0, 0);
-  ASSERT_EQ(state.open.back().menu->window.name, "next_popup|popmenu_quit");
+  ASSERT_EQ(state.core.open.back().menu->window.name, "next_popup|popmenu_quit");
   EXPECT_EQ(focused_name(), "no");
 }
 
@@ -352,22 +352,22 @@ TEST_F(PadNavTest, HorizontalStepsChangeAFocusedSetting) {
   step(0, 0);
   ASSERT_EQ(focused_name(), "sensitivity");
   step(1, 0);
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.25");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5.25");
   EXPECT_EQ(focused_name(), "sensitivity");
   step(-1, 0);
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
-  ASSERT_FALSE(state.sound_queue.empty());
-  EXPECT_EQ(state.sound_queue.back(), "mouse_click");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5");
+  ASSERT_FALSE(state.core.sound_queue.empty());
+  EXPECT_EQ(state.core.sound_queue.back(), "mouse_click");
 }
 
 TEST_F(PadNavTest, TextEntryLetterByLetter) {
   menu_open(state, "options");
   // The player-name field, 16 characters at most.
   std::uint64_t field = 0;
-  for (std::size_t i = 0; i < state.open.back().menu->items.size(); ++i)
-    if (state.open.back().menu->items[i].dvar == "tarnwick_player_name") field = i;
-  menu_begin_edit_field(state, "options", field);
-  dvar_set(state, "tarnwick_player_name", "");
+  for (std::size_t i = 0; i < state.core.open.back().menu->items.size(); ++i)
+    if (state.core.open.back().menu->items[i].dvar == "tarnwick_player_name") field = i;
+  menu_begin_edit_field(state.core, state.stats, state.content.content, "options", field);
+  dvar_set(state.core, state.stats, "tarnwick_player_name", "");
   struct Case {
     int h, v;
     const char* after;
@@ -384,11 +384,11 @@ TEST_F(PadNavTest, TextEntryLetterByLetter) {
   };
   for (const Case& k : cases) {
     step(k.h, k.v);
-    EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), k.after) << k.h << "," << k.v;
+    EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), k.after) << k.h << "," << k.v;
   }
-  dvar_set(state, "tarnwick_player_name", "ABCDEFGHIJKLMNOP");
+  dvar_set(state.core, state.stats, "tarnwick_player_name", "ABCDEFGHIJKLMNOP");
   step(1, 0);  // at the limit a right step adds nothing
-  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), "ABCDEFGHIJKLMNOP");
 }
 
 TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
@@ -398,26 +398,26 @@ TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
     m->window.name = name;
     content->menus[name] = m;
   }
-  UiState state = ui_state_new(content, {}, {});
-  EXPECT_FALSE(classic_menus_cover(state, false));  // nothing open
+  UiRecords state = ui_records_new(content, {}, {});
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));  // nothing open
   menu_open(state, "main");
-  EXPECT_TRUE(classic_menus_cover(state, false));
-  EXPECT_FALSE(classic_menus_cover(state, true));  // loading
+  EXPECT_TRUE(classic_menus_cover(state.core, state.stats, state.content.content, false));
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, true));  // loading
   menu_open(state, "main_modern");
-  EXPECT_FALSE(classic_menus_cover(state, false));
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));
   menu_open(state, "popup");  // no visibility expression: counts as visible over main_modern
-  EXPECT_TRUE(classic_menus_cover(state, false));
+  EXPECT_TRUE(classic_menus_cover(state.core, state.stats, state.content.content, false));
   menu_open(state, "next_settings|video");
-  EXPECT_FALSE(classic_menus_cover(state, false));
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));
   // The class editor and the pickers draw over a scene, unless a visible classic menu lies above them.
   for (const char* screen : {"next_cac_edit", "next_pick|camo"}) {
     SCOPED_TRACE(screen);
-    UiState s = ui_state_new(content, {}, {});
+    UiRecords s = ui_records_new(content, {}, {});
     menu_open(s, "main");
     menu_open(s, screen);
-    EXPECT_FALSE(classic_menus_cover(s, false));
+    EXPECT_FALSE(classic_menus_cover(s.core, s.stats, s.content.content, false));
     menu_open(s, "popup");
-    EXPECT_TRUE(classic_menus_cover(s, false));
+    EXPECT_TRUE(classic_menus_cover(s.core, s.stats, s.content.content, false));
   }
 }
 
@@ -428,7 +428,7 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
     m->window.name = name;
     content->menus[name] = m;
   }
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   menu_open(state, "main");
   struct Case {
     bool pad, loading, figure_shown;
@@ -444,15 +444,15 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pad << c.loading << c.figure_shown << c.camo_on_top);
-    UiState s = state;
-    s.figures.entries = {FigureEntry{0, 0, 10, 10, false, 1}, FigureEntry{0, 0, 10, 10, c.figure_shown, 2}};
+    UiRecords s = state;
+    s.front_end.figures.entries = {FigureEntry{0, 0, 10, 10, false, 1}, FigureEntry{0, 0, 10, 10, c.figure_shown, 2}};
     if (c.camo_on_top) menu_open(s, "tarnwick_camo_editor");
-    const FooterGroups g = pad_footer_groups(&s, c.loading, c.pad);
+    const FooterGroups g = pad_footer_groups(&s.core, s.stats, s.content.content, s.front_end, c.loading, c.pad);
     EXPECT_EQ(g.footer, c.want.footer);
     EXPECT_EQ(g.rotate, c.want.rotate);
     EXPECT_EQ(g.change, c.want.change);
   }
-  const FooterGroups none = pad_footer_groups(nullptr, false, true);
+  const FooterGroups none = pad_footer_groups(nullptr, StatsStore{}, nullptr, FrontEndView{}, false, true);
   EXPECT_FALSE(none.footer || none.rotate || none.change);
 }
 
@@ -465,7 +465,7 @@ void open_main_menu(eng::App& app) {
   auto main = std::make_shared<Menu>();
   main->window.name = "main";
   content->menus["main"] = main;
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   menu_open(state, "main");
   ui_records_insert(app.world(), std::move(state));
   app.world().init_resource<UiImageCaches>();

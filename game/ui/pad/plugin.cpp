@@ -40,9 +40,8 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/preview_render.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_context.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::pad {
@@ -50,8 +49,8 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.";
 
-const OpenMenu* find_open(const UiState& state, std::string_view name) {
-  for (const auto& e : state.open)
+const OpenMenu* find_open(const MenuCore& core, std::string_view name) {
+  for (const auto& e : core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
@@ -66,22 +65,24 @@ std::string pad_label(const Item& item) {
 
 }  // namespace
 
-std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement) {
+std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats,
+                                           const assets::ContentHandle& content, const BrowserView& browser,
+                                           const draw::ScreenPlacement& placement) {
   std::vector<Candidate> out;
-  if (state.open.empty()) return out;
-  const OpenMenu& top = state.open.back();
+  if (core.open.empty()) return out;
+  const OpenMenu& top = core.open.back();
   const auto& items = top.menu->items;
   const float window_area = placement.width * placement.height;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
     if (item.window.static_flags & 0x100000u) continue;
     if (item.item_type == 0 && item.action.empty()) continue;
-    if (!menu_item_visible(state, top, k)) continue;
-    const Rect r = menu_item_rect(state, item);
+    if (!menu_item_visible(core, stats, content, browser, top, k)) continue;
+    const Rect r = menu_item_rect(core, stats, content, item);
     const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
     if (!(p.w >= 2 && p.h >= 2) || p.w * p.h > 0.4f * window_area) continue;
     const float cx = p.x + p.w / 2, cy = p.y + p.h / 2;
-    auto hit = menu_item_hit_test(state, placement, cx, cy);
+    auto hit = menu_item_hit_test(core, stats, content, browser, placement, cx, cy);
     if (!hit || hit->second != k) continue;
     out.push_back({k, cx, cy});
   }
@@ -120,17 +121,17 @@ std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidat
   return best;
 }
 
-void menu_pad_text_entry(UiState& state, int h, int v) {
-  if (!state.edit_menu) return;
-  const OpenMenu* e = find_open(state, *state.edit_menu);
-  if (!e || state.edit_item >= e->menu->items.size()) return;
-  const Item& item = e->menu->items[state.edit_item];
+void menu_pad_text_entry(MenuRecords state, int h, int v) {
+  if (!state.core.edit_menu) return;
+  const OpenMenu* e = find_open(state.core, *state.core.edit_menu);
+  if (!e || state.core.edit_item >= e->menu->items.size()) return;
+  const Item& item = e->menu->items[state.core.edit_item];
   std::size_t limit = 32;
   if (const auto* ef = std::get_if<drelk::zone::generic::EditField>(&item.type_data))
     if (ef->max_chars >= 1) limit = static_cast<std::size_t>(ef->max_chars);
   // The value as a list of characters (code points kept whole).
   std::vector<std::string> chars;
-  const std::string value = dvar_get(state, item.dvar);
+  const std::string value = dvar_get(state.core, item.dvar);
   for (std::size_t i = 0; i < value.size();) {
     std::size_t n = 1;
     while (i + n < value.size() && (static_cast<unsigned char>(value[i + n]) & 0xC0) == 0x80) ++n;
@@ -154,11 +155,11 @@ void menu_pad_text_entry(UiState& state, int h, int v) {
   }
   std::string out;
   for (const auto& c : chars) out += c;
-  dvar_set(state, item.dvar, out);
+  dvar_set(state.core, state.stats, item.dvar, out);
   menu_run_script(state, "\"play\" \"mouse_over\"", "");
 }
 
-std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav,
+std::optional<std::pair<float, float>> menu_pad_step(MenuRecords state, PadNavState& nav,
                                                      const pads::device::PadFrame& pad_frame, bool pad_active,
                                                      bool loading, const draw::ScreenPlacement& placement, float dt) {
   // The layer's step and, in the menus, its right stick.
@@ -167,41 +168,43 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     int dx, dy;
     float right_x, right_y;
   } const frame{pad_frame.nav.present != 0, pad_frame.nav.x, pad_frame.nav.y, pad_frame.scroll.x, pad_frame.scroll.y};
-  if (state.cursor_hidden != pad_active) state.cursor_hidden = pad_active;
-  if (state.open.empty()) {
+  if (state.core.cursor_hidden != pad_active) state.core.cursor_hidden = pad_active;
+  if (state.core.open.empty()) {
     nav.last_top.reset();
     return std::nullopt;
   }
-  const std::string top = state.open.back().name;
+  const std::string top = state.core.open.back().name;
   const bool changed = !nav.last_top || *nav.last_top != top;
   nav.last_top = top;
-  if (state.edit_menu) {
+  if (state.core.edit_menu) {
     if (pad_active && frame.step) menu_pad_text_entry(state, frame.dx, frame.dy);
     return std::nullopt;
   }
   if (!pad_active || loading) return std::nullopt;
 
-  const std::vector<Candidate> candidates = menu_pad_candidates(state, placement);
+  const std::vector<Candidate> candidates =
+      menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<Candidate> {
     for (const Candidate& c : candidates)
       if (c.index == i) return c;
     return std::nullopt;
   };
   std::optional<Candidate> current;
-  if (state.focus_menu && *state.focus_menu == top) current = by_index(state.focus_item);
+  if (state.core.focus_menu && *state.core.focus_menu == top) current = by_index(state.core.focus_item);
   const bool focus_ok = current.has_value();
-  if (focus_ok) nav.remembered_focus[top] = state.focus_item;
+  if (focus_ok) nav.remembered_focus[top] = state.core.focus_item;
   std::optional<Candidate> remembered;
   if (auto it = nav.remembered_focus.find(top); it != nav.remembered_focus.end()) remembered = by_index(it->second);
 
-  const auto& items = state.open.back().menu->items;
-  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state, items[state.focus_item])) {
-    if (menu_item_step(state, items[state.focus_item], frame.dx > 0 ? 1 : -1))
+  const auto& items = state.core.open.back().menu->items;
+  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 &&
+      setting_item(state.core, items[state.core.focus_item])) {
+    if (menu_item_step(state, items[state.core.focus_item], frame.dx > 0 ? 1 : -1))
       menu_run_script(state, "\"play\" \"mouse_click\"", "");
     return std::nullopt;
   }
   if (changed) nav.fresh_menus.insert(top);
-  if (state.focus_menu && *state.focus_menu == top && nav.fresh_menus.contains(top)) {
+  if (state.core.focus_menu && *state.core.focus_menu == top && nav.fresh_menus.contains(top)) {
     if (current) {
       nav.fresh_menus.erase(top);
       return std::pair{current->x, current->y};
@@ -216,7 +219,7 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     if (was_fresh) {
       if (remembered) next = remembered;
       // A popup starts on its "No" (a restyled popup carries the label already localised).
-      const std::string no = localize_text(*state.content, "@MENU_NO");
+      const std::string no = localize_text(*state.content.content, "@MENU_NO");
       if (!next)
         for (const Candidate& c : candidates)
           if (const std::string label = pad_label(items[c.index]);
@@ -239,9 +242,10 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     menu_focus_item(state, std::pair{top, next->index});
   }
   // The right stick turns the figure chosen for pad rotation.
-  if ((frame.right_x != 0 || frame.right_y != 0) && !state.figures.entries.empty() && state.figures.pad_rotated)
-    for (FigureEntry& f : state.figures.entries)
-      if (f.shown && f.id == *state.figures.pad_rotated) {
+  if ((frame.right_x != 0 || frame.right_y != 0) && !state.front_end.figures.entries.empty() &&
+      state.front_end.figures.pad_rotated)
+    for (FigureEntry& f : state.front_end.figures.entries)
+      if (f.shown && f.id == *state.front_end.figures.pad_rotated) {
         f.yaw += frame.right_x * 320 * dt * 0.01f;
         f.pitch = std::clamp(f.pitch - frame.right_y * 320 * dt * 0.01f, -0.6f, 0.6f);
         break;
@@ -249,23 +253,24 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
   return move;
 }
 
-bool classic_menus_cover(const UiState& state, bool loading) {
-  if (state.open.empty() || state.in_match || loading) return false;
+bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                         bool loading) {
+  if (core.open.empty() || core.in_match || loading) return false;
   auto topmost_visible = [&](std::string_view name) {
-    for (std::size_t i = 0; i < state.open.size(); ++i) {
-      if (state.open[i].menu->window.name != name) continue;
+    for (std::size_t i = 0; i < core.open.size(); ++i) {
+      if (core.open[i].menu->window.name != name) continue;
       expr::ExprValue v;
-      for (std::size_t j = i + 1; j < state.open.size(); ++j) {
-        const Menu& m = *state.open[j].menu;
+      for (std::size_t j = i + 1; j < core.open.size(); ++j) {
+        const Menu& m = *core.open[j].menu;
         if (m.visible_exp.empty()) return false;
-        StateContext ctx(state);
+        StateContext ctx(core, stats, content);
         if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
       }
       return true;
     }
     return false;
   };
-  const std::string& top = state.open.back().menu->window.name;
+  const std::string& top = core.open.back().menu->window.name;
   static constexpr std::string_view kExact[] = {"next_lobby",   "next_camo_color", "next_camo_edit", "next_character",
                                                 "next_join",    "next_modes",      "next_drops",     "next_profiles",
                                                 "next_streaks", "next_record",     "next_emblem",    "next_variants",
@@ -274,12 +279,12 @@ bool classic_menus_cover(const UiState& state, bool loading) {
                                                    "next_missions"};
   // The highest open menu of a kind is on top when every menu above it is hidden by its expression.
   auto highest_on_top = [&](auto matches) {
-    for (std::size_t i = state.open.size(); i-- > 0;) {
-      if (!matches(state.open[i].menu->window.name)) continue;
-      for (std::size_t j = i + 1; j < state.open.size(); ++j) {
-        const Menu& m = *state.open[j].menu;
+    for (std::size_t i = core.open.size(); i-- > 0;) {
+      if (!matches(core.open[i].menu->window.name)) continue;
+      for (std::size_t j = i + 1; j < core.open.size(); ++j) {
+        const Menu& m = *core.open[j].menu;
         if (m.visible_exp.empty()) return false;
-        StateContext ctx(state);
+        StateContext ctx(core, stats, content);
         if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
       }
       return true;
@@ -312,11 +317,12 @@ const eng::Window* primary_window(const eng::World& world) {
 void menu_pad_input(eng::World& world) {
   if (!ui_records_present(world)) return;
   const bool pad_active = gamepad::pad_in_use(world);
-  if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
-      ui_state(world).pad_playstation != ps)
-    ui_state_mut(world).pad_playstation = ps;
+  // The pad's steps run the menus' commands, which may write any of their records.
+  MenuRecords menus = menu_records_mut(world);
+  if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation; menus.core.pad_playstation != ps)
+    menus.core.pad_playstation = ps;
   if (state::modal_held(world)) {
-    if (ui_state(world).cursor_hidden != pad_active) ui_state_mut(world).cursor_hidden = pad_active;
+    if (menus.core.cursor_hidden != pad_active) menus.core.cursor_hidden = pad_active;
     return;
   }
   const auto* layer_frame = world.try_resource<pads::device::PadFrame>();
@@ -330,7 +336,6 @@ void menu_pad_input(eng::World& world) {
     placement = draw::screen_placement(static_cast<float>(w->size.x) / k, static_cast<float>(w->size.y) / k);
   }
   const float dt = world.resource<eng::Time>().delta_secs();
-  auto menus = ui_state_mut(world);
   auto move = menu_pad_step(menus, world.local<PadNavState>(), frame, pad_active, loading, placement, dt);
   if (move && primary_window(world)) eng::request_cursor_position(world, {move->first * k, move->second * k});
 }
@@ -387,7 +392,7 @@ void pad_prompt_parts(eng::World& world) {
     for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
   }
   if (prompts.empty()) return;
-  const auto state = try_ui_state(world);
+  const auto* record = world.try_resource<assets::ContentRecord>();
   auto* caches = world.try_resource_mut<UiImageCaches>();
   assets::ImageAdder add = image_adder(world);
   // Without a renderer no glyph can be shown, and the parts are not made again for it.
@@ -419,8 +424,8 @@ void pad_prompt_parts(eng::World& world) {
       n.height = eng::Val::px(prompt.size);
       // Without a renderer the picture could not be added: it is not drawn and decoded for nothing.
       std::optional<assets::UiImage> image;
-      if (can_show && state && caches && state->content)
-        image = assets::ui_assets_load(*state->content, caches->cache, glyph.image, add);
+      if (can_show && record && caches && record->content)
+        image = assets::ui_assets_load(*record->content, caches->cache, glyph.image, add);
       const eng::Entity g = world.spawn(std::move(n), std::move(glyph), eng::Visibility::Inherited, eng::ChildOf{e});
       if (image) {
         eng::ImageNode node;
@@ -444,8 +449,11 @@ void set_visibility(eng::World& world, eng::Entity e, bool shown) {
 void pad_footer_visibility(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
-  const auto ui = try_ui_state(world);
-  const FooterGroups g = pad_footer_groups(ui ? &*ui : nullptr, loading, gamepad::pad_in_use(world));
+  const FooterGroups g = ui_records_present(world)
+                             ? pad_footer_groups(&world.resource<MenuCore>(), world.resource<StatsStore>(),
+                                                 world.resource<assets::ContentRecord>().content,
+                                                 world.resource<FrontEndView>(), loading, gamepad::pad_in_use(world))
+                             : FooterGroups{};
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<MenuFooter>{})) changes.emplace_back(e, g.footer);
   for (auto [e] : world.query<>(eng::With<RotatePrompt>{})) changes.emplace_back(e, g.rotate);
@@ -457,14 +465,15 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 
 }  // namespace
 
-FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active) {
+FooterGroups pad_footer_groups(const MenuCore* core, const StatsStore& stats, const assets::ContentHandle& content,
+                               const FrontEndView& front_end, bool loading, bool pad_active) {
   FooterGroups g;
-  if (!state) return g;
-  g.footer = !state->in_match && !loading && classic_menus_cover(*state, loading) && pad_active;
-  for (const FigureEntry& f : state->figures.entries)
+  if (!core) return g;
+  g.footer = !core->in_match && !loading && classic_menus_cover(*core, stats, content, loading) && pad_active;
+  for (const FigureEntry& f : front_end.figures.entries)
     if (f.shown) g.rotate = true;
-  g.change = !state->open.empty() && state->open.back().menu &&
-             state->open.back().menu->window.name == "tarnwick_camo_editor";
+  g.change =
+      !core->open.empty() && core->open.back().menu && core->open.back().menu->window.name == "tarnwick_camo_editor";
   return g;
 }
 
@@ -498,18 +507,18 @@ void PadPlugin::build(eng::App& app) {
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
       .run_if(ui_exists)
-      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::MenuCore, ui::StatsStore, ui::LobbyView,
-             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord, pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
+      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::assets::ContentRecord,
+             pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
       .writes<eng::Node, eng::RenderAssets, eng::UiImages, gamepad::prompts::BuiltFor, ui::UiImageCaches>()
       .in_set(ui::pad::PadOrder::PadPromptParts)
-          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PromptGlyph, eng::ImageNode>();
+      .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Text, eng::TextColor,
+               eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility,
+               eng::ZIndex, gamepad::prompts::PromptGlyph, eng::ImageNode>();
   app.add_systems(eng::Update, pad_footer_visibility)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::FrontEndView, ui::assets::ContentRecord,
              pads::device::ActiveDevice>()
       .writes<eng::Visibility>();
 }

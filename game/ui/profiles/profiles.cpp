@@ -71,8 +71,8 @@ std::vector<ProfileEntry> build_list() {
 
 // The name field of the profile menu: the setting of the first item named
 // "createprofile" from the top of the menu stack down, else the default one.
-std::string name_field_setting(const UiState& state) {
-  for (auto open = state.open.rbegin(); open != state.open.rend(); ++open) {
+std::string name_field_setting(const MenuCore& core) {
+  for (auto open = core.open.rbegin(); open != core.open.rend(); ++open) {
     if (!open->menu) continue;
     for (const auto& item : open->menu->items)
       if (base::iequals(item.window.name, "createprofile")) return item.dvar.empty() ? "ui_playerprofilenamenew" : item.dvar;
@@ -80,8 +80,8 @@ std::string name_field_setting(const UiState& state) {
   return "ui_playerprofilenamenew";
 }
 
-void refresh_profile_menu(UiState& state) {
-  const bool open = std::any_of(state.open.begin(), state.open.end(),
+void refresh_profile_menu(MenuRecords state) {
+  const bool open = std::any_of(state.core.open.begin(), state.core.open.end(),
                                 [](const OpenMenu& m) { return m.name == "player_profile"; });
   if (!open) return;
   menu_close(state, "player_profile");
@@ -93,15 +93,15 @@ std::int64_t seconds_since_epoch() {
   return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count());
 }
 
-void create_profile(UiState& state) {
-  const std::string field = name_field_setting(state);
-  const std::string name(base::trim_unicode(combat_record::sanitize_name_text(dvar_get(state, field), 16)));
+void create_profile(MenuRecords state) {
+  const std::string field = name_field_setting(state.core);
+  const std::string name(base::trim_unicode(combat_record::sanitize_name_text(dvar_get(state.core, field), 16)));
   if (name.empty()) return;
   const std::string folder = unique_profile_folder_name(name);
   if (auto path = profile_stats_path(folder)) {
     StatsStore settings;
     for (const auto& [key, value] : state.stats.dvars)
-      if (key == "ui_menustyle" || setting_name_table_find(state.setting_pages, key)) settings.dvars[key] = value;
+      if (key == "ui_menustyle" || setting_name_table_find(state.core.setting_pages, key)) settings.dvars[key] = value;
     std::string text = "dvar tarnwick_player_name " + name + "\ndvar tarnwick_unlocks harnak\n";
     text += stats_file_text(settings);
     base::Result<void> written = base::create_folders(path->parent_path());
@@ -111,15 +111,15 @@ void create_profile(UiState& state) {
       spdlog::warn("ui: can't create profile {}: {}", base::debug_quote(name), written.error().to_string());
     } else {
       spdlog::info("ui: profile {} created ({})", base::debug_quote(name), folder);
-      switch_profile(state, folder);
+      switch_profile(state.core, state.stats, state.content.content, folder);
     }
   }
-  dvar_set(state, field, "");
+  dvar_set(state.core, state.stats, field, "");
   refresh_profile_menu(state);
 }
 
-void delete_profile(UiState& state) {
-  const std::string folder = dvar_get(state, "ui_profile_selected");
+void delete_profile(MenuRecords state) {
+  const std::string folder = dvar_get(state.core, "ui_profile_selected");
   auto dir = profile_dir();
   auto path = profile_stats_path(folder);
   if (!dir || !path) return;
@@ -143,7 +143,8 @@ void delete_profile(UiState& state) {
     if (active) {
       state.stats.changed = false;
       const auto list = list_profiles();
-      switch_profile(state, list.empty() ? std::string() : list.front().folder);
+      switch_profile(state.core, state.stats, state.content.content,
+                     list.empty() ? std::string() : list.front().folder);
     }
   }
   refresh_profile_menu(state);
@@ -224,40 +225,40 @@ std::string unique_profile_folder_name(std::string_view typed) {
   }
 }
 
-void switch_profile(UiState& state, std::string_view folder) {
+void switch_profile(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view folder) {
   auto path = profile_stats_path(folder);
   if (!path) return;
-  (void)stats_save_if_dirty(state.stats);
+  (void)stats_save_if_dirty(stats);
   std::vector<std::string> old_names;
-  for (const auto& [name, value] : state.stats.dvars) old_names.push_back(name);
-  std::optional<StatsStore> next = stats_store_for_path(state.stats, state.content.get(), *path);
+  for (const auto& [name, value] : stats.dvars) old_names.push_back(name);
+  std::optional<StatsStore> next = stats_store_for_path(stats, content.get(), *path);
   if (!next) return;  // developer and test runs never switch
   write_active_profile(folder);
-  for (const auto& name : old_names) state.settings.erase(base::to_ascii_lower(name));
-  menu_variables_load(state, *next);
-  state.stats = std::move(*next);
+  for (const auto& name : old_names) core.settings.erase(base::to_ascii_lower(name));
+  menu_variables_load(core, *next);
+  stats = std::move(*next);
   invalidate_profile_list();
-  camos::custom_camo_table_load(state, state.stats);
-  const std::string identity = combat_record::player_identity(state.stats);
-  dvar_set(state, "com_playerProfile", identity);
-  dvar_set(state, "ui_profile_selected", folder);
+  camos::custom_camo_table_load(core, stats);
+  const std::string identity = combat_record::player_identity(stats);
+  dvar_set(core, stats, "com_playerProfile", identity);
+  dvar_set(core, stats, "ui_profile_selected", folder);
   spdlog::info("ui: profile {} in use", base::debug_quote(identity));
 }
 
-bool profiles_ui_command(UiState& state, std::span<const std::string> words) {
+bool profiles_ui_command(MenuRecords state, std::span<const std::string> words) {
   if (words.empty()) return false;
   const std::string word = base::to_ascii_lower(words[0]);
   const std::string argument = words.size() > 1 ? words[1] : std::string();
   if (word == "loadprofile") {
-    switch_profile(state, argument);
+    switch_profile(state.core, state.stats, state.content.content, argument);
   } else if (word == "selectprofile") {
-    dvar_set(state, "ui_profile_selected", argument);
+    dvar_set(state.core, state.stats, "ui_profile_selected", argument);
   } else if (word == "selectactiveplayerprofile") {
-    dvar_set(state, "ui_profile_selected", active_profile_name());
+    dvar_set(state.core, state.stats, "ui_profile_selected", active_profile_name());
   } else if (word == "loadplayerprofile") {
-    switch_profile(state, dvar_get(state, "ui_profile_selected"));
+    switch_profile(state.core, state.stats, state.content.content, dvar_get(state.core, "ui_profile_selected"));
   } else if (word == "addplayerprofiles" || word == "sortplayerprofiles") {
-    dvar_set(state, "ui_playerProfileCount", std::to_string(list_profiles().size()));
+    dvar_set(state.core, state.stats, "ui_playerProfileCount", std::to_string(list_profiles().size()));
   } else if (word == "createplayerprofile") {
     create_profile(state);
   } else if (word == "deleteplayerprofile") {

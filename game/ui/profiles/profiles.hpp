@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::profiles {
 
@@ -56,7 +56,7 @@ std::string unique_profile_folder_name(std::string_view typed);
 
 // Saves the current store, loads the profile's and makes it active; does
 // nothing for a bad name or when the current store is never saved.
-void switch_profile(UiState& state, std::string_view folder);
+void switch_profile(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view folder);
 
 // The script Enter runs as it ends the text entry of `field` in `menu`: the
 // field's onAccept, else, in a menu with a button that creates a profile
@@ -66,6 +66,6 @@ std::string edit_field_accept(const Menu& menu, const drelk::zone::generic::Item
 
 // Runs a profile command ("loadprofile", "createplayerprofile", ...; the
 // word in any letter case); false when the word is not one of them.
-bool profiles_ui_command(UiState& state, std::span<const std::string> words);
+bool profiles_ui_command(MenuRecords state, std::span<const std::string> words);
 
 }  // namespace ui::profiles

@@ -44,12 +44,12 @@ struct DataDir {
 };
 
 // The menu state as the program builds it: the active profile's store and the settings pages.
-UiState state_for_active_profile() {
+UiRecords state_for_active_profile() {
   auto file = profile_stats_path(active_profile_name());
-  return ui_state_new(nullptr, default_setting_pages(), stats_store_load(nullptr, file, file, true));
+  return ui_records_new(nullptr, default_setting_pages(), stats_store_load(nullptr, file, file, true));
 }
 
-bool run(UiState& state, std::initializer_list<std::string> words) {
+bool run(MenuRecords state, std::initializer_list<std::string> words) {
   std::vector<std::string> w(words);
   return profiles_ui_command(state, w);
 }
@@ -141,62 +141,63 @@ TEST(Profiles, FolderNamesForTypedNames) {
 
 TEST(Profiles, CreateSwitchesAndCarriesTheSettings) {
   DataDir dir;
-  UiState state = state_for_active_profile();
-  dvar_set(state, "cg_fov", "90");
-  dvar_set(state, "ui_menustyle", "classic");
-  dvar_set(state, "ui_playerprofilenamenew", "  Big Al - 99 ");
+  UiRecords state = state_for_active_profile();
+  dvar_set(state.core, state.stats, "cg_fov", "90");
+  dvar_set(state.core, state.stats, "ui_menustyle", "classic");
+  dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "  Big Al - 99 ");
   EXPECT_TRUE(run(state, {"createplayerprofile"}));
   EXPECT_EQ(dir.read("profile.txt"), "bigal99");
   EXPECT_EQ(dir.read("profiles/bigal99/stats.txt"),
             "dvar tarnwick_player_name Big Al - 99\ndvar tarnwick_unlocks harnak\ndvar cg_fov 90\n"
             "dvar ui_menustyle classic\n");
-  EXPECT_EQ(dvar_get(state, "com_playerProfile"), "Big Al - 99");
-  EXPECT_EQ(dvar_get(state, "ui_profile_selected"), "bigal99");
-  EXPECT_EQ(dvar_get(state, "cg_fov"), "90");
-  EXPECT_EQ(dvar_get(state, "ui_playerprofilenamenew"), "");
+  EXPECT_EQ(dvar_get(state.core, "com_playerProfile"), "Big Al - 99");
+  EXPECT_EQ(dvar_get(state.core, "ui_profile_selected"), "bigal99");
+  EXPECT_EQ(dvar_get(state.core, "cg_fov"), "90");
+  EXPECT_EQ(dvar_get(state.core, "ui_playerprofilenamenew"), "");
   EXPECT_TRUE(stats_unlock_mode_is_harnak(state.stats));
 
   // The same name again gets the next folder; an empty name does nothing.
-  dvar_set(state, "ui_playerprofilenamenew", "big al 99");
+  dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "big al 99");
   run(state, {"createplayerprofile"});
   EXPECT_EQ(dir.read("profile.txt"), "bigal991");
-  dvar_set(state, "ui_playerprofilenamenew", " !! ");
+  dvar_set(state.core, state.stats, "ui_playerprofilenamenew", " !! ");
   run(state, {"createplayerprofile"});
   EXPECT_EQ(dir.read("profile.txt"), "bigal991");
 
   run(state, {"addplayerprofiles"});
-  EXPECT_EQ(dvar_get(state, "ui_playerProfileCount"), "3") << "the default profile, saved at the switch, and two named";
+  EXPECT_EQ(dvar_get(state.core, "ui_playerProfileCount"), "3")
+      << "the default profile, saved at the switch, and two named";
 }
 
 TEST(Profiles, SwitchLeavesNoSettingOfTheOldProfile) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\ndvar tarnwick_clan_tag TW\ndvar snd_music 10\n");
-  UiState state = state_for_active_profile();
-  dvar_set(state, "cg_fov", "80");
+  UiRecords state = state_for_active_profile();
+  dvar_set(state.core, state.stats, "cg_fov", "80");
   EXPECT_TRUE(run(state, {"LOADPROFILE", "b"}));
   EXPECT_EQ(dir.read("profile.txt"), "b");
-  EXPECT_EQ(dvar_get(state, "cg_fov"), "65") << "back to the table's default";
-  EXPECT_EQ(dvar_get(state, "snd_music"), "10");
-  EXPECT_EQ(dvar_get(state, "com_playerProfile"), "[TW] Bee");
+  EXPECT_EQ(dvar_get(state.core, "cg_fov"), "65") << "back to the table's default";
+  EXPECT_EQ(dvar_get(state.core, "snd_music"), "10");
+  EXPECT_EQ(dvar_get(state.core, "com_playerProfile"), "[TW] Bee");
   // The old profile kept its change.
   EXPECT_NE(dir.read("stats.txt").find("dvar cg_fov 80"), std::string::npos);
   // Selecting and loading the default again brings its setting back.
   run(state, {"selectprofile"});
   run(state, {"loadplayerprofile"});
-  EXPECT_EQ(dvar_get(state, "cg_fov"), "80");
+  EXPECT_EQ(dvar_get(state.core, "cg_fov"), "80");
   EXPECT_EQ(dir.read("profile.txt"), "");
   run(state, {"selectactiveplayerprofile"});
-  EXPECT_EQ(dvar_get(state, "ui_profile_selected"), "");
+  EXPECT_EQ(dvar_get(state.core, "ui_profile_selected"), "");
 }
 
 TEST(Profiles, BadOrMissingProfileFiles) {
   DataDir dir;
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   // A profile whose stats file is missing starts from defaults in the base game's unlock mode.
   run(state, {"loadprofile", "fresh"});
   EXPECT_EQ(dir.read("profile.txt"), "fresh");
   EXPECT_TRUE(stats_unlock_mode_is_harnak(state.stats));
-  EXPECT_EQ(dvar_get(state, "com_playerProfile"), "Player");
+  EXPECT_EQ(dvar_get(state.core, "com_playerProfile"), "Player");
   // A name that would leave the data folder is refused and nothing changes.
   run(state, {"loadprofile", ".."});
   EXPECT_EQ(dir.read("profile.txt"), "fresh");
@@ -209,22 +210,23 @@ TEST(Profiles, BadOrMissingProfileFiles) {
 TEST(Profiles, NoSwitchWhenTheStoreIsNeverSaved) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
-  UiState state = ui_state_new(nullptr, default_setting_pages(), stats_store_load(nullptr, std::nullopt, std::nullopt, false));
+  UiRecords state =
+      ui_records_new(nullptr, default_setting_pages(), stats_store_load(nullptr, std::nullopt, std::nullopt, false));
   run(state, {"loadprofile", "b"});
   EXPECT_EQ(dir.read("profile.txt"), "<missing>");
-  dvar_set(state, "ui_playerprofilenamenew", "Cee");
+  dvar_set(state.core, state.stats, "ui_playerprofilenamenew", "Cee");
   run(state, {"createplayerprofile"});
   EXPECT_NE(dir.read("profiles/cee/stats.txt"), "<missing>");
   EXPECT_EQ(dir.read("profile.txt"), "<missing>");
-  EXPECT_EQ(dvar_get(state, "com_playerProfile"), "Player");
+  EXPECT_EQ(dvar_get(state.core, "com_playerProfile"), "Player");
 }
 
 TEST(Profiles, DeleteKeepsTheFilesAndLeavesTheActiveProfile) {
   DataDir dir;
   dir.write("stats.txt", "dvar tarnwick_player_name First\n");
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
-  UiState state = state_for_active_profile();
-  dvar_set(state, "cg_fov", "70");  // unsaved: goes with the deleted profile
+  UiRecords state = state_for_active_profile();
+  dvar_set(state.core, state.stats, "cg_fov", "70");  // unsaved: goes with the deleted profile
   run(state, {"selectprofile"});
   EXPECT_TRUE(run(state, {"deleteplayerprofile"}));
   EXPECT_FALSE(fs::exists(dir.path / "stats.txt")) << "the deleted profile's file is not written again";
@@ -236,11 +238,11 @@ TEST(Profiles, DeleteKeepsTheFilesAndLeavesTheActiveProfile) {
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("dvar cg_fov 70"), std::string::npos);
   EXPECT_EQ(dir.read("profile.txt"), "b");
-  EXPECT_EQ(dvar_get(state, "com_playerProfile"), "Bee");
+  EXPECT_EQ(dvar_get(state.core, "com_playerProfile"), "Bee");
 
   // Deleting a named profile that is not active moves its folder and keeps the active one.
   dir.write("profiles/c/stats.txt", "");
-  dvar_set(state, "ui_profile_selected", "c");
+  dvar_set(state.core, state.stats, "ui_profile_selected", "c");
   run(state, {"deleteplayerprofile"});
   EXPECT_FALSE(fs::exists(dir.path / "profiles" / "c"));
   EXPECT_EQ(dir.read("profile.txt"), "b");
@@ -250,8 +252,8 @@ TEST(Profiles, FailedDeleteLosesNothing) {
   DataDir dir;
   dir.write("profiles/b/stats.txt", "dvar tarnwick_player_name Bee\n");
   dir.write("deleted", "a plain file where the folder should be");
-  UiState state = state_for_active_profile();
-  dvar_set(state, "ui_profile_selected", "b");
+  UiRecords state = state_for_active_profile();
+  dvar_set(state.core, state.stats, "ui_profile_selected", "b");
   run(state, {"deleteplayerprofile"});
   EXPECT_EQ(dir.read("profiles/b/stats.txt"), "dvar tarnwick_player_name Bee\n");
   EXPECT_EQ(list_profiles().size(), 1u);
@@ -259,7 +261,7 @@ TEST(Profiles, FailedDeleteLosesNothing) {
 
 TEST(Profiles, OtherWordsAreNotTaken) {
   DataDir dir;
-  UiState state = state_for_active_profile();
+  UiRecords state = state_for_active_profile();
   EXPECT_FALSE(run(state, {"lobbyStart"}));
   EXPECT_FALSE(run(state, {}));
 }

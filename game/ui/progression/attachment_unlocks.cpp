@@ -21,7 +21,7 @@
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/ui/state.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace eng {
 class App;

@@ -14,6 +14,7 @@
 #include "game/ui/assets/handle.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::progression {

@@ -41,9 +41,8 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
 
@@ -182,7 +181,7 @@ void award_player_xp(eng::World& world) {
   const std::int32_t per_kill = kill_xp(mode) * (downed ? 2 : 1);
   const std::int32_t per_assist = assist_xp(mode);
   const combat::Pawn mine = *world.get<combat::Pawn>(me);
-  StatsStore& store = ui_state_mut(world).stats;
+  StatsStore& store = world.resource_mut<StatsStore>();
   std::int64_t xp = count_frame(world, store, progress, {&progress.streak, &progress.assists_seen}, me, mine, kills,
                                 awards, per_kill, per_assist, mode);
   if (mode == combat::kModeSearchDestroy) xp *= 10;
@@ -221,14 +220,18 @@ void award_split_xp(eng::World& world) {
   const std::uint8_t mode = combat::match_mode(world);
   const std::int32_t per_kill = kill_xp(mode), per_assist = assist_xp(mode);
   const Progress& progress = world.resource<Progress>();
-  auto ui = ui_state_mut(world);
-  const StringTable* ranks = ui.content ? find_string_table(*ui.content, "mp/rankTable.csv") : nullptr;
+  MenuCore& core = world.resource_mut<MenuCore>();
+  StatsStore& main = world.resource_mut<StatsStore>();
+  LocalMenus& local = world.resource_mut<LocalMenus>();
+  const LobbyState& lobby = world.resource<LobbyView>().lobby;
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
+  const StringTable* ranks = content ? find_string_table(*content, "mp/rankTable.csv") : nullptr;
   for (const auto& [e, slot] : players) {
     // Made (with the player's profile store) and given back at once, so the
     // live menu fields stay the main player's.
-    ensure_local_player_ui(ui, slot);
-    ensure_local_player_ui(ui, slot);
-    auto& stored = ui.local_player_uis[slot].stats;
+    ensure_local_player_ui(core, main, content, lobby, local, slot);
+    ensure_local_player_ui(core, main, content, lobby, local, slot);
+    auto& stored = local.local_player_uis[slot].stats;
     if (!stored) continue;
     StatsStore& store = *stored;
     const combat::Pawn mine = *world.get<combat::Pawn>(e);
@@ -249,7 +252,7 @@ void award_split_xp(eng::World& world) {
           stat_set(store, kRankStartStat, found.row->start);
           stat_set(store, kRankEndStat, found.row->end);
           stat_set(store, kRankChangeXpStat, total);
-          challenges::apply_unlocks(store, *ui.content);
+          challenges::apply_unlocks(store, *content);
         }
       }
     }
@@ -273,8 +276,7 @@ void award_match_bonus(eng::World& world) {
   progress.bonus_given = true;
   const combat::Pawn mine = *world.get<combat::Pawn>(locals.front());
   const std::uint8_t mode = combat::match_mode(world);
-  auto ui = ui_state_mut(world);
-  StatsStore& store = ui.stats;
+  StatsStore& store = world.resource_mut<StatsStore>();
   MatchResult outcome = MatchResult::None;
   const std::int32_t bonus = book_match_bonus(store, *match, mine, mode, progress.played, &outcome);
   const char* result = outcome == MatchResult::Win ? "a win" : outcome == MatchResult::Loss ? "a loss" : "no result";
@@ -297,32 +299,32 @@ void award_match_bonus(eng::World& world) {
 }
 
 void update_rank(eng::World& world) {
-  const auto ui_view = try_ui_state(world);
-  if (!ui_view || !ui_view->content) return;
-  const StringTable* table = find_string_table(*ui_view->content, "mp/rankTable.csv");
+  if (!ui_records_present(world)) return;
+  const assets::ContentHandle& content = world.resource<assets::ContentRecord>().content;
+  if (!content) return;
+  const StringTable* table = find_string_table(*content, "mp/rankTable.csv");
   if (!table) return;
-  const std::int32_t xp = stat_get(ui_view->stats, kXpStat);
-  const std::int32_t stored = stat_get(ui_view->stats, kRankStat);
+  const std::int32_t xp = stat_get(world.resource<StatsStore>(), kXpStat);
+  const std::int32_t stored = stat_get(world.resource<StatsStore>(), kRankStat);
   const RankLookup found = rank_for_xp(*table, xp);
   if (found.rank == stored) return;
   spdlog::info("progression: {} XP is rank {} (was {}), {} table rows", xp, found.rank, stored, table->row_count);
   if (!found.row) return;
-  auto ui = ui_state_mut(world);
-  StatsStore& store = ui.stats;
+  StatsStore& store = world.resource_mut<StatsStore>();
   const RankRow& row = *found.row;
   stat_set(store, kRankStat, found.rank);
   stat_set(store, kRankStartStat, row.start);
   stat_set(store, kRankEndStat, row.end);
   stat_set(store, kRankChangeXpStat, xp);
-  challenges::apply_unlocks(store, *ui.content);
+  challenges::apply_unlocks(store, *content);
   if (found.rank < stored) return;
-  const std::string title = localize_text(*ui.content, "@" + row.title_key);
+  const std::string title = localize_text(*content, "@" + row.title_key);
   spdlog::info("progression: promoted to {} (level {}, {} XP)", title, row.level, xp);
   const float now = now_of(world);
   auto* hud = world.try_resource_mut<hud::HudState>();
-  if (hud) queue_notice(*hud, localize_text(*ui.content, "@RANK_PROMOTED"), title, row.icon, now);
+  if (hud) queue_notice(*hud, localize_text(*content, "@RANK_PROMOTED"), title, row.icon, now);
   // Every rank passed lists what it unlocks, the lowest first.
-  for (std::int32_t r = std::max(stored, -1) + 1; r <= found.rank; ++r) queue_rank_unlock_lines(hud, *ui.content, r, now);
+  for (std::int32_t r = std::max(stored, -1) + 1; r <= found.rank; ++r) queue_rank_unlock_lines(hud, *content, r, now);
   world.resource_mut<audio::Sfx>().play("mp_level_up");
   (void)stats_save_if_dirty(store);
 }
@@ -481,9 +483,11 @@ void progression_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
              match::MatchState>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
-      .reads<ui::assets::ContentRecord>()
+      // The experience goes into the stats; a split-screen player's part of
+      // the menus is made (from the lobby's profiles) and swapped back.
+      .writes<ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::frontend::MatchSummaryRecord,
+              ui::progression::Progress>()
+      .reads<ui::LobbyView, ui::assets::ContentRecord>()
       .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<state::Award>>();
   challenges::challenges_register(app);

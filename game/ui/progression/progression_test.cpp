@@ -33,8 +33,7 @@
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/progression/popups.hpp"
-#include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace ui::progression {
@@ -216,8 +215,8 @@ struct Match {
     content->string_tables["mp/ranktable.csv"] = sample_ranks();
     content->localized["RANK_PROMOTED"] = "Promoted!";
     content->localized["PFC"] = "Private First Class";
-    UiState ui;
-    ui.content = content;
+    UiRecords ui;
+    ui.content.content = content;
     ui_records_insert(app.world(), std::move(ui));
     app.init_resource<hud::HudState>();
     app.init_resource<audio::Sfx>();
@@ -229,7 +228,7 @@ struct Match {
     mate = w.spawn(combat::Pawn{"mate", 0, 0, 0, 4, combat::Team::Allies}, combat::Health{});
     app.update();
   }
-  const StatsStore& stats() { return ui_state(app.world()).stats; }
+  const StatsStore& stats() { return menu_records(app.world()).stats; }
   std::int32_t stat(std::int32_t i) { return stat_get(stats(), i); }
   void damage(eng::Entity victim, std::optional<eng::Entity> attacker, combat::HitLocation at, float hp) {
     app.world().get_mut<combat::Health>(victim)->hp = hp;
@@ -371,12 +370,12 @@ struct SplitMatch {
   eng::Entity p2, p3;
   explicit SplitMatch(std::uint8_t mode = 0, std::uint32_t players = 3) : m(mode) {
     m.app.world().insert_resource(splitscreen::LocalPlayerCount{players});
-    auto ui = ui_state_mut(m.app.world());
-    ui.local_player_uis.resize(3);
+    auto ui = menu_records_mut(m.app.world());
+    ui.local.local_player_uis.resize(3);
     for (std::size_t slot : {1u, 2u}) {
       StatsStore store;
       store.save_path = dir.path() / ("p" + std::to_string(slot) + ".txt");
-      ui.local_player_uis[slot].stats = std::move(store);
+      ui.local.local_player_uis[slot].stats = std::move(store);
     }
     auto& w = m.app.world();
     p2 = w.spawn(combat::Pawn{"Player 2", 0, 0, 0, 5, combat::Team::Allies}, combat::Health{},
@@ -385,7 +384,7 @@ struct SplitMatch {
                  splitscreen::LocalSlot{2});
     m.app.update();
   }
-  const StatsStore& store(std::size_t slot) { return *ui_state(m.app.world()).local_player_uis[slot].stats; }
+  const StatsStore& store(std::size_t slot) { return *menu_records(m.app.world()).local.local_player_uis[slot].stats; }
   std::int32_t stat(std::size_t slot, std::int32_t i) { return stat_get(store(slot), i); }
   std::string file(std::size_t slot) {
     std::ifstream in(dir.path() / ("p" + std::to_string(slot) + ".txt"));

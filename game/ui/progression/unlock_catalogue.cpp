@@ -13,6 +13,7 @@
 #include "game/ui/progression/attachment_unlocks.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 namespace {

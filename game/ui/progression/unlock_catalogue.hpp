@@ -13,7 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "game/ui/state.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 

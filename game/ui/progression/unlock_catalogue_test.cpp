@@ -15,6 +15,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/record_set.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::progression {
@@ -143,9 +144,9 @@ TEST(UnlockCatalogue, LockedRowsAreHiddenInTheClassPopup) {
   c->menus["popup_cac_primary"] = popup;
   StatsStore store;
   store.dvars["tarnwick_unlocks"] = "harnak";
-  UiState ui = ui_state_new(c, {}, store);
+  UiRecords ui = ui_records_new(c, {}, store);
   menu_open(ui, "popup_cac_primary");
-  ASSERT_EQ(ui.open.size(), 1u);
+  ASSERT_EQ(ui.core.open.size(), 1u);
   struct Step {
     std::int32_t rank;
     bool m16, ak47;
@@ -153,8 +154,10 @@ TEST(UnlockCatalogue, LockedRowsAreHiddenInTheClassPopup) {
   for (const Step& s : steps) {
     ui.stats.stats[2350] = s.rank;
     challenges::apply_unlocks(ui.stats, *c);
-    EXPECT_EQ(menu_item_visible(ui, ui.open[0], 0), s.m16) << "rank " << s.rank;
-    EXPECT_EQ(menu_item_visible(ui, ui.open[0], 1), s.ak47) << "rank " << s.rank;
+    EXPECT_EQ(menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, ui.core.open[0], 0), s.m16)
+        << "rank " << s.rank;
+    EXPECT_EQ(menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, ui.core.open[0], 1), s.ak47)
+        << "rank " << s.rank;
   }
 }
 

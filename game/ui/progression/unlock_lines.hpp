@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 

@@ -12,13 +12,13 @@
 namespace ui::progression {
 namespace {
 
-AttachmentRow attachment_row(const UiState& state, std::string_view gun, std::span<const std::string> gun_attachments,
-                             std::int32_t gun_id, std::int32_t stat, std::string_view name, std::string_view label_key,
-                             std::string_view closing) {
+AttachmentRow attachment_row(const StatsStore& stats, const assets::ContentHandle& content, std::string_view gun,
+                             std::span<const std::string> gun_attachments, std::int32_t gun_id, std::int32_t stat,
+                             std::string_view name, std::string_view label_key, std::string_view closing) {
   AttachmentRow row;
   row.key = std::string(name);
-  if (const auto progress = attachment_kill_progress_of(state.stats, gun, gun_id, name, gun_attachments)) {
-    const std::string text = state.content ? localize_text(*state.content, label_key) : std::string(label_key);
+  if (const auto progress = attachment_kill_progress_of(stats, gun, gun_id, name, gun_attachments)) {
+    const std::string text = content ? localize_text(*content, label_key) : std::string(label_key);
     row.label = locked_attachment_label(text, progress->first, progress->second);
     return row;
   }
@@ -47,33 +47,40 @@ std::string locked_attachment_label(std::string_view text, std::uint64_t kills, 
   return fmt::format("{}  \u00b7  {}/{} kills", text, std::min(kills, needed), needed);
 }
 
-AttachmentRow grenmark_attachment_row(const UiState& state, const cac_popups::CacWeapon& weapon, std::int32_t stat,
-                                      std::string_view name, std::string_view label_key, std::string_view closing) {
-  return attachment_row(state, "peskar_" + weapon.reference, weapon.attachments, weapon.id, stat, name, label_key,
-                        closing);
+AttachmentRow grenmark_attachment_row(const StatsStore& stats, const assets::ContentHandle& content,
+                                      const cac_popups::CacWeapon& weapon, std::int32_t stat, std::string_view name,
+                                      std::string_view label_key, std::string_view closing) {
+  return attachment_row(stats, content, "peskar_" + weapon.reference, weapon.attachments, weapon.id, stat, name,
+                        label_key, closing);
 }
 
-AttachmentRow ostvald_attachment_row(const UiState& state, const cac_popups::CacWeapon& weapon, std::int32_t stat,
-                                     std::string_view name, std::string_view label_key) {
-  return attachment_row(state, "ulkor_" + weapon.reference, weapon.attachments, weapon.id, stat, name, label_key, "");
+AttachmentRow ostvald_attachment_row(const StatsStore& stats, const assets::ContentHandle& content,
+                                     const cac_popups::CacWeapon& weapon, std::int32_t stat, std::string_view name,
+                                     std::string_view label_key) {
+  return attachment_row(stats, content, "ulkor_" + weapon.reference, weapon.attachments, weapon.id, stat, name,
+                        label_key, "");
 }
 
-std::vector<AttachmentRow> grenmark_attachment_rows(const UiState& state, const cac_popups::CacWeapon& weapon,
-                                                    std::int32_t stat, std::span<const std::string> names,
+std::vector<AttachmentRow> grenmark_attachment_rows(const StatsStore& stats, const assets::ContentHandle& content,
+                                                    const cac_popups::CacWeapon& weapon, std::int32_t stat,
+                                                    std::span<const std::string> names,
                                                     std::span<const cac_popups::CacAttachment> catalogue,
                                                     std::string_view closing) {
   std::vector<AttachmentRow> rows;
   for (const std::string& name : names)
-    rows.push_back(grenmark_attachment_row(state, weapon, stat, name, label_key_of("@PESKAR_", name, catalogue), closing));
+    rows.push_back(grenmark_attachment_row(stats, content, weapon, stat, name,
+                                           label_key_of("@PESKAR_", name, catalogue), closing));
   return rows;
 }
 
-std::vector<AttachmentRow> ostvald_attachment_rows(const UiState& state, const cac_popups::CacWeapon& weapon,
-                                                   std::int32_t stat, std::span<const std::string> names,
+std::vector<AttachmentRow> ostvald_attachment_rows(const StatsStore& stats, const assets::ContentHandle& content,
+                                                   const cac_popups::CacWeapon& weapon, std::int32_t stat,
+                                                   std::span<const std::string> names,
                                                    std::span<const cac_popups::CacAttachment> catalogue) {
   std::vector<AttachmentRow> rows;
   for (const std::string& name : names)
-    rows.push_back(ostvald_attachment_row(state, weapon, stat, name, label_key_of("@ULKOR_", name, catalogue)));
+    rows.push_back(
+        ostvald_attachment_row(stats, content, weapon, stat, name, label_key_of("@ULKOR_", name, catalogue)));
   return rows;
 }
 

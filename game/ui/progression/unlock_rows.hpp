@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "game/ui/cac_popups/contents.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::progression {
 
@@ -27,20 +28,24 @@ std::string locked_attachment_label(std::string_view text, std::uint64_t kills, 
 // One row for `name` labelled `label_key`, for the gun "peskar_"/"ulkor_" +
 // the weapon's reference in class slot `stat`; `closing` follows the script
 // of a Grenmark row (Ostvald rows have none).
-AttachmentRow grenmark_attachment_row(const UiState& state, const cac_popups::CacWeapon& weapon, std::int32_t stat,
-                                      std::string_view name, std::string_view label_key, std::string_view closing);
-AttachmentRow ostvald_attachment_row(const UiState& state, const cac_popups::CacWeapon& weapon, std::int32_t stat,
-                                     std::string_view name, std::string_view label_key);
+AttachmentRow grenmark_attachment_row(const StatsStore& stats, const assets::ContentHandle& content,
+                                      const cac_popups::CacWeapon& weapon, std::int32_t stat, std::string_view name,
+                                      std::string_view label_key, std::string_view closing);
+AttachmentRow ostvald_attachment_row(const StatsStore& stats, const assets::ContentHandle& content,
+                                     const cac_popups::CacWeapon& weapon, std::int32_t stat, std::string_view name,
+                                     std::string_view label_key);
 
 // One row per attachment name, labelled "@PESKAR_"/"@ULKOR_" and the
 // upper-cased label of the catalogue's entry of that name (ASCII case
 // ignored), or of the name itself.
-std::vector<AttachmentRow> grenmark_attachment_rows(const UiState& state, const cac_popups::CacWeapon& weapon,
-                                                    std::int32_t stat, std::span<const std::string> names,
+std::vector<AttachmentRow> grenmark_attachment_rows(const StatsStore& stats, const assets::ContentHandle& content,
+                                                    const cac_popups::CacWeapon& weapon, std::int32_t stat,
+                                                    std::span<const std::string> names,
                                                     std::span<const cac_popups::CacAttachment> catalogue,
                                                     std::string_view closing);
-std::vector<AttachmentRow> ostvald_attachment_rows(const UiState& state, const cac_popups::CacWeapon& weapon,
-                                                   std::int32_t stat, std::span<const std::string> names,
+std::vector<AttachmentRow> ostvald_attachment_rows(const StatsStore& stats, const assets::ContentHandle& content,
+                                                   const cac_popups::CacWeapon& weapon, std::int32_t stat,
+                                                   std::span<const std::string> names,
                                                    std::span<const cac_popups::CacAttachment> catalogue);
 
 }  // namespace ui::progression

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::progression {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 TEST(UnlockRows, RowsOfBothGames) {
   auto content = std::make_shared<UiContent>();
   content->localized["ULKOR_SCOPED_TEXT"] = "Scope";
-  UiState state;
-  state.content = content;
+  UiRecords state;
+  state.content.content = content;
   const cac_popups::CacWeapon gun{"kar98", "KAR98", 601, 0, {"acog", "scoped", "laser"}, {}, false};
   const std::vector<cac_popups::CacAttachment> catalogue = {{"SCOPED", "scoped_text"}};
   struct Case {
@@ -39,7 +40,7 @@ TEST(UnlockRows, RowsOfBothGames) {
     state.stats.dvars["tarnwick_weapon_ulkor_kar98_kills"] = c.kills;
     state.stats.stats[3601] = 0;
     const std::vector<std::string> names = {"acog", "scoped"};
-    const auto rows = ostvald_attachment_rows(state, gun, 203, names, catalogue);
+    const auto rows = ostvald_attachment_rows(state.stats, state.content.content, gun, 203, names, catalogue);
     EXPECT_EQ(rows, c.want) << c.mode << " " << c.kills;
   }
   // A booked bit unlocks the attachment whatever the kills.
@@ -47,10 +48,11 @@ TEST(UnlockRows, RowsOfBothGames) {
   state.stats.dvars["tarnwick_weapon_ulkor_kar98_kills"] = "0";
   state.stats.stats[3601] = assets::attachment_bit("acog").value_or(0);
   const std::vector<std::string> acog_only = {"acog"};
-  EXPECT_EQ(ostvald_attachment_rows(state, gun, 203, acog_only, catalogue),
+  EXPECT_EQ(ostvald_attachment_rows(state.stats, state.content.content, gun, 203, acog_only, catalogue),
             (std::vector<AttachmentRow>{{"@ULKOR_ACOG", acog, "acog"}}));
   // Grenmark rows carry the closing commands.
-  const auto row = grenmark_attachment_row(state, gun, 201, "none", "@MPUI_NONE", "\"open\" \"x\" ; ");
+  const auto row =
+      grenmark_attachment_row(state.stats, state.content.content, gun, 201, "none", "@MPUI_NONE", "\"open\" \"x\" ; ");
   EXPECT_EQ(row.label, "@MPUI_NONE");
   EXPECT_TRUE(row.action.ends_with("\"close\" \"self\" ; \"open\" \"x\" ; "));
 }

@@ -38,9 +38,8 @@
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/records/view.hpp"
 #include "game/ui/challenges/tracking.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -169,14 +168,14 @@ struct SlotInfo {
 };
 
 void scope_overlay(eng::World& world) {
-  const UiState& state = ui_state(world);
+  const MenuCore& core = world.resource<MenuCore>();
   const ScopeStyle style = settings::settings_of(world).scope_style;
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
   const std::uint32_t players = splitscreen::local_player_count(world);
   const bool single = players < 2;
   const bool picture_off = style != ScopeStyle::Classic && single;
   const bool lens_style = style == ScopeStyle::Lens && single;
-  const bool menus_open = !state.open.empty();
+  const bool menus_open = !core.open.empty();
   const bool bodycam = player::bodycam_style(world);
   const bool fly = flycam::flycam_flying(world);
   const glm::vec2 window = logical_size(world);
@@ -207,7 +206,7 @@ void scope_overlay(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   auto resolve = [&](const std::string& name) -> std::optional<assets::UiImage> {
     if (!caches || name.empty()) return std::nullopt;
-    return assets::ui_assets_load(*ui_state(world).content, caches->cache, name, add);
+    return assets::ui_assets_load(*world.resource<assets::ContentRecord>().content, caches->cache, name, add);
   };
 
   bool lens_on = false;
@@ -412,15 +411,15 @@ void scope_lens_register(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::MenuCore, ui::StatsStore,
-               ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-               ui::assets::ContentRecord, player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup,
-               weapons::WeaponState, settings::Settings>()
+               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, player::ScopeStyleOn, ui::scope::Scope,
+               ui::scope::ScopeWarmup, weapons::WeaponState, settings::Settings>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
-    // under the fly camera).
-    if (system == scope_overlay) c.writes<eng::RenderLayers>();
+    // under the fly camera); it reads the style setting and the open menus,
+    // and the content's overlay pictures.
+    if (system == scope_overlay)
+      c.writes<eng::RenderLayers>().reads<ui::MenuCore, ui::assets::ContentRecord>();
   }
   // Without the UI, where the scope's camera and picture never run; after
   // them, which read the style it writes.
@@ -431,8 +430,7 @@ void scope_lens_register(eng::App& app) {
       .after(challenges::ChallengeSet::Complete)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
-             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<eng::State<state::GameState>>()
       .reads<settings::Settings>()
       .writes<player::ScopeStyleOn>();
 }

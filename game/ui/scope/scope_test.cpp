@@ -30,9 +30,8 @@
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/records/view.hpp"
 #include "game/ui/assets/images.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/weapons/state.hpp"
 
@@ -187,8 +186,8 @@ struct LensMatch {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     add_settings_record(app);
-    UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
-    dvar_set(ui, "cg_scopestyle", "lens");
+    UiRecords ui = ui_records_new(std::make_shared<UiContent>(), {}, {});
+    dvar_set(ui.core, ui.stats, "cg_scopestyle", "lens");
     ui_records_insert(app.world(), std::move(ui));
     scope_lens_register(app);
     eng::World& w = app.world();
@@ -240,7 +239,7 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
       StatsStore stats;
       if (c.stored) stats.dvars["cg_scopestyle"] = c.stored;
       ui_records_insert(app.world(),
-                        ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
+                        ui_records_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
     }
     scope_lens_register(app);
     app.update();
@@ -293,11 +292,11 @@ TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   EXPECT_TRUE(m.lens_camera_active());
   EXPECT_EQ(m.cameras().size(), 1u);
   // An open menu suppresses the slot.
-  ui_state_mut(m.app.world()).open.push_back({});
+  menu_records_mut(m.app.world()).core.open.push_back({});
   m.aim(1.0f);
   EXPECT_FALSE(m.lens_camera_active());
   EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
-  ui_state_mut(m.app.world()).open.clear();
+  menu_records_mut(m.app.world()).core.open.clear();
   // The main camera goes (the match ends): the lens camera goes with it.
   m.app.world().despawn(m.main);
   EXPECT_TRUE(m.cameras().empty());
@@ -319,8 +318,8 @@ TEST(ScopeLensCamera, TheWarmUpEndsWhileTheGameClockIsHeld) {
 
 TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   LensMatch m;
-  auto menus = ui_state_mut(m.app.world());
-  dvar_set(menus, "cg_scopestyle", "classic");
+  auto menus = menu_records_mut(m.app.world());
+  dvar_set(menus.core, menus.stats, "cg_scopestyle", "classic");
   m.aim(1.0f);
   EXPECT_TRUE(m.cameras().empty());
   EXPECT_FALSE(player::scope_lens_on(m.app.world()));
@@ -357,8 +356,8 @@ TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     add_settings_record(app);
-    UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
-    dvar_set(ui, "cg_scopestyle", c.style);
+    UiRecords ui = ui_records_new(std::make_shared<UiContent>(), {}, {});
+    dvar_set(ui.core, ui.stats, "cg_scopestyle", c.style);
     ui_records_insert(app.world(), std::move(ui));
     UiImageCaches caches;
     assets::ui_image_insert(caches.cache, "scope_overlay_sample", assets::UiImage{eng::render::ImageId{7}, 640, 480});

@@ -13,6 +13,7 @@
 #include "game/settings/settings.hpp"
 #include "game/ui/script.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::settings_menu {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "game/ui/state.hpp"
+#include "game/ui/menu_records.hpp"
 
 namespace ui::settings_menu {
 

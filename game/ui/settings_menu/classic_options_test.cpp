@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::settings_menu {
 namespace {

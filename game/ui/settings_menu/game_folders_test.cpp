@@ -156,7 +156,7 @@ TEST_F(FolderPicks, TheVariableComesBeforeThePlayersFolder) {
 }
 
 TEST_F(FolderPicks, TheFocusedRowsHelpLine) {
-  UiState state = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(nullptr, default_setting_pages(), StatsStore{});
   auto menu = std::make_shared<Menu>();
   menu->window.name = "options_voice";
   Item folder, plain, none;
@@ -166,20 +166,20 @@ TEST_F(FolderPicks, TheFocusedRowsHelpLine) {
   OpenMenu open;
   open.name = "options_voice";
   open.menu = menu;
-  state.open.push_back(open);
-  EXPECT_EQ(focused_setting_help(state), "") << "no focus";
-  state.focus_menu = "options_voice";
-  state.focus_item = 0;
-  EXPECT_EQ(focused_setting_help(state),
+  state.core.open.push_back(open);
+  EXPECT_EQ(focused_setting_help(state.core), "") << "no focus";
+  state.core.focus_menu = "options_voice";
+  state.core.focus_item = 0;
+  EXPECT_EQ(focused_setting_help(state.core),
             "Optional: adds Grenmark' guns, attachments, camos and characters. Not found. Select to choose its folder "
             "(the one with grenmark_mp.exe).");
-  state.focus_item = 2;
-  EXPECT_EQ(focused_setting_help(state), "") << "an item without a setting";
-  state.focus_item = 9;
-  EXPECT_EQ(focused_setting_help(state), "") << "no such item";
-  state.focus_item = 1;
-  EXPECT_FALSE(focused_setting_help(state).empty());
-  EXPECT_EQ(menu_item_dvar_text(state, folder), std::optional<std::string>("Not found"));
+  state.core.focus_item = 2;
+  EXPECT_EQ(focused_setting_help(state.core), "") << "an item without a setting";
+  state.core.focus_item = 9;
+  EXPECT_EQ(focused_setting_help(state.core), "") << "no such item";
+  state.core.focus_item = 1;
+  EXPECT_FALSE(focused_setting_help(state.core).empty());
+  EXPECT_EQ(menu_item_dvar_text(state.core, folder), std::optional<std::string>("Not found"));
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ bool is_quality_setting(std::string_view name) {
 
 }  // namespace
 
-std::string_view matching_preset(const UiState& state) {
+std::string_view matching_preset(const MenuCore& core) {
   for (std::size_t p = 0; p < settings::kPresetNames.size(); ++p) {
     bool all = true;
     for (const auto& row : settings::QUALITY_PRESETS)
-      if (dvar_get(state, row.key) != row.values[p]) {
+      if (dvar_get(core, row.key) != row.values[p]) {
         all = false;
         break;
       }
@@ -38,14 +38,14 @@ std::string_view matching_preset(const UiState& state) {
   return "custom";
 }
 
-void setting_set_synced(UiState& state, std::string_view name, std::string_view value) {
-  dvar_set(state, name, value);
+void setting_set_synced(MenuCore& core, StatsStore& stats, std::string_view name, std::string_view value) {
+  dvar_set(core, stats, name, value);
   if (base::iequals(name, "r_preset")) {
     for (std::size_t p = 0; p < settings::kPresetNames.size(); ++p)
       if (value == settings::kPresetNames[p])
-        for (const auto& row : settings::QUALITY_PRESETS) dvar_set(state, row.key, row.values[p]);
+        for (const auto& row : settings::QUALITY_PRESETS) dvar_set(core, stats, row.key, row.values[p]);
   } else if (is_quality_setting(name)) {
-    dvar_set(state, "r_preset", matching_preset(state));
+    dvar_set(core, stats, "r_preset", matching_preset(core));
   }
 }
 
@@ -62,7 +62,7 @@ std::string slider_step_text(std::string_view current, float min, float max, flo
   return base::format_plain(v);
 }
 
-bool setting_item_step(UiState& state, const Item& item, int direction) {
+bool setting_item_step(MenuCore& core, StatsStore& stats, const Item& item, int direction) {
   if (item.dvar.empty()) return false;
   const settings::SettingEntry* entry = settings::setting_name_table_find(item.dvar);
   if (!entry) return false;
@@ -72,7 +72,7 @@ bool setting_item_step(UiState& state, const Item& item, int direction) {
     case settings::EntryKind::Choice: {
       const auto* multi = std::get_if<Multi>(&item.type_data);
       if (!multi || multi->dvar_list.empty()) return false;
-      const std::string current = dvar_get(state, key);
+      const std::string current = dvar_get(core, key);
       std::size_t pos = 0;
       for (std::size_t k = 0; k < multi->dvar_str.size(); ++k)
         if (base::iequals(multi->dvar_str[k], current)) {
@@ -81,12 +81,12 @@ bool setting_item_step(UiState& state, const Item& item, int direction) {
         }
       const auto n = static_cast<std::int64_t>(multi->dvar_list.size());
       const auto next = static_cast<std::size_t>(((static_cast<std::int64_t>(pos) + direction) % n + n) % n);
-      setting_set_synced(state, key, next < multi->dvar_str.size() ? multi->dvar_str[next] : std::string());
+      setting_set_synced(core, stats, key, next < multi->dvar_str.size() ? multi->dvar_str[next] : std::string());
       return true;
     }
     case settings::EntryKind::Slider:
-      setting_set_synced(state, key,
-                         slider_step_text(dvar_get(state, key), entry->min, entry->max, entry->step, direction));
+      setting_set_synced(core, stats, key,
+                         slider_step_text(dvar_get(core, key), entry->min, entry->max, entry->step, direction));
       return true;
     default: return false;
   }

@@ -12,7 +12,7 @@
 namespace ui::settings_menu {
 namespace {
 
-UiState fresh() { return ui_state_new(nullptr, default_setting_pages(), StatsStore{}); }
+UiRecords fresh() { return ui_records_new(nullptr, default_setting_pages(), StatsStore{}); }
 
 // The item a settings page shows for a table entry.
 Item row_for(std::string_view key) {
@@ -61,7 +61,7 @@ TEST(SettingsTable, PagesEntriesAndLookups) {
   EXPECT_FALSE(settings::is_controls_page("options_voice"));
 
   // A fresh profile reads as the High preset.
-  EXPECT_EQ(matching_preset(fresh()), "high");
+  EXPECT_EQ(matching_preset((fresh()).core), "high");
 }
 
 TEST(SettingsStep, SlidersClampSnapAndKeepShortText) {
@@ -79,11 +79,11 @@ TEST(SettingsStep, SlidersClampSnapAndKeepShortText) {
                                          {"sensitivity", " 5 ", 1, "5.25"},
                                          {"cg_fov", "200", -1, "110"},
                                          {"snd_volume", "42", 1, "45"}}) {
-    UiState state = fresh();
-    dvar_set(state, c.key, c.current);
+    UiRecords state = fresh();
+    dvar_set(state.core, state.stats, c.key, c.current);
     Item item = row_for(c.key);
-    EXPECT_TRUE(setting_item_step(state, item, c.direction));
-    EXPECT_EQ(dvar_get(state, c.key), c.want) << c.key << " from " << c.current << " by " << c.direction;
+    EXPECT_TRUE(setting_item_step(state.core, state.stats, item, c.direction));
+    EXPECT_EQ(dvar_get(state.core, c.key), c.want) << c.key << " from " << c.current << " by " << c.direction;
   }
 }
 
@@ -100,26 +100,26 @@ TEST(SettingsStep, ChoicesWrapAndOtherKindsDoNotStep) {
                                          {"m_raw", "1", 1, "1"},
                                          {"cg_drawfps", "2", 1, "0"},
                                          {"r_vsync", "1", 1, "0"}}) {
-    UiState state = fresh();
-    dvar_set(state, c.key, c.current);
+    UiRecords state = fresh();
+    dvar_set(state.core, state.stats, c.key, c.current);
     Item item = row_for(c.key);
-    EXPECT_TRUE(setting_item_step(state, item, c.direction));
-    EXPECT_EQ(dvar_get(state, c.key), c.want) << c.key << " from " << c.current;
+    EXPECT_TRUE(setting_item_step(state.core, state.stats, item, c.direction));
+    EXPECT_EQ(dvar_get(state.core, c.key), c.want) << c.key << " from " << c.current;
   }
-  UiState state = fresh();
+  UiRecords state = fresh();
   Item bare;
   bare.dvar = "r_vsync";  // a toggle on an item without a multi-choice list
-  EXPECT_FALSE(setting_item_step(state, bare, 1));
-  EXPECT_FALSE(setting_item_step(state, row_for("bind_forward"), 1));
-  EXPECT_FALSE(setting_item_step(state, row_for("gamefolder_harnak"), 1));
+  EXPECT_FALSE(setting_item_step(state.core, state.stats, bare, 1));
+  EXPECT_FALSE(setting_item_step(state.core, state.stats, row_for("bind_forward"), 1));
+  EXPECT_FALSE(setting_item_step(state.core, state.stats, row_for("gamefolder_harnak"), 1));
   Item unknown;
   unknown.dvar = "not_a_setting";
-  EXPECT_FALSE(setting_item_step(state, unknown, 1));
+  EXPECT_FALSE(setting_item_step(state.core, state.stats, unknown, 1));
 }
 
 TEST(SettingsPresets, PresetsAndQualitySettingsStayInStep) {
-  UiState s = fresh();
-  setting_set_synced(s, "r_preset", "low");
+  UiRecords s = fresh();
+  setting_set_synced(s.core, s.stats, "r_preset", "low");
   for (const auto& [key, want] : std::vector<std::pair<const char*, const char*>>{{"r_shadows", "low"},
                                                                                  {"r_propshadows", "0"},
                                                                                  {"r_ssao", "0"},
@@ -128,19 +128,19 @@ TEST(SettingsPresets, PresetsAndQualitySettingsStayInStep) {
                                                                                  {"r_texfilter", "trilinear"},
                                                                                  {"r_drawdistance", "near"},
                                                                                  {"fx_density", "low"}})
-    EXPECT_EQ(dvar_get(s, key), want) << key;
-  setting_set_synced(s, "R_BLOOM", "1");
-  EXPECT_EQ(dvar_get(s, "r_preset"), "custom");
-  setting_set_synced(s, "r_bloom", "0");
-  EXPECT_EQ(dvar_get(s, "r_preset"), "low");
-  setting_set_synced(s, "r_preset", "custom");
-  EXPECT_EQ(dvar_get(s, "r_shadows"), "low") << "Custom leaves the settings as they are";
+    EXPECT_EQ(dvar_get(s.core, key), want) << key;
+  setting_set_synced(s.core, s.stats, "R_BLOOM", "1");
+  EXPECT_EQ(dvar_get(s.core, "r_preset"), "custom");
+  setting_set_synced(s.core, s.stats, "r_bloom", "0");
+  EXPECT_EQ(dvar_get(s.core, "r_preset"), "low");
+  setting_set_synced(s.core, s.stats, "r_preset", "custom");
+  EXPECT_EQ(dvar_get(s.core, "r_shadows"), "low") << "Custom leaves the settings as they are";
 
-  UiState h = fresh();
-  setting_set_synced(h, "r_shadows", "ultra");
-  EXPECT_EQ(dvar_get(h, "r_preset"), "ultra");
-  setting_set_synced(h, "r_shadows", "off");
-  EXPECT_EQ(dvar_get(h, "r_preset"), "custom");
+  UiRecords h = fresh();
+  setting_set_synced(h.core, h.stats, "r_shadows", "ultra");
+  EXPECT_EQ(dvar_get(h.core, "r_preset"), "ultra");
+  setting_set_synced(h.core, h.stats, "r_shadows", "off");
+  EXPECT_EQ(dvar_get(h.core, "r_preset"), "custom");
 
   // Settings of the table are saved with the profile.
   EXPECT_EQ(h.stats.dvars.at("r_preset"), "custom");

@@ -87,8 +87,8 @@ std::vector<std::pair<std::string, bool>> variant_modifier_lines(const loadout::
   return out;
 }
 
-std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string_view name) {
-  const std::string text = dvar_get(state, name);
+std::optional<std::int32_t> supply_setting_int(const MenuCore& core, std::string_view name) {
+  const std::string text = dvar_get(core, name);
   std::int32_t v = 0;
   const char* b = text.data();
   const char* e = b + text.size();
@@ -98,8 +98,8 @@ std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string
   return v;
 }
 
-std::string supply_slot_weapon(const UiState& state, std::int32_t slot) {
-  return ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, slot)), 4);
+std::string supply_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot) {
+  return ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(stat_get(stats, slot)), 4);
 }
 
 namespace {
@@ -111,9 +111,9 @@ const loadout::WeaponVariant* equipped_variant(const ::supply::SupplyState& s, s
 
 }  // namespace
 
-std::string supply_camo_name(const UiState& state, std::uint64_t camo) {
-  return localize_text(*state.content,
-                       "@" + ui_table_lookup(*state.content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
+std::string supply_camo_name(const assets::ContentHandle& content, std::uint64_t camo) {
+  return localize_text(*content,
+                       "@" + ui_table_lookup(*content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
 }
 
 namespace {
@@ -123,7 +123,7 @@ void draw_drops(SupplyDrawContext& c, const ::supply::SupplyState& s, std::int64
   supply_draw_fill(c, 0, 64, 222, 182, kPanel);
   const std::uint32_t drops = s.unopened_drops;
   supply_draw_text(c, 14, 92, 0, 0.375f, supply_drop_count_text(drops), drops > 0 ? kGold : kStandard);
-  const float interval = c.state.supply.interval;
+  const float interval = c.core.supply.interval;
   supply_draw_text(c, 14, 112, 0, 0.3f, "Next drop in " + supply_time_left(interval - s.progress) + " of match time",
                    kStandard);
   std::size_t variants = 0;
@@ -141,7 +141,7 @@ void draw_drops(SupplyDrawContext& c, const ::supply::SupplyState& s, std::int64
     supply_draw_text(c, 14 + w + 6, y, 0, 0.3f, fmt::format("{}%  {}", t.chance, t.contents), kStandard);
     y += 16;
   }
-  const std::optional<std::int32_t> opened = supply_setting_int(c.state, "ui_supply_opened");
+  const std::optional<std::int32_t> opened = supply_setting_int(c.core, "ui_supply_opened");
   const std::optional<std::int64_t> opening = opened ? std::optional<std::int64_t>(*opened + 450LL) : std::nullopt;
   c.horz_align = 3;
   for (std::uint32_t m = 0; m < 3; ++m) {
@@ -160,15 +160,17 @@ void draw_drops(SupplyDrawContext& c, const ::supply::SupplyState& s, std::int64
 }
 
 void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::SupplyState& s) {
-  const auto slot = supply_setting_int(c.state, "ui_supply_slot");
+  const auto slot = supply_setting_int(c.core, "ui_supply_slot");
   if (!slot) return;
-  const std::string weapon = supply_slot_weapon(c.state, *slot);
+  const std::string weapon = supply_slot_weapon(c.stats, c.content, *slot);
   const auto* equipped = equipped_variant(s, *slot, weapon);
   const std::string equipped_id = equipped ? equipped->id : "none";
   const Menu& menu = *entry.menu;
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     const Item& item = menu.items[i];
-    if (item.action.find("\"supplyEquip\"") == std::string::npos || !menu_item_visible(c.state, entry, i)) continue;
+    if (item.action.find("\"supplyEquip\"") == std::string::npos ||
+        !menu_item_visible(c.core, c.stats, c.content, c.browser, entry, i))
+      continue;
     const auto variant = script_supply_equip_args(item.action);
     if (!variant) continue;
     const bool on = base::iequals(*variant, equipped_id);
@@ -178,8 +180,8 @@ void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::
                          draw::Image{on ? "hud_checkbox_checked" : "hud_checkbox_clear", r.x, r.y, r.w, r.h, {1, 1, 1, 1}});
   }
   c.horz_align = 1;
-  const std::string name = combat_record::weapon_display_name(c.state, weapon);
-  if (const auto* v = loadout::weapon_catalog_find(dvar_get(c.state, "ui_variant_highlighted"))) {
+  const std::string name = combat_record::weapon_display_name(c.content, weapon);
+  if (const auto* v = loadout::weapon_catalog_find(dvar_get(c.core, "ui_variant_highlighted"))) {
     supply_draw_text(c, 236, 156, 0, 0.4583f, v->display_name, tier_colour(v->tier));
     supply_draw_text(c, 236, 172, 0, 0.3f,
                      name + "  |  " + std::string(supply_tier(v->tier).name) + "  |  " +
@@ -193,7 +195,7 @@ void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::
     }
     if (v->camo != 0)
       supply_draw_text(c, 236, lines.empty() ? 200 : y - 16 + 20, 0, 0.28f,
-                       "Signature camo: " + supply_camo_name(c.state, v->camo), kGold);
+                       "Signature camo: " + supply_camo_name(c.content, v->camo), kGold);
     return;
   }
   supply_draw_text(c, 236, 156, 0, 0.4583f, "Standard Issue", {1.0f, 0.8f, 0.4f, 1.0f});
@@ -224,7 +226,7 @@ void draw_characters(SupplyDrawContext& c, const OpenMenu& entry, const ::supply
   const Menu& menu = *entry.menu;
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     const Item& item = menu.items[i];
-    if (!menu_item_visible(c.state, entry, i)) continue;
+    if (!menu_item_visible(c.core, c.stats, c.content, c.browser, entry, i)) continue;
     const auto key = wear_argument(item.action);
     if (!key) continue;
     const auto& r = item.window.rect;
@@ -243,7 +245,7 @@ void draw_characters(SupplyDrawContext& c, const OpenMenu& entry, const ::supply
   }
   // The highlighted character when it is the default one or owned, else the worn one.
   const wardrobe::CharacterDef* shown = &worn;
-  if (const auto* h = wardrobe::find_character_by_key(dvar_get(c.state, "ui_character_highlighted")))
+  if (const auto* h = wardrobe::find_character_by_key(dvar_get(c.core, "ui_character_highlighted")))
     if (wardrobe::character_index(*h) == 0 || s.owned_characters.contains(std::string(h->key))) shown = h;
   c.horz_align = 3;
   supply_draw_fill(c, -346, 40, 262, 352, kPanel);
@@ -267,7 +269,7 @@ void draw_class_popup(SupplyDrawContext& c, const OpenMenu& entry, const ::suppl
   c.horz_align = 3;
   for (auto [k, y] : {std::pair{1, 92.0f}, std::pair{3, 180.0f}}) {
     const std::int32_t slot = *n + k;
-    if (const auto* v = equipped_variant(s, slot, supply_slot_weapon(c.state, slot)))
+    if (const auto* v = equipped_variant(s, slot, supply_slot_weapon(c.stats, c.content, slot)))
       supply_draw_text(c, -349, y, 2, 0.33f, v->display_name, tier_colour(v->tier));
   }
 }
@@ -409,16 +411,16 @@ SupplySlotShow supply_slot_show(bool has_item, std::optional<std::int64_t> opene
 
 float supply_draw_text(SupplyDrawContext& c, float x, float y, std::uint8_t anchor, float scale, std::string_view text,
                        const draw::Colour& colour) {
-  draw::PanelTextContext ctx{c.state, c.placement, c.commands, c.horz_align};
+  draw::PanelTextContext ctx{c.content, c.placement, c.commands, c.horz_align};
   return draw::ui_panel_text(ctx, x, y + c.y_offset, anchor, scale, text, colour);
 }
 
 float supply_text_width(const SupplyDrawContext& c, float scale, std::string_view text) {
-  if (!c.state.content || c.state.content->fonts.empty() || !(c.placement.scale > 0)) return 0;
+  if (!c.content || c.content->fonts.empty() || !(c.placement.scale > 0)) return 0;
   const float size = scale * 48.0f * c.placement.scale;
-  const auto index = draw::ui_font_for_scale(c.state, 0, size);
-  if (index >= c.state.content->fonts.size()) return 0;
-  const auto& font = c.state.content->fonts[index];
+  const auto index = draw::ui_font_for_scale(c.content, 0, size);
+  if (index >= c.content->fonts.size()) return 0;
+  const auto& font = c.content->fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? size / static_cast<float>(font.pixel_height) : 0.0f;
   return draw::text_measure_utf8(font, text, glyph_scale) / c.placement.scale;
 }
@@ -444,18 +446,19 @@ void supply_box_draw(SupplyDrawContext& c, float x, std::int64_t t, bool pulsing
   supply_draw_text(c, x + 68, 210, 1, 1.2f, "?", {0.8f, 0.8f, 0.85f, 0.35f + g});
 }
 
-void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void supply_menu_draw(ConstMenuRecords state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                       std::vector<draw::DrawCommand>& commands, std::int64_t now) {
-  if (!entry.menu || !state.content) return;
+  if (!entry.menu || !state.content.content) return;
   const std::string& own = entry.menu->window.name;
   const bool drops = entry.name == "supply_drops" && own != "next_drops";
   const bool variants = entry.name == "supply_variants" && own != "next_variants";
   const bool characters = entry.name == "supply_character" && own != "next_character";
   const bool popup = entry.name.starts_with("menu_cac_") && own != "next_cac_edit";
   if (!drops && !variants && !characters && !popup) return;
-  SupplyDrawContext c{state, placement, commands};
+  SupplyDrawContext c{state.core, state.stats, state.content.content, state.browser, state.front_end,
+                      placement,  commands};
   // The record is locked for the whole overlay.
-  state.supply.with([&](::supply::SupplyState& s) {
+  state.core.supply.with([&](::supply::SupplyState& s) {
     if (drops) draw_drops(c, s, now);
     else if (variants) draw_variants(c, entry, s);
     else if (characters) draw_characters(c, entry, s);

@@ -14,7 +14,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace loadout {
 struct WeaponVariant;
@@ -62,11 +62,11 @@ std::optional<std::int32_t> menu_statgetindvar_index(const Menu& menu);
 std::optional<std::string> script_supply_equip_args(std::string_view script);
 
 // A setting read as a signed 32-bit decimal (a leading "+" allowed); none otherwise.
-std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string_view name);
+std::optional<std::int32_t> supply_setting_int(const MenuCore& core, std::string_view name);
 // The weapon a class slot stat holds: column 4 of the stats table row whose column 0 is the stat's value.
-std::string supply_slot_weapon(const UiState& state, std::int32_t slot);
+std::string supply_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot);
 // A camo's localized name: column 3 of the attachment table's row whose column 11 is the camo number.
-std::string supply_camo_name(const UiState& state, std::uint64_t camo);
+std::string supply_camo_name(const assets::ContentHandle& content, std::uint64_t camo);
 // A variant's modifier lines: the sign repeated by the amount, then the
 // attribute's name; the flag tells an improvement.
 std::vector<std::pair<std::string, bool>> variant_modifier_lines(const loadout::WeaponVariant& v);
@@ -91,7 +91,11 @@ SupplySlotShow supply_slot_show(bool has_item, std::optional<std::int64_t> opene
 // The drawing context of the overlays: positions on the 640 x 480 virtual
 // screen, x from the left (alignment 1) or from the right (3), y plus the offset.
 struct SupplyDrawContext {
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
+  const BrowserView& browser;
+  const FrontEndView& front_end;
   const draw::ScreenPlacement& placement;
   std::vector<draw::DrawCommand>& commands;
   float y_offset = 0;
@@ -108,7 +112,7 @@ void supply_box_draw(SupplyDrawContext& c, float x, std::int64_t t, bool pulsing
 // The overlay of one open menu: "supply_drops", "supply_variants",
 // "supply_character" and the create-a-class popups; nothing for others.
 // `now` is the menu clock in milliseconds.
-void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void supply_menu_draw(ConstMenuRecords state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                       std::vector<draw::DrawCommand>& commands, std::int64_t now);
 
 }  // namespace ui::supply

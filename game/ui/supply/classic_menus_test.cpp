@@ -184,14 +184,14 @@ std::vector<std::string> texts(const std::vector<draw::DrawCommand>& commands) {
 TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   const auto content = testing_support::sample_content();
   ASSERT_TRUE(content);
-  UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
   OpenMenu entry;
   entry.name = "supply_drops";
   auto menu = std::make_shared<Menu>();
   menu->window.name = "supply_drops";
   entry.menu = menu;
   const draw::ScreenPlacement placement{640, 480, 1, 0};
-  state.supply.with([](::supply::SupplyState& s) {
+  state.core.supply.with([](::supply::SupplyState& s) {
     s = ::supply::SupplyState{};
     s.unopened_drops = 1;
     s.progress = 539;
@@ -212,13 +212,13 @@ TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   entry.name = "main_text";
   supply_menu_draw(state, entry, placement, commands, 0);
   EXPECT_TRUE(commands.empty());
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 
 TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
   const auto content = testing_support::sample_content();
   ASSERT_TRUE(content);
-  UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
   auto menu = std::make_shared<Menu>();
   menu->window.name = "supply_variants";
   const auto row = [&](std::string variant, float y) {
@@ -234,7 +234,7 @@ TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
   entry.menu = menu;
   entry.item_visible = {true, true, false};
   const draw::ScreenPlacement placement{640, 480, 1, 0};
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
   struct Case {
     const char* slot;
     std::vector<std::pair<std::string, float>> marks;  // image and its y
@@ -245,7 +245,7 @@ TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
       {"not a slot", {}},
   };
   for (const Case& c : cases) {
-    dvar_set(state, "ui_supply_slot", c.slot);
+    dvar_set(state.core, state.stats, "ui_supply_slot", c.slot);
     std::vector<draw::DrawCommand> commands;
     supply_menu_draw(state, entry, placement, commands, 0);
     std::vector<std::pair<std::string, float>> marks;

@@ -38,31 +38,33 @@ void save(::supply::SupplyState& s) {
 
 }  // namespace
 
-std::int32_t menu_clock(const UiState& state) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created);
+std::int32_t menu_clock(const MenuCore& core) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - core.created);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count())));
 }
 
-void supply_label_update(UiState& state) {
-  const std::uint32_t drops = state.supply.with([](::supply::SupplyState& s) { return s.unopened_drops; });
-  dvar_set(state, "ui_supply_label", drops > 0 ? "Supply Drops (" + std::to_string(drops) + ")" : "Supply Drops");
-  dvar_set(state, "ui_supply_can_open", drops > 0 ? "1" : "0");
+void supply_label_update(MenuCore& core, StatsStore& stats) {
+  const std::uint32_t drops = core.supply.with([](::supply::SupplyState& s) { return s.unopened_drops; });
+  dvar_set(core, stats, "ui_supply_label", drops > 0 ? "Supply Drops (" + std::to_string(drops) + ")" : "Supply Drops");
+  dvar_set(core, stats, "ui_supply_can_open", drops > 0 ? "1" : "0");
 }
 
-std::string attribute_bar_value(const UiState& state, std::string_view key, std::int32_t value_column,
+std::string attribute_bar_value(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                std::string_view key, std::int32_t value_column,
                                 std::span<const loadout::WeaponVariant> catalogue) {
-  std::string plain = ui_table_lookup(*state.content, "mp/attributestable.csv", 1, key, value_column);
-  if (auto raised = attribute_bar_bonus(state, key, value_column, plain, catalogue)) return *raised;
+  std::string plain = ui_table_lookup(*content, "mp/attributestable.csv", 1, key, value_column);
+  if (auto raised = attribute_bar_bonus(core, stats, content, key, value_column, plain, catalogue)) return *raised;
   return plain;
 }
 
-std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t column,
-                                               std::string_view plain,
+std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::string_view key,
+                                               std::int32_t column, std::string_view plain,
                                                std::span<const loadout::WeaponVariant> catalogue) {
   static constexpr std::uint8_t kKinds[] = {1, 4, 2, 3, 5};  // columns 2..6
-  if (plain.empty() || column < 2 || column > 6 || state.open.empty()) return std::nullopt;
+  if (plain.empty() || column < 2 || column > 6 || core.open.empty()) return std::nullopt;
   const OpenMenu* cac = nullptr;
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it)
+  for (auto it = core.open.rbegin(); it != core.open.rend(); ++it)
     if (it->name.size() > 8 && it->name.starts_with("menu_cac_")) {
       cac = &*it;
       break;
@@ -73,8 +75,7 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
   std::optional<std::int32_t> slot;
   for (std::int32_t k : {1, 3}) {
     const std::int32_t w = static_cast<std::int32_t>(*s) + k;
-    const std::string weapon =
-        ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, w)), 4);
+    const std::string weapon = ui_table_lookup(*content, "mp/statstable.csv", 0, std::to_string(stat_get(stats, w)), 4);
     if (base::iequals(weapon, key)) {
       slot = w;
       break;
@@ -82,12 +83,12 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
   }
   if (!slot) return std::nullopt;
   std::optional<std::string> variant_name;
-  const bool browsing = state.open.back().name == "supply_variants" &&
-                        base::parse_u64(dvar_get(state, "ui_supply_slot")) == std::optional<std::uint64_t>(*slot) &&
-                        !dvar_get(state, "ui_variant_highlighted").empty();
-  if (browsing) variant_name = dvar_get(state, "ui_variant_highlighted");
+  const bool browsing = core.open.back().name == "supply_variants" &&
+                        base::parse_u64(dvar_get(core, "ui_supply_slot")) == std::optional<std::uint64_t>(*slot) &&
+                        !dvar_get(core, "ui_variant_highlighted").empty();
+  if (browsing) variant_name = dvar_get(core, "ui_variant_highlighted");
   else
-    variant_name = state.supply.with([&](::supply::SupplyState& st) -> std::optional<std::string> {
+    variant_name = core.supply.with([&](::supply::SupplyState& st) -> std::optional<std::string> {
       // The equipped variant counts only when the player owns it, as for the
       // class's gun (its weapon is checked below).
       auto it = st.equip.find(*slot);
@@ -107,22 +108,23 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
   return std::to_string(std::clamp<std::int64_t>(base_value + bonus, 0, 100));
 }
 
-bool supply_command(UiState& state, std::span<const std::string> t) {
+bool supply_command(MenuRecords state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "supplyvariants") {
-    dvar_set(state, "ui_supply_slot", arg(t, 1));
-    dvar_set(state, "ui_variant_highlighted", "");
+    dvar_set(state.core, state.stats, "ui_supply_slot", arg(t, 1));
+    dvar_set(state.core, state.stats, "ui_variant_highlighted", "");
     menu_open(state, "supply_variants");
   } else if (word == "supplycharpage") {
-    const std::size_t count = state.supply.with([](::supply::SupplyState& s) { return ::supply::character_roster(s).size(); });
+    const std::size_t count =
+        state.core.supply.with([](::supply::SupplyState& s) { return ::supply::character_roster(s).size(); });
     const std::size_t pages = std::max<std::size_t>(1, (count + 12) / 13);
     // Pages count from 0, as the character menu's item numbers do.
-    const std::string page_text = dvar_get(state, "ui_character_page");
+    const std::string page_text = dvar_get(state.core, "ui_character_page");
     std::string_view text = page_text;
     std::uint64_t page = 0;
     if (text.starts_with('+')) text.remove_prefix(1);
     if (auto n = base::parse_u64(text)) page = *n;
-    dvar_set(state, "ui_character_page", std::to_string((page % pages + 1) % pages));
+    dvar_set(state.core, state.stats, "ui_character_page", std::to_string((page % pages + 1) % pages));
     menu_close(state, "supply_character");
     menu_open(state, "supply_character");
   } else if (word == "supplyequip") {
@@ -130,21 +132,22 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     if (!slot) return true;
     std::optional<std::string> variant = arg(t, 2);
     if (t.size() > 2 && t[2] == "none") variant.reset();
-    state.supply.with([&](::supply::SupplyState& s) {
+    state.core.supply.with([&](::supply::SupplyState& s) {
       ::supply::supply_equip_set(s, *slot, variant);
       save(s);
     });
   } else if (word == "supplyopen") {
-    const bool opened = state.supply.with(
-        [&](::supply::SupplyState& s) { return !::supply::open_supply_drop(s, ::supply::generator_draws(state.menu_random)).empty(); });
+    const bool opened = state.core.supply.with([&](::supply::SupplyState& s) {
+      return !::supply::open_supply_drop(s, ::supply::generator_draws(state.core.menu_random)).empty();
+    });
     if (opened) {
-      state.supply.with([](::supply::SupplyState& s) { save(s); });
-      dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));
+      state.core.supply.with([](::supply::SupplyState& s) { save(s); });
+      dvar_set(state.core, state.stats, "ui_supply_opened", std::to_string(menu_clock(state.core)));
     }
     // Drops earned since the labels were last set show even when none was opened.
-    supply_label_update(state);
+    supply_label_update(state.core, state.stats);
   } else if (word == "supplywear") {
-    state.supply.with([&](::supply::SupplyState& s) {
+    state.core.supply.with([&](::supply::SupplyState& s) {
       ::supply::supply_wear_set(s, arg(t, 1));
       save(s);
     });

@@ -16,7 +16,7 @@
 
 #include "game/loadout/variants.hpp"
 #include "game/supply/record.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/record_set.hpp"
 
 namespace ui::supply {
 
@@ -24,23 +24,25 @@ namespace ui::supply {
 // of a weapon's column 2..6 raised by the modifiers of the variant its class
 // slot shows (8 per point), clamped to 0..100; none when no bonus applies.
 // The variant is looked up in `catalogue` (the game's is loadout::weapon_catalog()).
-std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t value_column,
-                                               std::string_view plain,
+std::optional<std::string> attribute_bar_bonus(const MenuCore& core, const StatsStore& stats,
+                                               const assets::ContentHandle& content, std::string_view key,
+                                               std::int32_t value_column, std::string_view plain,
                                                std::span<const loadout::WeaponVariant> catalogue);
 
 // A weapon's "mp/attributestable.csv" cell of `value_column` (keyed by column
 // 1) as the create-a-class bars show it: raised by attribute_bar_bonus where
 // a bonus applies, else the plain cell.
-std::string attribute_bar_value(const UiState& state, std::string_view key, std::int32_t value_column,
+std::string attribute_bar_value(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                std::string_view key, std::int32_t value_column,
                                 std::span<const loadout::WeaponVariant> catalogue);
 
 // Milliseconds since the menus' state was made, wrapped to 32 bits (the supply screens' clock).
-std::int32_t menu_clock(const UiState& state);
+std::int32_t menu_clock(const MenuCore& core);
 // Writes ui_supply_label ("Supply Drops", or with the count of drops waiting
 // in brackets) and ui_supply_can_open ("1" or "0").
-void supply_label_update(UiState& state);
+void supply_label_update(MenuCore& core, StatsStore& stats);
 
 // Carries out a command whose word (lower-cased) begins with "supply"; false for a word it does not know.
-bool supply_command(UiState& state, std::span<const std::string> tokens);
+bool supply_command(MenuRecords state, std::span<const std::string> tokens);
 
 }  // namespace ui::supply

@@ -22,17 +22,17 @@
 namespace ui::supply {
 namespace {
 
-UiState bare_state() {
+UiRecords bare_state() {
   auto content = std::make_shared<UiContent>();
   for (const char* name : {"menu_cac_assault"}) {
     auto m = std::make_shared<Menu>();
     m->window.name = name;
     content->menus[name] = m;
   }
-  return ui_state_new(content, {}, {});
+  return ui_records_new(content, {}, {});
 }
 
-void run(UiState& state, std::vector<std::string> tokens) { supply_command(state, tokens); }
+void run(MenuRecords state, std::vector<std::string> tokens) { supply_command(state, tokens); }
 
 TEST(SupplyEquip, ChangedOnlyWhenTheSlotChanges) {
   ::supply::SupplyState s;
@@ -91,28 +91,27 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
   for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
     rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
   ::supply::set_character_catalogue(rows);
-  UiState state = bare_state();
+  UiRecords state = bare_state();
   for (const std::uint32_t drops : {0u, 1u}) {
     SCOPED_TRACE(drops);
-    state.supply.with([&](::supply::SupplyState& s) {
+    state.core.supply.with([&](::supply::SupplyState& s) {
       s = ::supply::SupplyState{};
       s.unopened_drops = drops;
       s.file_path = file;
     });
-    dvar_set(state, "ui_supply_label", "stale");
+    dvar_set(state.core, state.stats, "ui_supply_label", "stale");
     run(state, {"supplyopen"});
-    EXPECT_EQ(dvar_get(state, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
-    const auto [left, rewards, changed] = state.supply.with([](::supply::SupplyState& s) {
-      return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
-    });
+    EXPECT_EQ(dvar_get(state.core, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
+    const auto [left, rewards, changed] = state.core.supply.with(
+        [](::supply::SupplyState& s) { return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed); });
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(rewards, drops == 1 ? 3u : 0u);
     EXPECT_FALSE(changed);  // saved
     EXPECT_EQ(fs::exists(file), drops == 1);
-    EXPECT_EQ(dvar_get(state, "ui_supply_opened").empty(), drops == 0);
+    EXPECT_EQ(dvar_get(state.core, "ui_supply_opened").empty(), drops == 0);
   }
   fs::remove_all(dir);
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 
 // A drop opened in the menus draws from the menus' own seeded generator: two
@@ -129,15 +128,15 @@ TEST(SupplyCommands, MenusSeededAlikeOpenTheSameRewards) {
   ::supply::set_character_catalogue(rows);
   std::vector<std::vector<::supply::SupplyReward>> opened;
   for (int menus = 0; menus < 2; ++menus) {
-    UiState state = bare_state();
-    state.supply.with([&](::supply::SupplyState& s) {
+    UiRecords state = bare_state();
+    state.core.supply.with([&](::supply::SupplyState& s) {
       s = ::supply::SupplyState{};
       s.unopened_drops = 1;
       s.file_path = dir / "supply.txt";
     });
     run(state, {"supplyopen"});
-    opened.push_back(state.supply.with([](::supply::SupplyState& s) { return s.last_rewards; }));
-    state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+    opened.push_back(state.core.supply.with([](::supply::SupplyState& s) { return s.last_rewards; }));
+    state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
   }
   ASSERT_EQ(opened[0].size(), 3u);
   EXPECT_EQ(opened[0], opened[1]);
@@ -145,40 +144,40 @@ TEST(SupplyCommands, MenusSeededAlikeOpenTheSameRewards) {
 }
 
 TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
-  UiState state = bare_state();
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  UiRecords state = bare_state();
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
   auto page_after = [&](const char* page) {
-    dvar_set(state, "ui_character_page", page);
+    dvar_set(state.core, state.stats, "ui_character_page", page);
     run(state, {"supplycharpage"});
-    return dvar_get(state, "ui_character_page");
+    return dvar_get(state.core, "ui_character_page");
   };
   // 13 characters with the default one: one page.
-  state.supply.with([](::supply::SupplyState& s) {
+  state.core.supply.with([](::supply::SupplyState& s) {
     for (int i = 0; i < 12; ++i) s.owned_characters.insert("c" + std::to_string(i));
   });
   EXPECT_EQ(page_after("0"), "0");
-  state.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("c12"); });
+  state.core.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("c12"); });
   EXPECT_EQ(page_after("0"), "1");
   EXPECT_EQ(page_after("1"), "0");
   EXPECT_EQ(page_after("not a page"), "1");
-  ASSERT_FALSE(state.open.empty());
-  EXPECT_EQ(state.open.back().name, "supply_character");
+  ASSERT_FALSE(state.core.open.empty());
+  EXPECT_EQ(state.core.open.back().name, "supply_character");
 
-  state.supply.with([](::supply::SupplyState& s) { s.owned_variants = {{"m4_red", 1}}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s.owned_variants = {{"m4_red", 1}}; });
   run(state, {"supplyequip", "x4", "m4_red"});
   run(state, {"supplyequip", "-", "m4_red"});
   run(state, {"supplyequip", "99999999999", "m4_red"});
   run(state, {"supplyequip", "+-7", "m4_red"});  // one sign at most
   run(state, {"supplyequip", "+", "m4_red"});
-  EXPECT_TRUE(state.supply.with([](::supply::SupplyState& s) { return s.equip.empty(); }));
+  EXPECT_TRUE(state.core.supply.with([](::supply::SupplyState& s) { return s.equip.empty(); }));
   run(state, {"SupplyEquip", "-7", "m4_red"});
-  EXPECT_EQ(state.supply.with([](::supply::SupplyState& s) { return s.equip.at(-7); }), "m4_red");
+  EXPECT_EQ(state.core.supply.with([](::supply::SupplyState& s) { return s.equip.at(-7); }), "m4_red");
 
   run(state, {"supplyvariants", "4"});
-  EXPECT_EQ(dvar_get(state, "ui_supply_slot"), "4");
-  EXPECT_EQ(state.open.back().name, "supply_variants");
+  EXPECT_EQ(dvar_get(state.core, "ui_supply_slot"), "4");
+  EXPECT_EQ(state.core.open.back().name, "supply_variants");
   EXPECT_FALSE(supply_command(state, std::vector<std::string>{"supplynothing"}));
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 
 }  // namespace
@@ -205,15 +204,15 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   attrs.row_count = 1;
   attrs.values = {"1", "m16", "60", "95", "50", "10", "10"};
   content->string_tables["mp/attributestable.csv"] = attrs;
-  UiState state = ui_state_new(content, {}, {});
+  UiRecords state = ui_records_new(content, {}, {});
   state.stats.stats[201] = 25;
   auto bar = [&](std::int32_t column) {
-    return ui_table_lookup(*state.content, "MP/AttributesTable.csv", 1, "m16", column);
+    return ui_table_lookup(*state.content.content, "MP/AttributesTable.csv", 1, "m16", column);
   };
   EXPECT_EQ(bar(2), "60");  // no menu open
   menu_open(state, "menu_cac_assault");
   EXPECT_EQ(bar(2), "60");  // no variant equipped
-  state.supply.with([](::supply::SupplyState& s) { s.equip[201] = "m16_gold"; });
+  state.core.supply.with([](::supply::SupplyState& s) { s.equip[201] = "m16_gold"; });
   EXPECT_EQ(bar(2), "60");  // a variant the game's catalogue does not hold
   using loadout::VariantStat;
   const loadout::WeaponVariant gold{
@@ -223,10 +222,11 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   auto bar_with = [&](std::int32_t column, const loadout::WeaponVariant& v) {
     const std::string plain = bar(column);
     const loadout::WeaponVariant catalogue[] = {v};
-    return attribute_bar_bonus(state, "m16", column, plain, catalogue).value_or(plain);
+    return attribute_bar_bonus(state.core, state.stats, state.content.content, "m16", column, plain, catalogue)
+        .value_or(plain);
   };
   EXPECT_EQ(bar_with(2, gold), "60");  // equipped but not owned: not worn
-  state.supply.with([](::supply::SupplyState& s) { s.owned_variants["m16_gold"] = 1; });
+  state.core.supply.with([](::supply::SupplyState& s) { s.owned_variants["m16_gold"] = 1; });
   EXPECT_EQ(bar_with(2, gold), "76");   // kind 1: 60 + 16
   EXPECT_EQ(bar_with(3, gold), "100");  // kind 4: 95 + 8, clamped
   EXPECT_EQ(bar_with(4, gold), "0");    // kind 2: 50 - 160, clamped
@@ -235,13 +235,15 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   // The plain lookup stays plain; the bars' own lookup raises it.
   {
     const loadout::WeaponVariant catalogue[] = {gold};
-    EXPECT_EQ(ui_table_lookup(*state.content, "mp/attributestable.csv", 1, "m16", 2), "60");
-    EXPECT_EQ(attribute_bar_value(state, "m16", 2, catalogue), "76");
-    EXPECT_EQ(attribute_bar_value(state, "m16", 5, catalogue), "10");
-    EXPECT_EQ(attribute_bar_value(state, "ak47", 2, catalogue), "");  // no such row
+    EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 1, "m16", 2), "60");
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "m16", 2, catalogue), "76");
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "m16", 5, catalogue), "10");
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "ak47", 2, catalogue),
+              "");  // no such row
   }
-  EXPECT_EQ(ui_table_lookup(*state.content, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 0, "1", 2),
+            "60");  // keyed by another column
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ std::string_view weapon_origin(std::string_view weapon) {
   return "HARNAK";
 }
 
-bool figure_ready(const UiState& state, std::uint32_t slot) {
-  return std::any_of(state.figures.entries.begin(), state.figures.entries.end(),
+bool figure_ready(const FrontEndView& front_end, std::uint32_t slot) {
+  return std::any_of(front_end.figures.entries.begin(), front_end.figures.entries.end(),
                      [&](const FigureEntry& f) { return f.shown && f.id == slot; });
 }
 
@@ -48,7 +48,7 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
   const auto tier = static_cast<std::uint8_t>(ch.flags & 0xff);
   const std::string spec = "char:" + ch.key;
   const std::uint32_t slot = card + 1000;
-  if (!figure_ready(c.state, slot)) {
+  if (!figure_ready(c.front_end, slot)) {
     // Stripes with a wave running down them while the figure loads.
     for (int k = 0; k < 6; ++k) {
       const float a = (0.5f * wave(0.003 * static_cast<double>(clock) - 0.6 * k) + 0.5f) * 0.12f + 0.06f;
@@ -59,10 +59,11 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
   push_preview(c, x + 6, 76, 124, 168, spec, "", 0, static_cast<std::int32_t>(slot));
   supply_draw_fill(c, x + 12, 250, 112, 1, tier_colour(tier, 0.5f));
   std::size_t lines = 0;
-  const auto& fonts = c.state.content->fonts;
+  const auto& fonts = c.content->fonts;
   if (!fonts.empty()) {
     const float size = 20.16f * c.placement.scale;
-    const draw::Font& font = fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.state, 0, size), fonts.size() - 1)];
+    const draw::Font& font =
+        fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.content, 0, size), fonts.size() - 1)];
     const float measure = font.pixel_height > 0 ? size / static_cast<float>(font.pixel_height) : 0.0f;
     for (const std::string& line : draw::ui_wrap_words(font, ch.display_name, 126 * c.placement.scale, measure))
       supply_draw_text(c, x + 68, 272 + 20.16f * static_cast<float>(lines++), 1, 0.42f, line, tier_colour(tier, 1));
@@ -72,10 +73,10 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
 }
 
 void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v, std::uint32_t card) {
-  const std::string second = ui_table_lookup(*c.state.content, "mp/statstable.csv", 4, v.weapon, 6);
+  const std::string second = ui_table_lookup(*c.content, "mp/statstable.csv", 4, v.weapon, 6);
   push_preview(c, x + 6, 90, 124, 84, v.weapon + ":", second, v.camo, static_cast<std::int32_t>(card + 1000));
   supply_draw_text(c, x + 68, 190, 1, 0.5f, v.display_name, tier_colour(v.tier, 1));
-  supply_draw_text(c, x + 68, 208, 1, 0.3f, combat_record::weapon_display_name(c.state, v.weapon), kGrey);
+  supply_draw_text(c, x + 68, 208, 1, 0.3f, combat_record::weapon_display_name(c.content, v.weapon), kGrey);
   supply_draw_text(c, x + 68, 222, 1, 0.24f, weapon_origin(v.weapon), {kGrey[0], kGrey[1], kGrey[2], 0.8f});
   supply_draw_fill(c, x + 12, 230, 112, 1, tier_colour(v.tier, 0.5f));
   float y = 252;
@@ -84,7 +85,7 @@ void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v
     y += 18;
   }
   if (v.camo != 0)
-    supply_draw_text(c, x + 68, 316, 1, 0.27f, fmt::format("{} camo", supply_camo_name(c.state, v.camo)),
+    supply_draw_text(c, x + 68, 316, 1, 0.27f, fmt::format("{} camo", supply_camo_name(c.content, v.camo)),
                      tier_colour(v.tier, 1));
 }
 
@@ -108,7 +109,7 @@ void supply_draw_image(SupplyDrawContext& c, float x, float y, float w, float h,
 
 void supply_reward_card_draw(SupplyDrawContext& c, float x, const RewardRecord& reward, bool is_new, std::uint32_t card,
                              std::int64_t elapsed, std::int64_t clock) {
-  if (!c.state.content) return;
+  if (!c.content) return;
   const auto* ch = std::get_if<RewardCharacter>(&reward);
   const auto* v = std::get_if<loadout::WeaponVariant>(&reward);
   const std::uint8_t tier = ch ? static_cast<std::uint8_t>(ch->flags & 0xff) : v->tier;

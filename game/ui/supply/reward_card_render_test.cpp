@@ -5,8 +5,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
+#include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/ui_render_test_support.hpp"
@@ -18,12 +18,12 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   testing_support::UiRenderApp r(64, 64);
   ASSERT_TRUE(r.content);
   auto& w = r.world();
-  UiState state = r.new_state();
-  dvar_set(state, "ui_supply_opened", "1000");
+  UiRecords state = r.new_state();
+  dvar_set(state.core, state.stats, "ui_supply_opened", "1000");
   ui_records_insert(w, std::move(state));
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_GE(catalog.size(), 3u);
-  ui_state(w).supply.with([&](::supply::SupplyState& s) {
+  menu_records(w).core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {false, catalog[1].id, false}, {false, catalog[2].id, false}};
   });
   OpenMenu entry;
@@ -31,7 +31,7 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   entry.menu = std::make_shared<Menu>();
   std::vector<draw::DrawCommand> commands;
   // 1450 ms: the first card turns, the others wait 550 and 1100 ms more.
-  supply_menu_draw(ui_state(w), entry, draw::screen_placement(64, 64), commands, 1450);
+  supply_menu_draw(menu_records(w), entry, draw::screen_placement(64, 64), commands, 1450);
   r.resolve(std::move(commands));
   draw::draw_list_to_sprites(w);
   const eng::Image img = r.frame();

@@ -60,10 +60,10 @@ Menu supply_drops_menu(CacFrame frame) {
   return std::move(frame.menu);
 }
 
-Menu supply_character_menu(const UiState& state, CacFrame frame) {
-  const std::vector<::supply::CharacterRow> roster = state.supply.with(
+Menu supply_character_menu(const MenuCore& core, CacFrame frame) {
+  const std::vector<::supply::CharacterRow> roster = core.supply.with(
       [](::supply::SupplyState& s) { return ::supply::character_roster(s, ::supply::character_catalogue()); });
-  const CharacterPaging paging = character_paging(roster.size(), dvar_get(state, "ui_character_page"));
+  const CharacterPaging paging = character_paging(roster.size(), dvar_get(core, "ui_character_page"));
   const std::size_t first = static_cast<std::size_t>(paging.page) * kPageRows;
   std::size_t rows = 0;
   for (std::size_t k = 0; k < kPageRows && first + k < roster.size(); ++k, ++rows) {
@@ -87,15 +87,16 @@ Menu supply_character_menu(const UiState& state, CacFrame frame) {
   return std::move(frame.menu);
 }
 
-std::optional<Menu> supply_variants_menu(const UiState& state) {
-  const std::optional<std::int32_t> slot = supply_setting_int(state, "ui_supply_slot");
+std::optional<Menu> supply_variants_menu(const MenuCore& core, const StatsStore& stats,
+                                         const assets::ContentHandle& content) {
+  const std::optional<std::int32_t> slot = supply_setting_int(core, "ui_supply_slot");
   if (!slot) return std::nullopt;
-  const std::string weapon = supply_slot_weapon(state, *slot);
-  const std::vector<loadout::WeaponVariant> owned = state.supply.with(
+  const std::string weapon = supply_slot_weapon(stats, content, *slot);
+  const std::vector<loadout::WeaponVariant> owned = core.supply.with(
       [&](::supply::SupplyState& s) { return ::supply::supply_owned_variants(s, weapon, loadout::weapon_catalog()); });
 
   Colour4 focus{1, 0.8f, 0.4f, 1}, disable{0.5f, 0.5f, 0.5f, 1};
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it)
+  for (auto it = core.open.rbegin(); it != core.open.rend(); ++it)
     if (it->name.size() >= 9 && it->name.starts_with("menu_cac_") && it->menu) {
       focus = it->menu->focus_color;
       disable = it->menu->disable_color;
@@ -241,17 +242,18 @@ CharacterPaging character_paging(std::size_t entries, std::string_view text) {
   return p;
 }
 
-std::shared_ptr<const Menu> supply_menus_build(UiState& state, std::string_view lower, std::shared_ptr<const Menu> menu) {
+std::shared_ptr<const Menu> supply_menus_build(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                                               std::string_view lower, std::shared_ptr<const Menu> menu) {
   std::optional<Menu> built;
   if (lower == "supply_drops") {
-    supply_label_update(state);
-    if (auto frame = cac_frame_menu(state.content, "supply_drops", "SUPPLY DROPS"))
+    supply_label_update(core, stats);
+    if (auto frame = cac_frame_menu(content, "supply_drops", "SUPPLY DROPS"))
       built = supply_drops_menu(std::move(*frame));
   } else if (lower == "supply_character") {
-    if (auto frame = cac_frame_menu(state.content, "supply_character", "CHARACTER"))
-      built = supply_character_menu(state, std::move(*frame));
+    if (auto frame = cac_frame_menu(content, "supply_character", "CHARACTER"))
+      built = supply_character_menu(core, std::move(*frame));
   } else if (lower == "supply_variants") {
-    built = supply_variants_menu(state);
+    built = supply_variants_menu(core, stats, content);
   } else {
     return menu;
   }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/state.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/stats.hpp"
 
 namespace ui::supply {
 
@@ -51,8 +53,8 @@ CharacterPaging character_paging(std::size_t entries, std::string_view page_sett
 // "supply_drops", "supply_variants" and "supply_character" built anew (the
 // given menu is replaced, none when they cannot be built); other names
 // carry the given menu on.
-std::shared_ptr<const Menu> supply_menus_build(UiState& state, std::string_view lower,
-                                               std::shared_ptr<const Menu> menu);
+std::shared_ptr<const Menu> supply_menus_build(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content,
+                                               std::string_view lower, std::shared_ptr<const Menu> menu);
 // The new style's "next_drops" from the built SUPPLY DROPS menu; none
 // without a button whose action holds "supplyOpen".
 std::optional<Menu> supply_open_menu_build(const Menu& menu);

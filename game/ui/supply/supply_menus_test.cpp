@@ -96,16 +96,16 @@ TEST(SupplyScreens, CharacterPaging) {
 }
 
 TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
-  UiState bare = ui_state_new(content_with_template(false), default_setting_pages(), StatsStore{});
+  UiRecords bare = ui_records_new(content_with_template(false), default_setting_pages(), StatsStore{});
   auto given = std::make_shared<const Menu>();
-  EXPECT_EQ(supply_menus_build(bare, "supply_drops", given), nullptr);
-  EXPECT_EQ(supply_menus_build(bare, "supply_character", given), nullptr);
-  EXPECT_EQ(supply_menus_build(bare, "options", given), given);
+  EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "supply_drops", given), nullptr);
+  EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "supply_character", given), nullptr);
+  EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "options", given), given);
 
-  UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content_with_template(true), default_setting_pages(), StatsStore{});
   for (std::uint32_t drops : {0u, 2u}) {
-    state.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
-    auto menu = supply_menus_build(state, "supply_drops", given);
+    state.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
+    auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_drops", given);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->window.name, "supply_drops");
     EXPECT_TRUE(menu->full_screen);
@@ -120,7 +120,7 @@ TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
     EXPECT_EQ(row[0]->dvar_test, "ui_supply_can_open");
     EXPECT_EQ(row[0]->enable_dvar, "1");
     EXPECT_EQ(row[0]->dvar_flags, 1);
-    EXPECT_EQ(dvar_get(state, "ui_supply_can_open"), drops ? "1" : "0");
+    EXPECT_EQ(dvar_get(state.core, "ui_supply_can_open"), drops ? "1" : "0");
   }
 }
 
@@ -129,13 +129,13 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
     rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
   ::supply::set_character_catalogue(rows);
-  UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(content_with_template(true), default_setting_pages(), StatsStore{});
   // Thirteen collected characters and the default one: fourteen entries, two pages.
-  state.supply.with([&](::supply::SupplyState& s) {
+  state.core.supply.with([&](::supply::SupplyState& s) {
     for (std::size_t i = 1; i <= 13; ++i) s.owned_characters.insert(rows[i].key);
   });
-  dvar_set(state, "ui_character_page", "7");
-  auto menu = supply_menus_build(state, "supply_character", nullptr);
+  dvar_set(state.core, state.stats, "ui_character_page", "7");
+  auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_character", nullptr);
   ASSERT_TRUE(menu);
   auto row = buttons(*menu);
   ASSERT_EQ(row.size(), 2u);
@@ -147,9 +147,9 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_EQ(text_of(*row[1]), "More (2/2)");
   EXPECT_NE(row[1]->mouse_enter.find("\"ui_highlight\" 14"), std::string::npos);
 
-  dvar_set(state, "ui_character_page", "0");
+  dvar_set(state.core, state.stats, "ui_character_page", "0");
   // Each built menu is kept while its buttons are read (they point into it).
-  auto first_page = supply_menus_build(state, "supply_character", nullptr);
+  auto first_page = supply_menus_build(state.core, state.stats, state.content.content, "supply_character", nullptr);
   ASSERT_TRUE(first_page);
   row = buttons(*first_page);
   ASSERT_EQ(row.size(), 14u);
@@ -157,8 +157,8 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_EQ(text_of(*row[13]), "More (1/2)");
 
   // Nothing collected: the default character alone, no "More".
-  state.supply.with([](::supply::SupplyState& s) { s.owned_characters.clear(); });
-  auto alone = supply_menus_build(state, "supply_character", nullptr);
+  state.core.supply.with([](::supply::SupplyState& s) { s.owned_characters.clear(); });
+  auto alone = supply_menus_build(state.core, state.stats, state.content.content, "supply_character", nullptr);
   ASSERT_TRUE(alone);
   row = buttons(*alone);
   ASSERT_EQ(row.size(), 1u);
@@ -176,8 +176,10 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   table.row_count = 1;
   table.values = {"25", "", "", "", weapon};
   content->string_tables["mp/statstable.csv"] = table;
-  UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
-  state.supply.with([&](::supply::SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
+  UiRecords state = ui_records_new(content, default_setting_pages(), StatsStore{});
+  state.core.supply.with([&](::supply::SupplyState& s) {
+    s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}};
+  });
 
   struct Case {
     const char* slot;
@@ -195,8 +197,8 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   for (const Case& c : cases) {
     state.stats.stats.clear();
     if (std::string_view(c.slot) == "2011") state.stats.stats[2011] = 25;
-    dvar_set(state, "ui_supply_slot", c.slot);
-    auto menu = supply_menus_build(state, "supply_variants", nullptr);
+    dvar_set(state.core, state.stats, "ui_supply_slot", c.slot);
+    auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_variants", nullptr);
     ASSERT_EQ(bool(menu), c.built) << c.slot;
     if (!menu) continue;
     EXPECT_EQ(menu->focus_color, (std::array<float, 4>{1, 0.8f, 0.4f, 1})) << "no create-a-class menu is open";
@@ -224,14 +226,15 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   OpenMenu open;
   open.name = "menu_cac_assault";
   open.menu = cac;
-  state.open.push_back(open);
-  dvar_set(state, "ui_supply_slot", "2011");
-  EXPECT_EQ(supply_menus_build(state, "supply_variants", nullptr)->focus_color, cac->focus_color);
+  state.core.open.push_back(open);
+  dvar_set(state.core, state.stats, "ui_supply_slot", "2011");
+  EXPECT_EQ(supply_menus_build(state.core, state.stats, state.content.content, "supply_variants", nullptr)->focus_color,
+            cac->focus_color);
 }
 
 TEST(SupplyScreens, NewStyleCopyHasTheOpenAndBackButtons) {
-  UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
-  auto built = supply_menus_build(state, "supply_drops", nullptr);
+  UiRecords state = ui_records_new(content_with_template(true), default_setting_pages(), StatsStore{});
+  auto built = supply_menus_build(state.core, state.stats, state.content.content, "supply_drops", nullptr);
   ASSERT_TRUE(built);
   auto next = supply_open_menu_build(*built);
   ASSERT_TRUE(next);
@@ -272,8 +275,8 @@ Drawn drawn(const std::vector<draw::DrawCommand>& commands) {
 
 TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
   const auto& catalog = loadout::weapon_catalog();
-  UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
-  state.supply.with([&](::supply::SupplyState& s) {
+  UiRecords state = ui_records_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  state.core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {true, "default", false}, {false, catalog[1].id, false}};
   });
   OpenMenu entry;
@@ -295,7 +298,7 @@ TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
       {"not a time", 0, 3, {}},    // no opening running: every card as if 400 ms old
   };
   for (const Case& c : cases) {
-    dvar_set(state, "ui_supply_opened", c.opened);
+    dvar_set(state.core, state.stats, "ui_supply_opened", c.opened);
     std::vector<draw::DrawCommand> commands;
     supply_menu_draw(state, entry, placement, commands, c.now);
     const Drawn d = drawn(commands);
@@ -306,7 +309,7 @@ TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
 }
 
 TEST(SupplyRewardCards, CardContentsByKind) {
-  UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
+  UiRecords state = ui_records_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
   const draw::ScreenPlacement placement{640, 480, 1, 0};
   loadout::WeaponVariant v;
   v.weapon = "peskar_x";
@@ -320,7 +323,8 @@ TEST(SupplyRewardCards, CardContentsByKind) {
   for (const Case& c : std::vector<Case>{{"peskar_x", "GRENMARK"}, {"ulkor_x", "OSTVALD"}, {"ab", "HARNAK"}}) {
     v.weapon = c.weapon;
     std::vector<draw::DrawCommand> commands;
-    SupplyDrawContext ctx{state, placement, commands, 0, 3};
+    SupplyDrawContext ctx{
+        state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -446, v, true, 0, 400, 0);
     const Drawn d = drawn(commands);
     EXPECT_NE(std::find(d.texts.begin(), d.texts.end(), c.origin), d.texts.end()) << c.weapon;
@@ -341,10 +345,11 @@ TEST(SupplyRewardCards, CardContentsByKind) {
   // A character: stripes and "Loading..." until its figure is ready; the figure view either way.
   const RewardCharacter ch{"ghost", "Ghost", 0x101};
   for (bool ready : {false, true}) {
-    state.figures.entries.clear();
-    if (ready) state.figures.entries.push_back({0, 0, 1, 1, true, 1002, 0, 0});
+    state.front_end.figures.entries.clear();
+    if (ready) state.front_end.figures.entries.push_back({0, 0, 1, 1, true, 1002, 0, 0});
     std::vector<draw::DrawCommand> commands;
-    SupplyDrawContext ctx{state, placement, commands, 0, 3};
+    SupplyDrawContext ctx{
+        state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -158, ch, false, 2, 0, 0);
     const Drawn d = drawn(commands);
     EXPECT_EQ(std::count(d.texts.begin(), d.texts.end(), "Loading..."), ready ? 0 : 1);
