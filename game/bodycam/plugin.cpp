@@ -182,7 +182,10 @@ void BodycamPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time>()
       .reads<eng::CursorRequest, eng::Window>()
-      .reads<eng::Messages<movement::Landed>, eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<movement::Landed>, eng::Messages<weapons::ShotFired>>()
+      // The body camera kicks a frame after the shot: its handling is worked out with the frame's
+      // movement, before its shots.
+      .reads_previous<::eng::Messages<::weapons::ShotFired>>();
   // The overlay reads whether its parts are shown after the frame's embers
   // have shown or hidden theirs.
   app.add_systems(eng::Update, update_bodycam_overlay)

@@ -447,7 +447,9 @@ void chat_register(eng::App& app) {
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::chat::ChatSwitch>()
       .reads<eng::Messages<combat::Killed>>()
-      .in_set(bots::chat::ChatOrder::BotChatter);
+      .in_set(bots::chat::ChatOrder::BotChatter)
+      // A bot's chat line about a kill comes a frame after it.
+      .reads_previous<::eng::Messages<::combat::Killed>>();
   app.add_systems(eng::Update, {chat_send, chat_log_record})
       .in_set(state::Step::World)
       .chain()

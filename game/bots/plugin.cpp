@@ -161,7 +161,10 @@ void BotsPlugin::build(eng::App& app) {
       .writes<match::UseObjective, pickups::PickupInput>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>()
                                 .in_set(bots_issue_pawn_class, bots::BotsOrder::BotsIssuePawnClass)
-          .inserts<loadout::PawnClass>();
+          .inserts<loadout::PawnClass>()
+      // A bot decides the frame's moves and shots before they are made: it hears a shot and feels
+      // a hit in its next decision.
+      .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::combat::Killed>, ::eng::Messages<::weapons::ShotFired>>();
   // Simulation statistics, with the app's switch: the shots the frame's
   // decisions fired.
   app.add_systems(eng::Update, sim_shot_report)
@@ -173,7 +176,9 @@ void BotsPlugin::build(eng::App& app) {
       .reads<bots::Bot, eng::Time>()
       .reads<eng::Transform>()
       .reads<eng::Messages<weapons::ShotFired>>()
-      .in_set(bots::BotsOrder::SimShotReport);
+      .in_set(bots::BotsOrder::SimShotReport)
+      // A report of the match's counts: a frame later changes no count.
+      .reads_previous<::eng::Messages<::weapons::ShotFired>>();
   // The damage figures follow the shot figures, so the report's lines keep
   // one order in the log.
   app.add_systems(eng::Update, bot_damage_statistics)
@@ -184,7 +189,9 @@ void BotsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<eng::Time>()
       .reads<eng::Messages<combat::Damage>>()
-      .in_set(bots::BotsOrder::BotDamageStatistics);
+      .in_set(bots::BotsOrder::BotDamageStatistics)
+      // A report of the match's counts: a frame later changes no count.
+      .reads_previous<::eng::Messages<::combat::Damage>>();
   // The figures read the bots' views before the local players' input turns
   // theirs.
   app.add_systems(eng::Update, look_source_statistics)

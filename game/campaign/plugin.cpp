@@ -311,7 +311,9 @@ void add_level_frame_systems(eng::App& app) {
       .after(MissionSet::AutoFire)
       .after(melee::MeleeOrder::MeleeReadKey)
       .after(vision::VisionSet::Frame)
-      .reads<eng::Messages<weapons::BulletPath>>();
+      .reads<eng::Messages<weapons::BulletPath>>()
+      // The mission's scripts run in the simulation's order, a frame after its shots.
+      .reads_previous<::eng::Messages<::weapons::BulletPath>>();
   // A level's script freezes and frees pawns and changes the player's loadout.
   level_step(script::run_level_scripts).in_set(script::ScriptOrder::RunLevelScripts)
       .after(player_state::campaign_player_state_sync)
@@ -323,7 +325,9 @@ void add_level_frame_systems(eng::App& app) {
       .after(script::run_level_scripts)
       .reads<character_look::ViewMode>()
       .writes<eng::physics::PendingRebuild, eng::physics::SpatialQuery>()
-      .reads<eng::Messages<combat::Damage>>();
+      .reads<eng::Messages<combat::Damage>>()
+      // The mission's scripts run in the simulation's order, a frame after its shots.
+      .reads_previous<::eng::Messages<::combat::Damage>>();
   level_step(script::campaign_brush_models).in_set(script::ScriptOrder::CampaignBrushModels).after(script::run_script_runtime);
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
   level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);

@@ -362,7 +362,10 @@ void CoverPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>()
       .reads<eng::Messages<combat::Damage>>()
-      .in_set(cover::CoverOrder::BotCover);
+      .in_set(cover::CoverOrder::BotCover)
+      // A bot decides the frame's moves and shots before they are made: it hears a shot and feels
+      // a hit in its next decision.
+      .reads_previous<::eng::Messages<::combat::Damage>>();
   app.add_systems(eng::Update, cover_take_remote)
       .in_set(state::Step::Players)
       .after(netplay::NetInputSet::ApplyRemote)

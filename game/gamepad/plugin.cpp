@@ -454,7 +454,10 @@ void GamepadPlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<eng::State<state::GameState>, PadSettings, pads::playstation::HidLink, splitscreen::PlayerInput>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<weapons::ShotFired>>()
-      .in_set(gamepad::GamepadOrder::PadRumble);
+      .in_set(gamepad::GamepadOrder::PadRumble)
+      // The rumble of a hit or a shot starts a frame after it: the pad's output is set with the
+      // frame's input.
+      .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::weapons::ShotFired>>();
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   pads::playstation::start_playstation_pads(app);

@@ -130,7 +130,9 @@ void GunModelPlugin::build(eng::App& app) {
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::CustomMaterial3d, eng::MeshMaterial3d,
               gunmodel::ReflexDot>()
       .reads<eng::Messages<eng::AssetEvent<eng::ExtendedMaterial>>>()
-      .in_set(assign_gun_probes, gunmodel::GunmodelOrder::AssignGunProbes);
+      .in_set(assign_gun_probes, gunmodel::GunmodelOrder::AssignGunProbes)
+      // Asset events are made at the end of the frame, after every reader.
+      .reads_previous<::eng::Messages<::eng::AssetEvent<eng::ExtendedMaterial>>>();
 }
 
 }  // namespace gunmodel

@@ -286,7 +286,10 @@ void add_hand_systems(eng::App& app) {
       .writes<HardpointHands>()
       .reads<combat::Pawn>()
       .reads<eng::Messages<killstreaks::StreakNotice>>()
-                  .in_set(advance_hardpoint_hands, killstreaks::hands::HandsOrder::AdvanceHardpointHands);
+                  .in_set(advance_hardpoint_hands, killstreaks::hands::HandsOrder::AdvanceHardpointHands)
+      // The hands start only from a call-in's notice, sent by the frame's input before them; an
+      // earned streak's notice, sent after the frame's kills, they pass over.
+      .reads_previous<::eng::Messages<::killstreaks::StreakNotice>>();
   app.add_systems(eng::Update, end_calling_in)
       .in_set(state::Step::Streaks)
       .in_set(StreakSet::CallInGate)

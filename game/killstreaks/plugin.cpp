@@ -250,7 +250,10 @@ void KillstreaksPlugin::build(eng::App& app) {
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::physics::PendingRebuild, eng::physics::SpatialQuery, fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .sends<combat::Damage, fx::BulletImpact, killstreaks::helicopter::ShotDown, weapons::BulletPath>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>()
-          .inserts<eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, killcam::StreakGun>();
+          .inserts<eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, killcam::StreakGun>()
+      // The streaks' machines move and take hits with the streaks' calls in the input phase: a
+      // frame's shots and blasts reach them in the next frame.
+      .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::grenades::Exploded>>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

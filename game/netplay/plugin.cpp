@@ -392,7 +392,9 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
              eng::Messages<state::Award>, eng::Messages<weapons::Launch>>()
                   .in_set(host_chat_relay, netplay::NetplayOrder::HostChatRelay)
                   .in_set(host_world_inbox, netplay::NetplayOrder::HostWorldInbox)
-          .inserts<killstreaks::HardpointInput, killstreaks::hands::CallingIn>();
+          .inserts<killstreaks::HardpointInput, killstreaks::hands::CallingIn>()
+      // A bot's chat line goes out to the guests with the next frame's relay.
+      .reads_previous<::eng::Messages<::netplay::ChatLine>>();
   app.add_message<bots::chat::ChatMessage>();
   // A guest's own hits on puppets wait for the host's word: once the frame
   // is made, the hit marker shows those that the host's snapshots confirm.

@@ -50,7 +50,10 @@ void RagdollPlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<eng::State<state::GameState>, eng::Time>()
       .writes<ragdoll::Recent>()
-      .reads<eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>>();
+      .reads<eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>>()
+      // A body goes limp, and takes its blast, the frame after: the frame's poses are made before
+      // its shots.
+      .reads_previous<::eng::Messages<::combat::Killed>, ::eng::Messages<::grenades::Exploded>>();
   app.add_systems(eng::Update, begin_ragdolls)
       .in_set(state::Step::Score)
       .in_set(RagdollSet::Begin)

@@ -437,6 +437,13 @@ void spawn_ambient_emitters(eng::World& world) {
 }  // namespace sound_events::matchflow
 
 namespace sound_events {
+namespace {
+// The match's music and calls close the frame's effects: they read the
+// pawns' places once the frame's effects, pickups and killcam have moved
+// them, and hear the frame's kills.
+enum class MatchCalls : std::uint8_t { Calls };
+}  // namespace
+
 void register_matchflow(eng::App& app) {
   using namespace matchflow;
   app.init_resource<Ambience>();
@@ -459,15 +466,13 @@ void register_matchflow(eng::App& app) {
       .in_set(start_ambient_track, sound_events::matchflow::MatchflowOrder::StartAmbientTrack)
           .inserts<AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name, eng::Transform>();
   app.add_message<combat::Killed>();
-  // The music and the announcers read the pawns' places before the water's
-  // copies are spawned and placed.
+  // The music, the announcers and the callouts of the frame's kills, once
+  // the frame's shots and their kills are made, so a kill is called in the
+  // frame of its shot.
+  app.configure_sets(eng::Update, {MatchCalls::Calls}).last_in(state::Step::Effects);
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
       .chain()
-      .in_set(state::Step::Menus)
-      .after(spawn_ambient_emitters)
-      .before(nimbra::modern_water::WaterSet::Copies)
-      // The callouts come before the settings' appliers.
-      .before(settings_engine::ApplySet::Frame)
+      .in_set(MatchCalls::Calls)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,

@@ -1059,15 +1059,15 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
   // Every reader of a message runs after the queue's senders in the frame,
   // or its statement says it reads the frame before's; and a statement that
   // says so is read before a sender in some start.
-  std::string early, stale;
+  std::string early, stale_previous;
   for (const auto& [key, line] : recording.early_readers())
     if (!recording.previous_readers().contains(key)) early += "\n  " + line;
   for (const auto& key : recording.previous_readers())
-    if (!recording.early_readers().contains(key)) stale += "\n  " + key.first + " " + key.second;
+    if (!recording.early_readers().contains(key)) stale_previous += "\n  " + key.first + " " + key.second;
   EXPECT_TRUE(early.empty()) << "messages read before a sender of the same frame runs (order the reader after "
                                 "it, or say in its statement that it reads the frame before's):" << early;
   EXPECT_TRUE(stale.empty()) << "readers of the frame before's messages that no start shows reading before a sender "
-                                "(say it no more):" << stale;
+                                "(say it no more):" << stale_previous;
 }
 
 // The drawn starts, built and recorded as the headless ones are, in a small

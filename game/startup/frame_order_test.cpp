@@ -42,6 +42,7 @@
 #include "game/startup/game_app.hpp"
 #include "game/startup/netplay_test_support.hpp"
 #include "game/startup/schedule_test_support.hpp"
+#include "game/sound_events/matchflow.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -289,14 +290,30 @@ void hold_local_trigger(eng::World& world) {
   for (auto [e, input] : world.query<eng::Mut<weapons::WeaponInput>>(eng::With<movement::LocalPlayer>{})) input.fire = true;
 }
 
+// The kills the spoken callouts' place in the frame sees: a probe in the
+// step after the callouts' (they close the frame's effects), reading the
+// frame's kills as they do.
+struct CalloutsSaw {
+  std::vector<eng::Entity> victims;
+};
+void probe_after_callouts(eng::World& world) {
+  for (const combat::Killed& k : world.read<combat::Killed>()) world.resource_mut<CalloutsSaw>().victims.push_back(k.victim);
+}
+
 // A war match's local player shoots a bot held still in front of it at
 // point-blank range: the frame whose shot kills it has applied the damage,
 // scored the kill for the shooter's team, put the kill's line in the HUD's
-// feed and the match's kill feed, and shown the hit marker.
+// feed and the match's kill feed, shown the hit marker, and the spoken
+// callouts of kills have seen it.
 TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
   SampleYard yard({"--map", "mp_drillyard", "--mode", "war", "--bots", "1"});
   ASSERT_TRUE(yard.built);
   eng::App& app = yard.app;
+  app.insert_resource(CalloutsSaw{});
+  app.add_systems(eng::Update, probe_after_callouts)
+      .in_set(state::Step::Hub)
+      .reads<eng::Messages<combat::Killed>>()
+      .writes<CalloutsSaw>();
   app.insert_resource(HoldTrigger{});
   app.add_systems(eng::Update, hold_local_trigger)
       .in_set(state::Phase::Simulate)
@@ -352,6 +369,7 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
     const std::uint32_t shots = world.get<weapons::WeaponState>(shooter)->shots;
     const std::uint32_t score_before = score();
     const std::uint64_t feed_before = world.resource<combat::KillFeed>().added;
+    world.resource_mut<CalloutsSaw>().victims.clear();
     testing_support::update_settled(app);
     if (!world.has<movement::Dead>(victim)) continue;
     killed = true;
@@ -369,8 +387,15 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
              });
     });
     EXPECT_TRUE(told) << "the HUD's feed had no line naming " << victim_name << " in the frame of the shot";
+    const std::vector<eng::Entity>& called = world.resource<CalloutsSaw>().victims;
+    EXPECT_NE(std::find(called.begin(), called.end(), victim), called.end())
+        << "the spoken callouts of kills did not see the kill in the frame of its shot";
   }
   EXPECT_TRUE(killed) << "no shot killed the bot";
+  const std::vector<eng::SystemFn> order = app.schedule(eng::Update).order();
+  const auto at = [&](eng::SystemFn fn) { return std::find(order.begin(), order.end(), fn) - order.begin(); };
+  EXPECT_LT(at(combat::apply_damage), at(sound_events::matchflow::enemy_down_callouts));
+  EXPECT_LT(at(sound_events::matchflow::enemy_down_callouts), at(probe_after_callouts));
 }
 }  // namespace
 }  // namespace startup

@@ -91,7 +91,10 @@ void ThirdPersonPlugin::build(eng::App& app) {
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body, thirdperson::BodyModels, thirdperson::Gaits, thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
           .reads<splitscreen::LocalPlayerCount>()
           .reads<eng::Messages<combat::Damage>>()))
-          .inserts<eng::ExtendedMaterial3d, eng::RenderLayers, gunmodel::GunSurface, thirdperson::BodyOwner>();
+          .inserts<eng::ExtendedMaterial3d, eng::RenderLayers, gunmodel::GunSurface, thirdperson::BodyOwner>()
+      // A body flinches a frame after its hit: the bodies' animations are driven with the frame's
+      // movement, before its shots.
+      .reads_previous<::eng::Messages<::combat::Damage>>();
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Step::Scene)
       .in_set(thirdperson::BodyPoseSet::Pose)

@@ -83,7 +83,7 @@ void click_system(eng::World& w) {
   auto menus = menu_records_mut(w);
   drelk::zone::generic::Item item;
   settings_menu::settings_item_build(item, *settings::setting_name_table_find(key), 0);
-  EXPECT_TRUE(settings_menu::setting_item_step(menus, item, 1)) << key;
+  EXPECT_TRUE(settings_menu::setting_item_step(menus.core, menus.stats, item, 1)) << key;
 }
 
 // A click on a settings page, in the menus' input of the frame: its set (and

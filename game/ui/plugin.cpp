@@ -1064,7 +1064,7 @@ void add_match_entry_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), ui_publish_class_catalogue)
       .after(ui_enter_match)
       .reads<ui::MenuCore, ui::assets::ContentRecord>()
-      .inserts<netplay::ClassCatalogue>();
+      .writes<netplay::ClassCatalogue>();
   // The menu state takes the app's lobby before the fill-in bots add members
   // to it, after the font atlases' step, the loading screen's and the
   // previews' (whose custom camos it replaces), and its task pools are

@@ -437,7 +437,9 @@ void ModernWaterPlugin::build(eng::App& app) {
       .before(clouds::CloudSet::Screen)
       .reads<eng::Mesh3d>()
       .writes<FlatMeshes, EdgeChecked, EdgeMesh, eng::Assets<eng::Mesh>>()
-      .reads<eng::Messages<eng::AssetEvent<eng::Mesh>>>();
+      .reads<eng::Messages<eng::AssetEvent<eng::Mesh>>>()
+      // Asset events are made at the end of the frame, after every reader.
+      .reads_previous<::eng::Messages<::eng::AssetEvent<eng::Mesh>>>();
 }
 
 }  // namespace nimbra::modern_water

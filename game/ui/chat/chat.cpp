@@ -377,7 +377,9 @@ void ui_chat_register(eng::App& app) {
       .reads<eng::Messages<bots::chat::ChatMessage>, eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>,
              eng::Messages<netplay::ChatLine>, eng::Messages<ui::chat::ChatMessage>>()
       .in_set(chat_lines_update, ui::chat::ChatOrder::ChatLinesUpdate)
-      .in_set(collect_chat_lines, ui::chat::ChatOrder::CollectChatLines);
+      .in_set(collect_chat_lines, ui::chat::ChatOrder::CollectChatLines)
+      // A chat line that came in shows a frame later.
+      .reads_previous<::eng::Messages<::netplay::ChatLine>, ::eng::Messages<::bots::chat::ChatMessage>>();
 }
 
 }  // namespace ui::chat
