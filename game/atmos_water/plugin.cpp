@@ -149,11 +149,11 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
-  // The package's copies run in the input phase, where they ran: before the
+  // The package's copies follow the settings that shape them, before the
   // match's simulation and the frame's presentation, which move, show and
   // draw beside the entities and images they write.
   app.configure_sets(eng::Update, {mw::WaterSet::Copies})
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .before(splitscreen::InputGathered::Gather);
   // After the fire's embers and night look, the fixture lamps and the
   // motes (which write the transforms it reads).

@@ -128,7 +128,6 @@ void BotsPlugin::build(eng::App& app) {
   // on it.
   app.add_systems(eng::Update, bots_kill_reactions)
       .in_set(state::Step::Score)
-      .after(combat::CombatSet::Resolve)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform>()
       .writes<bots::Bot, bots::BotRandom, state::MatchRandom>()

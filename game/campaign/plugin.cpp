@@ -376,7 +376,6 @@ void add_level_frame_systems(eng::App& app) {
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
       .in_set(state::Step::Score)
       .after(grenades::GrenadeSet::Chain)
-      .after(combat::CombatSet::Resolve)
       .after(thirdperson::BodyAnimSet::Anim)
       .after(modes::ModeSet::Play)
       .run_if(campaign_running)

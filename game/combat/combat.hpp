@@ -125,14 +125,13 @@ struct CombatSwitches {
   bool sim = false;
 };
 
-// The combat chain's sets in the update schedule. `Chain` (after the
+// The combat chain's set in the update schedule: `Chain` (after the
 // movement) regenerates, respawns and poses hit locations; the fire system
-// runs after it so shots meet hit locations posed this tick. `Resolve`
-// applies the frame's damage: every sender of `Damage` in the simulation
-// (the fire system, the knife, the grenades, the streaks) runs before it, and
-// the readers of `Killed` (score, streaks, feeds) run after it in the same
-// frame.
-enum class CombatSet : std::uint8_t { Chain, Resolve };
+// runs after it so shots meet hit locations posed this tick. The frame's
+// damage is applied in the spine's Resolve step (state/phase.hpp), after
+// every sender of `Damage` in the simulation and before the readers of
+// `Killed` (score, streaks, feeds) in the same frame.
+enum class CombatSet : std::uint8_t { Chain };
 
 inline constexpr float kRegenDelay = 5.0f;
 inline constexpr float kRegenThreshold = 0.55f;

@@ -412,15 +412,14 @@ void CombatPlugin::build(eng::App& app) {
               state::MatchRandom, weapons::WeaponState>()
       .reads<weapons::StockWeapon>();
   // The frame's damage, from falls and from every shot, blast and blade of
-  // the frame: the senders run before the set, so a hit and its kill are
+  // the frame: the senders run in the steps before, so a hit and its kill are
   // taken up in the frame they are made.
   app.add_systems(eng::Update, {falling_damage, apply_damage})
       .chain()
-      .in_set(CombatSet::Resolve)
       .after(CombatSet::Chain)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
-      .in_set(state::Step::Fire)
+      .in_set(state::Step::Resolve)
       .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts, netplay::NetRole>()
       .writes<combat::Health, combat::Downed, combat::Pawn, combat::KillFeed, movement::Dead, movement::Frozen>()
       .sends<combat::Damage, combat::Killed>()

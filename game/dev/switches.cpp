@@ -321,7 +321,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_RES", "game/startup", "the window size \"WxH\"; the run is uncapped"},
     {"TARNWICK_REVEALTEST", "game/ui", "the supply drop's reveal overlay plays over the drops page"},
     {"TARNWICK_ROUTEPULL", "game/bots", "the bots' route pull in inches"},
-    {"TARNWICK_SCOPE", "game/ui/scope", "the scope style (setting cg_scopestyle)"},
+    {"TARNWICK_SCOPE", "game/settings", "the scope style (setting cg_scopestyle)"},
     {"TARNWICK_SCOPETEST", "game/harness/scope", "the scope screenshot test: its folder"},
     {"TARNWICK_SCOPE_BLUR", "game/scope3d", "the scope blur strength"},
     {"TARNWICK_SCOPE_EYEPIECE", "game/player", "the scope's eyepiece, over the weapon's"},

@@ -53,7 +53,6 @@ void ExplosivesPlugin::build(eng::App& app) {
           // After the grenades' step: both blast the pawns and draw from the
           // match's random stream.
           .after(grenades::GrenadeSet::Chain)
-          .before(combat::CombatSet::Resolve)
           .run_if(eng::in_state(GameState::InGame))
           .in_set(state::Step::Fire)
           .reads<combat::MatchRules>()

@@ -134,7 +134,7 @@ void FirstPersonPlugin::build(eng::App& app) {
   app.init_resource<SwitchDefaults>();
   // The options follow the settings as this frame's sets left them.
   app.add_systems(eng::Update, first_person_settings_follow)
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .after(settings_engine::MenuSyncSet::Sync)
       .reads<settings::Settings>()
       .writes<SwitchDefaults>();

@@ -439,7 +439,7 @@ void GamepadPlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   // The lock reads the window after its settings are applied.
   app.add_systems(eng::Update, lock_cursor_for_pad)
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .after(settings::SettingsSet::Window)
       .run_if(in_game)
       .run_if(menus_clear)

@@ -79,7 +79,6 @@ void GrenadesPlugin::build(eng::App& app) {
       .after(GrenadeSet::Throw)
       // After the frame's shots; the blasts' damage is taken up with theirs.
       .after(weapons::WeaponSet::Fire)
-      .before(combat::CombatSet::Resolve)
       .run_if(in_game)
       .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()

@@ -21,6 +21,7 @@
 #include "game/harness/sim_log.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/relays.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -56,7 +57,7 @@ struct Match {
     app.add_message<weapons::HitConfirmed>();
     app.add_message<killstreaks::StreakNotice>();
     app.init_resource<ui::hud::HudState>();
-    app.add_systems(eng::Update, ui::hud::hud_collect_events).after(combat::CombatSet::Resolve);
+    app.add_systems(eng::Update, ui::hud::hud_collect_events).in_set(state::Step::Score);
     app.init_resource<Seen>();
     app.add_systems(eng::Last, collect_kills);
     app.insert_resource(world::MapInfo{{combat::SpawnPoint{{50, 0, 0}, 0, combat::SpawnKind::Tdm}}});

@@ -152,7 +152,6 @@ void KillstreaksPlugin::build(eng::App& app) {
   // the damage is resolved.
   app.add_systems(eng::Update, earn_streaks)
       .in_set(state::Step::Score)
-      .after(combat::CombatSet::Resolve)
       .run_if(in_match)
       .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()

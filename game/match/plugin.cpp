@@ -467,7 +467,6 @@ void MatchPlugin::build(eng::App& app) {
   // A kill is scored in the frame it is made, after the damage is resolved.
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Step::Score)
-      .after(combat::CombatSet::Resolve)
       .run_if(match::match_authority)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .writes<match::MatchState>()

@@ -300,8 +300,7 @@ void DomPlugin::build(eng::App& app) {
   // A kill by a flag is awarded in the frame it is made, once the frame's
   // damage is resolved.
   app.add_systems(eng::Update, dom_flag_kills)
-      .in_set(state::Step::Fire)
-      .after(combat::CombatSet::Resolve)
+      .in_set(state::Step::Score)
       .run_if([](const eng::World& w) { return mode_is_dom(w) && match::not_net_guest(w); })
       .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match::NetStart,
              match::Objectives>()

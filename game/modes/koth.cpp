@@ -347,8 +347,7 @@ void KothPlugin::build(eng::App& app) {
   // A kill on the hill is awarded in the frame it is made, once the frame's
   // damage is resolved.
   app.add_systems(eng::Update, koth_kill_awards)
-      .in_set(state::Step::Fire)
-      .after(combat::CombatSet::Resolve)
+      .in_set(state::Step::Score)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && match::not_net_guest(w); })
       .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match::NetStart,
              match::Objectives>()

@@ -118,7 +118,6 @@ void PerksPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .after(combat::CombatSet::Resolve)
       .in_set(state::Step::Score)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()

@@ -61,7 +61,6 @@ void RagdollPlugin::build(eng::App& app) {
       .after(thirdperson::BodyAnimSet::Anim)
       // Bodies go limp once the frame's shots, grenades and explosives have
       // moved and their damage is resolved.
-      .after(combat::CombatSet::Resolve)
       .run_if(in_game)
       .run_if(ragdolls_enabled)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,

@@ -454,7 +454,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .chain()
       .in_set(MenuSyncSet::Sync)
       .before(ApplySet::Frame)
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .reads<eng::Messages<settings::Set>>()
       .reads<settings_engine::SettingsEngineSwitches>()
       .writes<settings::Settings>()
@@ -463,12 +463,12 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .in_set(ApplySet::Frame)
       .in_set(settings::SettingsSet::Applied)
       .writes<SettingsApplications, audio::Mixer>()
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
   app.add_systems(eng::Update, apply_color_grading)
       .in_set(ApplySet::Frame)
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .reads<ExposureOffset, tune::ShowcasePresetInForce>()
       .reads<settings::Settings>()
       .writes<eng::render::ColorGrading>();
@@ -478,7 +478,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
       .in_set(ApplySet::Frame)
       .chain()
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .in_set(ApplySet::CameraEffects)
       .before(nimbra::modern_water::WaterSet::Copies)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
@@ -494,7 +494,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .in_set(ApplySet::Frame)
       .in_set(settings::SettingsSet::Window)
       .after(apply_shadows)
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .reads<eng::Monitors, settings::Settings>()
       .reads<settings_engine::SettingsEngineSwitches>()
       .writes<eng::Window>();
@@ -504,7 +504,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .after(apply_settings)
       .after(settings::SettingsSet::Window)
       .writes<audio::Mixer>()
-      .in_set(state::Step::Menus)
+      .in_set(state::Step::Settings)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap)
       .reads<settings::Settings, SettingsEngineSwitches>()

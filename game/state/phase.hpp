@@ -33,7 +33,12 @@ enum class Phase { Input, Simulate, React, Tally, Present };
 // light *_set.hpp.
 //   Input:    Devices  - the devices' state read for the frame;
 //             Network  - the host's and the guests' messages taken in;
-//             Menus    - the menus, chat, settings and the developers' keys;
+//             Menus    - the menus, chat and the developers' keys: what the
+//                        player asked of them, the settings' sets among it;
+//             Settings - the frame's setting sets applied to the record, its
+//                        appliers, and what reads the settings as applied:
+//                        the hands' options, the pad's cursor lock, the
+//                        water's copies and the HUD's hints;
 //             World    - what the frame's play needs made ready: streak props,
 //                        the hub's life, the bots' thinking, the map editor;
 //             Players  - each player's (and script's) requests: moves, aim, keys;
@@ -45,11 +50,13 @@ enum class Phase { Input, Simulate, React, Tally, Present };
 //             Rules    - the modes' objectives and rounds, puppets' sync;
 //             Bodies   - third-person bodies and their guns posed;
 //             Fire     - shots, grenades and explosives made;
-//             Resolve  - the frame's damage applied;
+//             Resolve  - the frame's damage applied: health, downs, deaths,
+//                        the kills and the kill feed;
 //             Score    - kills scored: the team score, streaks, bots' memory.
 //   React:    Progress - experience, ranks and challenges;
 //             Views    - view models, the killcam, the scope's overlay;
-//             Effects  - sounds, effects, glass, clutter and shakes;
+//             Effects  - sounds, effects, glass, clutter and shakes, closed
+//                        by the match's music, announcers and kill callouts;
 //             Hub      - the hub's courses and stations;
 //             Reports  - the bots' and the simulation's logs;
 //             Relay    - the host's snapshots and events sent.
@@ -58,10 +65,11 @@ enum class Phase { Input, Simulate, React, Tally, Present };
 //             Scene    - lights, sky, weather, water and the world's looks;
 //             Overlays - the spectator's, the body camera's and the editors' overlays;
 //             Screens  - the menus' screens;
-//             Hud      - the HUD;
+//             Hud      - the HUD's frame made from the match, the player and
+//                        the frame's events, and its parts;
 //             Draw     - drawing and sound handed to the renderer.
 enum class Step : std::uint8_t {
-  Devices, Network, Menus, World, Players, Streaks, Send,
+  Devices, Network, Menus, Settings, World, Players, Streaks, Send,
   Script, Move, Spawn, Rules, Bodies, Fire, Resolve, Score,
   Progress, Views, Effects, Hub, Reports, Relay,
   Events,
@@ -69,8 +77,8 @@ enum class Step : std::uint8_t {
 };
 
 // Each phase's steps, in their order.
-inline constexpr Step kInputSteps[] = {Step::Devices, Step::Network, Step::Menus,  Step::World,
-                                       Step::Players, Step::Streaks, Step::Send};
+inline constexpr Step kInputSteps[] = {Step::Devices, Step::Network, Step::Menus,   Step::Settings,
+                                       Step::World,   Step::Players, Step::Streaks, Step::Send};
 inline constexpr Step kSimulateSteps[] = {Step::Script, Step::Move, Step::Spawn,   Step::Rules,
                                           Step::Bodies, Step::Fire, Step::Resolve, Step::Score};
 inline constexpr Step kReactSteps[] = {Step::Progress, Step::Views,   Step::Effects,

@@ -1172,9 +1172,9 @@ void add_match_draw_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, ui::draw::DrawList>()
       .reads<ui::BugReportView>()
       .writes<eng::Text>()
-      .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ImageNode, eng::Visibility>()
+      .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ImageNode, eng::Visibility, eng::Node>()
       .in_set(ui::draw::DrawOrder::DrawListToNodes)
-          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::ZIndex, eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText, ui::BugReportToast>();
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Transform, eng::UiTransform, eng::ZIndex, eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText, ui::BugReportToast>();
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   // The menus leave the match, the stats are saved and the split-screen
   // players' own menus go.

@@ -296,7 +296,6 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
-      .before(combat::CombatSet::Resolve)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()

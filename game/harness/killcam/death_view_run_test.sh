@@ -42,7 +42,7 @@ for map in mp_drillyard mp_saltmarsh; do
       read -r w h colours < <("$image_check" "$f") || fail "unreadable $f"
       black=$("$image_check" "$f" --near 0 0 0 12 0 0 1 1) || fail "no colour share of $f"
       awk -v c="$colours" -v b="$black" 'BEGIN { exit !(c > 64 && b < 0.6) }' ||
-        fail "$run: $(basename "$f") shows no world: $colours colours, $b of it black" "out_$run.txt"
+        fail "$run: $(basename "$f") shows no world: $colours colours, $black of it black" "out_$run.txt"
       summary="$summary $run/$(basename "$f" .png) colours $colours black $black;"
     done
   done

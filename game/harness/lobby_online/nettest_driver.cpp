@@ -310,12 +310,11 @@ void NetTestDriverPlugin::build(eng::App& app) {
   // The pad test's inputs alone play a guest that runs it.
   d.walk = !base::env_present("TARNWICK_PADTEST");
   app.insert_resource(std::move(d));
-  // After the frame's matchmaking and applied settings, right before the
-  // lobby's own system, where it always ran.
+  // After the frame's matchmaking, right before the lobby's own system,
+  // where it always ran.
   app.add_systems(eng::Update, nettest_driver)
       .in_set(state::Step::Menus)
       .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
-      .after(settings::SettingsSet::Applied)
       .before(::ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
   // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)

@@ -201,7 +201,7 @@ void HudPlugin::build(eng::App& app) {
     c.after(flycam::FlycamOrder::FlycamHideUi)
         .after(settings::SettingsSet::Window)
         .after(nimbra::modern_water::WaterSet::Copies)
-        .in_set(state::Step::Menus)
+        .in_set(state::Step::Settings)
         .run_if(eng::in_state(GameState::InGame))
         .reads<combat::MatchRules>()
         .reads<splitscreen::LocalPlayerCount>()
@@ -253,11 +253,10 @@ void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(
 
 void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw,
                    bool (*exists)(const eng::World&)) {
-  // The HUD shows this frame's hub (the training base, the supply reveal),
-  // before the showcase's shadows.
+  // The HUD's frame: this frame's hub (the training base, the supply
+  // reveal), match and player as the screens before it left them.
   app.add_systems(eng::Update, hud_update)
-      .in_set(state::Step::Screens)
-      .before(showcase_shadows::ShowcaseShadowSet::Apply)
+      .in_set(state::Step::Hud)
       .after(MenuSet::MenuInput)
       .after(menu_draw)
       .after(hq::HubSet::Frame)
