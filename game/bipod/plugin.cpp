@@ -412,10 +412,7 @@ void BipodPlugin::build(eng::App& app) {
       // Before the streaks' input and what follows it (the call-ins, the
       // hands, the vehicles and the crates), which take the same inputs and
       // guns and move what the mount rests on.
-      .before(killstreaks::StreakSet::CallInGate)
       // A guest sends its pawn's input with the mount's hold applied.
-      .before(netplay::NetInputSet::SendGuest)
-      .before(movement::MovementSet::Move)
       .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
              loadout::Loadout, pads::device::ActiveDevice>()
       .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>()

@@ -173,9 +173,6 @@ void BodycamPlugin::build(eng::App& app) {
       .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
               eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>();
   app.add_systems(eng::Update, simulate_handling)
-      .after(movement::MovementSet::Move)
-      .before(weapons::WeaponSet::Fire)
-      .after(settings::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings::Settings>()
       .in_set(state::Step::Bodies)

@@ -438,7 +438,6 @@ void chat_register(eng::App& app) {
   // as they ran; they read the score of the frame before.
   app.add_systems(eng::Update, bot_chatter)
       .in_set(state::Step::World)
-      .after(nimbra::modern_water::WaterSet::Copies)
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))

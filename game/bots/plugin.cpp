@@ -113,7 +113,6 @@ void BotsPlugin::build(eng::App& app) {
     c.in_set(state::Step::World)
         .writes<LayoutChanged>()
         .in_set(BotSet::Knowledge)
-        .before(movement::MovementSet::Move)
         .reads<bots::LearnedHabits, collision::MantleSurface, eng::physics::Collider, eng::physics::CollisionLayers,
                eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, world::MapInfo>()
         .reads<bots::BotSwitches>()
@@ -141,8 +140,6 @@ void BotsPlugin::build(eng::App& app) {
       .after(tactical::TacticalOrder::TacticalBuildSystem)
       // Before the local players' input, which writes the same inputs of
       // the pawns.
-      .before(player::InputSet::Read)
-      .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::MotionDatabase, bots::nav::NavGraph, bots::tactical::TacticalMap, combat::Health,
              combat::LoadoutFacts, combat::Pawn, content::Content, eng::State<state::GameState>, eng::Time,
@@ -195,7 +192,6 @@ void BotsPlugin::build(eng::App& app) {
   // theirs.
   app.add_systems(eng::Update, look_source_statistics)
       .in_set(state::Step::World)
-      .before(player::InputSet::Read)
       .run_if(eng::in_state(GameState::InGame))
       .after(objective_use_system)
       .run_if(looksrc_enabled)

@@ -550,7 +550,6 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, bugreport_block_input)
       .in_set(BugReportSet::BlockInput)
       .after(eng::InputSystems::Update)
-      .after(player::InputSet::Scripted)
       .after(ui::chat::ChatOrder::ChatSwallowInput)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; })
       .in_set(state::Step::Menus)
@@ -603,9 +602,7 @@ void BugReportPlugin::build(eng::App& app) {
   in_match(app.add_systems(eng::Update, bugreport_keys)
                .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>())
       .after(bugreport_dialog)
-      .before(ui::hud::hints::HintsOrder::HudHintUpdate)
       .before(ui::MenuSet::MenuInput)
-      .before(gamepad::GamepadOrder::LockCursorForPad)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();
   // F10 opens the report, holds the clock and asks for the picture; the

@@ -206,7 +206,6 @@ void campaign_loading_systems(eng::App& app) {
   // bar does.
   app.add_systems(eng::Update, loading_bar)
       .in_set(state::Step::World)
-      .after(nimbra::modern_water::WaterSet::Copies)
       .in_set(MissionSet::Screens)
       .writes<state::CampaignLoadingScreen>()
       .reads<pads::device::sony::SonyPads>()

@@ -178,7 +178,6 @@ void add_campaign_input_systems(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MissionSet::InputContext)
       .after(flycam::FlycamSet::InputContext)
-      .before(splitscreen::InputGathered::Gather)
       .reads<CampaignFlags, world::CampaignLevelRunning>()
       .writes<splitscreen::InputContext>()
       .in_set(campaign::CampaignOrder::CampaignInputContext);
@@ -363,9 +362,6 @@ void add_level_frame_systems(eng::App& app) {
       .after(input::InputOrder::CampaignPlayerInput)
       .after(player::InputSet::Read)
       .before(modes::ModesOrder::UseObjectiveInput)
-      .before(netplay::NetInputSet::SendGuest)
-      .before(movement::MovementSet::Move)
-      .before(grenades::GrenadeSet::Throw)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<input::ForcedInput, movement::LocalPlayer>()
@@ -375,9 +371,6 @@ void add_level_frame_systems(eng::App& app) {
   // guests' puppets have placed what they carry.
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
       .in_set(state::Step::Score)
-      .after(grenades::GrenadeSet::Chain)
-      .after(thirdperson::BodyAnimSet::Anim)
-      .after(modes::ModeSet::Play)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<eng::Transform, combat::LiveGrenade, movement::LocalPlayer>()

@@ -317,7 +317,6 @@ void script_hud_systems(eng::App& app) {
   // script's HUD does.
   app.add_systems(eng::Update, script_hud_draw)
       .in_set(state::Step::World)
-      .after(nimbra::modern_water::WaterSet::Copies)
       .in_set(MissionSet::Screens)
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()
       .reads<settle::SettleGate, state::UiFocus>()

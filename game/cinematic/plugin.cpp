@@ -465,7 +465,6 @@ void CinematicPlugin::build(eng::App& app) {
   // before the frame's pawns move.
   app.add_systems(eng::Update, run_cinematic_queue)
       .after(cinematic_skip)
-      .before(movement::MovementSet::Move)
       .in_set(state::Step::Script)
       .in_set(CinematicSet::Play)
       .writes<cinematic::Cinematic, cinematic::Queue, eng::Assets<StreamSound>, eng::RenderAssets>()

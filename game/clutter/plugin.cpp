@@ -745,8 +745,6 @@ void ClutterPlugin::build(eng::App& app) {
       .in_set(state::Step::Effects)
       .chain()
       .after(fx::FxOrder::FxPlaySounds)
-      .after(weapons::WeaponSet::Fire)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings::Settings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()

@@ -398,7 +398,6 @@ void CombatPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
       .chain()
       .in_set(CombatSet::Chain)
-      .after(movement::MovementSet::Move)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided, SdAttackingSide>()
       .reads<CombatSwitches>()
       .in_set(state::Step::Spawn)
@@ -416,7 +415,6 @@ void CombatPlugin::build(eng::App& app) {
   // taken up in the frame they are made.
   app.add_systems(eng::Update, {falling_damage, apply_damage})
       .chain()
-      .after(CombatSet::Chain)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
       .in_set(state::Step::Resolve)

@@ -49,7 +49,6 @@ void ExplosivesPlugin::build(eng::App& app) {
                                     apply_blasts})
           .chain()
           .in_set(ExplosiveSet::Chain)
-          .after(grenades::GrenadeSet::Throw)
           // After the grenades' step: both blast the pawns and draw from the
           // match's random stream.
           .after(grenades::GrenadeSet::Chain)

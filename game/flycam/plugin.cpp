@@ -262,10 +262,10 @@ void FlycamPlugin::build(eng::App& app) {
         .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
         .writes<flycam::Flycam>();
     if (system == flycam_toggle) c.reads<dev::DevTools>();
-    // While flying it hides the screen's top-level nodes, before the water
-    // copies set their own visibility.
+    // While flying it hides the screen's top-level nodes (the water's
+    // copies set their own visibility in an earlier step).
     if (system == flycam_hide_ui)
-      c.reads<eng::Node>().writes<eng::Visibility>().before(nimbra::modern_water::replace_map_water);
+      c.reads<eng::Node>().writes<eng::Visibility>();
   }
   // Each writer of the context sets only its own fields.
   // The context follows the toggle and the hiding of the menus.
@@ -274,7 +274,6 @@ void FlycamPlugin::build(eng::App& app) {
       .in_set(FlycamSet::InputContext)
       .after(flycam_toggle)
       .after(flycam_hide_ui)
-      .before(splitscreen::InputGathered::Gather)
       .reads<Flycam>()
       .writes<splitscreen::InputContext>();
   app.add_systems(eng::PostUpdate, flycam_fly)

@@ -211,7 +211,6 @@ void FogPlugin::build(eng::App& app) {
   // after the scope's camera took the main camera's fog.
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
-      .after(scope3d::Scope3dSet::View)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, atmos::MapFog>()

@@ -92,7 +92,6 @@ void FxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
       .in_set(state::Step::Effects)
       .chain()
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
              thirdperson::ThirdPersonView, weapons::WeaponState>()

@@ -322,7 +322,6 @@ void GlassPlugin::build(eng::App& app) {
   // shards fall and fade here.
   app.add_systems(eng::Update, {glass_shot_breaks, glass_melee_breaks, glass_blast_breaks, glass_shard_motion})
       .chain()
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Effects)
       .reads<eng::State<GameState>, eng::Time, melee::Melee, movement::Mover, movement::ViewAngles,

@@ -59,9 +59,6 @@ void GrenadesPlugin::build(eng::App& app) {
   eng::SystemConfig throwing = app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades});
   throwing.chain()
       .in_set(GrenadeSet::Throw)
-      .after(player::InputSet::Read)
-      .after(combat::CombatSet::Chain)
-      .before(weapons::WeaponSet::Fire)
       .run_if(in_game)
       .in_set(state::Step::Rules)
       .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
@@ -76,7 +73,6 @@ void GrenadesPlugin::build(eng::App& app) {
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
       .in_set(GrenadeSet::Chain)
-      .after(GrenadeSet::Throw)
       // After the frame's shots; the blasts' damage is taken up with theirs.
       .after(weapons::WeaponSet::Fire)
       .run_if(in_game)
@@ -95,7 +91,6 @@ void GrenadesPlugin::build(eng::App& app) {
       .sends<combat::Damage, grenades::Exploded, grenades::WentOff>()
           .inserts<eng::Children, eng::GlobalTransform, eng::Name, grenades::SmokeCloud>();
   app.add_systems(eng::Update, stun_slowdown)
-      .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .in_set(state::Step::Move)

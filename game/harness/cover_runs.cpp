@@ -383,7 +383,6 @@ void CoverRunsPlugin::build(eng::App& app) {
   // The scripted run writes the inputs that the cover step then reads.
   app.add_systems(eng::Update, {cover_test, cover_bugs_test})
       .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move)
       .run_if(in_game)
       .in_set(state::Step::Players)
       .reads<CoverRunSwitches>()

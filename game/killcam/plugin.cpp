@@ -442,7 +442,6 @@ void KillcamPlugin::build(eng::App& app) {
       .writes<KillcamBusy, FinalKillcamRequest, ReplayEffects, killcam::Killcam, killcam::record::History>();
   app.add_systems(eng::Update, killcam_flow)
       .in_set(state::Step::Effects)
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .writes<KillcamBusy, FinalKillcamRequest>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time,
@@ -463,7 +462,6 @@ void KillcamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Step::Effects)
       .after(killcam_flow)
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<killcam::Killcam, killcam::ReplayEffects>()

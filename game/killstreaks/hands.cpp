@@ -297,7 +297,6 @@ void add_hand_systems(eng::App& app) {
       // the pawn's input is its own again in the frame it ends (and a guest
       // sends it so).
       .before(streak_input)
-      .before(netplay::NetInputSet::SendGuest)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, netplay::RemotePlayer,
              weapons::WeaponState>()

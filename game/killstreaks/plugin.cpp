@@ -114,7 +114,6 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.init_resource<combat::SpawnDanger>();
   app.add_systems(eng::Update, airstrike::lend_spawn_danger)
       .in_set(state::Step::Script)
-      .before(combat::CombatSet::Chain)
       .reads<airstrike::Airstrikes>()
       .writes<combat::SpawnDanger>();
 

@@ -699,10 +699,7 @@ void add_sentry_systems(eng::App& app) {
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Step::Streaks)
       .after(hands::HandsOrder::EndCallingIn)
-      .after(player::InputSet::Read)
       // A guest sends its pawn's trigger with the carrier's block applied.
-      .before(netplay::NetInputSet::SendGuest)
-      .before(weapons::WeaponSet::Fire)
       .run_if(in_match)
       .reads<eng::State<state::GameState>>()
       .writes<weapons::WeaponInput>();

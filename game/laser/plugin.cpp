@@ -143,7 +143,6 @@ void LaserPlugin::build(eng::App& app) {
       .before(wardrobe::WardrobeSet::Dress)
       .in_set(state::Step::World)
       .chain()
-      .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, bots::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,

@@ -275,9 +275,7 @@ void LoadoutPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {assign_pending_class, give_loadout, read_switch_keys, run_weapon_switch})
       .chain()
       .in_set(LoadoutSet::Chain)
-      .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
-      .before(weapons::WeaponSet::Fire)
       .reads<combat::RespawnHolds, combat::MatchStart>()
       .writes<combat::LoadoutFacts>()
       .in_set(state::Step::Spawn)
@@ -291,8 +289,6 @@ void LoadoutPlugin::build(eng::App& app) {
   // with the facts of the loadout the chain and the last stand gave.
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
-      .before(grenades::GrenadeSet::Throw)
-      .before(weapons::WeaponSet::Fire)
       .writes<combat::LoadoutFacts>()
       .in_set(state::Step::Spawn)
       .reads<combat::Downed, content::Content, eng::Time>()

@@ -387,7 +387,6 @@ void LookEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, look_editor_input_context)
       .after(campaign::CampaignOrder::CampaignInputContext)
       .after(hq::HqOrder::HubInputContext)
-      .before(splitscreen::InputGathered::Gather)
       .in_set(state::Step::Menus)
       .reads<look_editor::Editor>()
       .writes<splitscreen::LookEditorHold>();
@@ -417,9 +416,6 @@ void LookEditorPlugin::build(eng::App& app) {
     previous = system;
     if (system == look_editor_toggle || system == look_editor_buttons) c.writes<eng::CursorRequest>();
     if (system == look_editor_toggle) c.reads<dev::DevTools>();
-    // The spectator's camera reads the frame's cursor request before the
-    // editor asks for the cursor.
-    if (system == look_editor_toggle) c.after(bots::spectate::SpectateSet::Frame);
     if (system == look_editor_buttons) c;
   }
   // The editor's sun moves after every pose of the frame, the shake and the

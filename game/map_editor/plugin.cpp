@@ -1042,7 +1042,6 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, map_editor_input_context)
       .after(campaign::CampaignOrder::CampaignInputContext)
       .after(hq::HqOrder::HubInputContext)
-      .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()
       .in_set(state::Step::Menus)
       .writes<splitscreen::MapEditorHold>();
@@ -1111,7 +1110,7 @@ void MapEditorPlugin::build(eng::App& app) {
   const auto step = [&app, chain_at](eng::SystemFn system, std::optional<eng::SystemFn> after) {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, chain_at));
     if (after) c.after(*after);
-    c.after(map_editor_input_context)
+    c
         // An edit's navigation reset comes in the next frame, as the bots'
         // knowledge step of this frame has already run; the bots' decisions
         // and their shot report read the places it moves before it.
@@ -1124,8 +1123,6 @@ void MapEditorPlugin::build(eng::App& app) {
         // and turns the pawns the editor places and looks from.
         .after(campaign::MissionSet::Screens)
         .after(hq::HubSet::Ambient)
-        .before(player::InputSet::Read)
-        .before(combat::CombatSet::Chain)
         .run_if(eng::in_state(GameState::InGame))
         .writes<combat::MapEditorOpen>()
         .writes<bots::LayoutChanged>()

@@ -475,7 +475,6 @@ void MatchPlugin::build(eng::App& app) {
   // The match end sees the killcam and the score of the frame before.
   app.add_systems(eng::Update, match_end)
       .in_set(state::Step::World)
-      .before(combat::CombatSet::Chain)
       .run_if(match::match_authority)
       .reads<killcam::KillcamBusy, match::NetStart>()
       .writes<combat::MatchStart, combat::MatchDecided, match::EndMatchNow>()
@@ -495,9 +494,6 @@ void MatchPlugin::build(eng::App& app) {
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)
       .in_set(state::Step::Spawn)
-      .after(movement::MovementSet::Move)
-      .before(weapons::WeaponSet::Fire)
-      .before(grenades::GrenadeSet::Throw)
       .run_if(match::in_match)
       .reads<eng::State<state::GameState>, match::MatchState>()
       .in_set(match::MatchOrder::HoldFireAfterMatchEnd);

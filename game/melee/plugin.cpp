@@ -295,10 +295,7 @@ void MeleePlugin::build(eng::App& app) {
   // loaded into it, and turns the view before the frame's throws and the
   // stuns' slowdown do.
   app.add_systems(eng::Update, melee_attack)
-      .after(player::InputSet::Read)
-      .before(grenades::GrenadeSet::Throw)
       .before(grenades::GrenadesOrder::StunSlowdown)
-      .before(weapons::WeaponSet::Fire)
       .in_set(state::Step::Move)
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, content::Content, eng::Time, eng::Transform, eng::physics::SpatialQuery,

@@ -359,7 +359,6 @@ void ModelLightingPlugin::build(eng::App& app) {
       .in_set(ModelLightSet::Frame)
       .before(atmos::climate::ClimateSet::Climate)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(settings::SettingsSet::Applied)
       .after(fire::FireOrder::FireLights)
       .after(atmos::volumetric::AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))

@@ -357,7 +357,6 @@ void KothPlugin::build(eng::App& app) {
       .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .chain()
-      .after(movement::MovementSet::Move)
       .after(sd::SdOrder::SdBomb)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && match::not_net_guest(w); })
       .writes<combat::RespawnHolds>()

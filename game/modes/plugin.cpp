@@ -256,9 +256,6 @@ void ModesPlugin::build(eng::App& app) {
       .after(sab::SabOrder::SabRounds)
       .after(dom::DomOrder::DomScoreFlags)
       .after(koth::KothOrder::KothRespawnHold)
-      .after(movement::MovementSet::Move)
-      .before(thirdperson::BodyAnimSet::Anim)
-      .before(weapons::WeaponSet::Fire)
       .run_if(guest_objective_presentation_runs)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules, match::NetStart>()
@@ -270,7 +267,6 @@ void ModesPlugin::build(eng::App& app) {
   app.init_resource<combat::SpawnFlags>();
   app.add_systems(eng::Update, lend_spawn_flags)
       .in_set(state::Step::Script)
-      .before(combat::CombatSet::Chain)
       .reads<match::Objectives>()
       .writes<combat::SpawnFlags>();
 }

@@ -142,7 +142,6 @@ void MovementPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {move_pawns, halt_frozen})
       .chain()
       .in_set(MovementSet::Move)
-      .after(load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Move)
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::State<state::GameState>,

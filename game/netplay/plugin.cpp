@@ -265,8 +265,6 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Step::Send)
       .in_set(netplay::NetInputSet::SendGuest)
-      .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match::UseObjective,
@@ -312,9 +310,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   // the pawns have moved, before the bodies are posed.
   app.add_systems(eng::Update, record_pose_history)
       .in_set(state::Step::Rules)
-      .after(movement::MovementSet::Move)
       .after(modes::ModeSet::Play)
-      .before(thirdperson::BodyAnimSet::Anim)
       .run_if(host)
       .reads<combat::RespawnHolds, eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::Mover, movement::ViewAngles>()
@@ -325,12 +321,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
       .in_set(state::Step::Rules)
       .chain()
-      .after(movement::MovementSet::Move)
-      .after(combat::CombatSet::Chain)
-      .after(loadout::LoadoutSet::Chain)
       .after(grenades::GrenadeSet::Throw)
       .after(record_pose_history)
-      .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
@@ -344,7 +336,6 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
           .inserts<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, movement::MoveInput, movement::NetPosed>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Step::Effects)
-      .after(weapons::WeaponSet::Fire)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<movement::LocalPlayer, netplay::RemotePlayer>()
@@ -353,7 +344,6 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   // The net graph takes the frame's figures as it closes.
   app.add_systems(eng::Update, net_graph_update)
       .in_set(netplay::NetStep::Send)
-      .after(net_shot_counter)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, netplay::RemotePlayer>()

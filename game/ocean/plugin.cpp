@@ -318,7 +318,6 @@ void OceanPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
       .in_set(OceanSet::Water)
-      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase)
       .in_set(state::Step::Screens)

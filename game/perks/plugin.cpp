@@ -117,7 +117,6 @@ void PerksPlugin::build(eng::App& app) {
   install_last_stand_rule(app.world());
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
       .chain()
-      .after(weapons::WeaponSet::Fire)
       .in_set(state::Step::Score)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()
@@ -126,8 +125,6 @@ void PerksPlugin::build(eng::App& app) {
   // A guest sends its pawn's input with the hold applied.
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
-      .before(netplay::NetInputSet::SendGuest)
-      .before(movement::MovementSet::Move)
       .in_set(state::Step::Players)
       .reads<combat::Downed>()
       .writes<movement::MoveInput>()
@@ -135,11 +132,9 @@ void PerksPlugin::build(eng::App& app) {
   // The sway turns the view before the melee lunge, the stun's slowdown and
   // the move take it (they write the view and the mover it reads).
   app.add_systems(eng::Update, hold_breath_sway)
-      .after(player::InputSet::Read)
       .before(melee::MeleeOrder::MeleeAttack)
       .before(grenades::GrenadesOrder::StunSlowdown)
       .before(movement::MovementSet::Move)
-      .before(weapons::WeaponSet::Fire)
       .in_set(state::Step::Move)
       .reads<combat::LoadoutFacts, eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<movement::ViewAngles>();

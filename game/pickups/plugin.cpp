@@ -385,7 +385,6 @@ void PickupsPlugin::build(eng::App& app) {
           .chain()
           .after(clutter::ClutterOrder::ClutterSimulate)
           .after(fx::FxOrder::FxPlaySounds)
-          .after(weapons::WeaponSet::Fire)
           .run_if(eng::in_state(GameState::InGame))
           .reads<combat::MatchStart>()
           .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,

@@ -318,8 +318,6 @@ void PlayerPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {mouse_look, player_input})
       .chain()
       .in_set(InputSet::Read)
-      .before(movement::MovementSet::Move)
-      .after(settings::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings::Settings, player::laptop_screen::LaptopScreenOn>()
       .in_set(state::Step::Players)

@@ -57,8 +57,6 @@ void RagdollPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, begin_ragdolls)
       .in_set(state::Step::Score)
       .in_set(RagdollSet::Begin)
-      .after(record_recent_deaths)
-      .after(thirdperson::BodyAnimSet::Anim)
       // Bodies go limp once the frame's shots, grenades and explosives have
       // moved and their damage is resolved.
       .run_if(in_game)

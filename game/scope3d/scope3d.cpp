@@ -425,8 +425,6 @@ void scope3d_register(eng::App& app) {
   // material) and kept on the main camera's sky and fog.
   app.add_systems(eng::Update, scope3d_camera_sync)
       .in_set(Scope3dSet::View)
-      .after(weapons::WeaponSet::Fire)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
@@ -438,8 +436,6 @@ void scope3d_register(eng::App& app) {
   app.add_systems(eng::Update, scope3d_update)
       .in_set(Scope3dSet::View)
       .after(scope3d_camera_sync)
-      .after(weapons::WeaponSet::Fire)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -452,8 +448,6 @@ void scope3d_register(eng::App& app) {
   app.add_systems(eng::Update, scope3d_blur)
       .in_set(Scope3dSet::View)
       .after(scope3d_update)
-      .after(weapons::WeaponSet::Fire)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -463,8 +457,6 @@ void scope3d_register(eng::App& app) {
   app.add_systems(eng::Update, scope3d_hide_crosshair)
       .in_set(Scope3dSet::View)
       .after(scope3d_blur)
-      .after(weapons::WeaponSet::Fire)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()

@@ -317,9 +317,7 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .in_set(state::Step::Screens)
       .in_set(ShowcaseShadowSet::Apply)
       .chain()
-      .after(bots::spectate::SpectateSet::Frame)
       .before(ocean::OceanSet::Water)
-      .after(fixture_lights::FixtureLightsSet::Lamps)
       .reads<content::Content, eng::Name, player::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows>()

@@ -511,9 +511,6 @@ void register_events(eng::App& app) {
       .in_set(state::Step::Effects)
       // The frame's sounds are those of the gun in hand before a pickup swaps it.
       .before(pickups::PickupSet::Take)
-      .after(weapons::WeaponSet::Fire)
-      .after(movement::MovementSet::Move)
-      .after(settings::SettingsSet::Applied)
       // The sounds read the view models' places and animation notes before
       // the frame's view models are assembled (and so before the effects,
       // the killcam and the clutter after them).

@@ -126,7 +126,6 @@ void SplitscreenPlugin::build(eng::App& app) {
       .writes<LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), reset_local_count).writes<LocalPlayerCount>();
   app.add_systems(eng::PreUpdate, assign_slot_pads)
-      .after(pads::device::PadSet::Update)
       .writes<LocalPlayers>()
       .in_set(state::Step::Players)
       .reads<pads::device::Devices>();

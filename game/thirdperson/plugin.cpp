@@ -74,14 +74,11 @@ void ThirdPersonPlugin::build(eng::App& app) {
           .in_set(state::Step::Bodies)
           .chain()
           .in_set(thirdperson::BodyAnimSet::Anim)
-          .after(movement::MovementSet::Move)
           // After the frame's throws, which take the grenade in hand.
-          .after(grenades::GrenadeSet::Throw)
           // Before the Sorrel gun loader's start, as it ran when the plugin
           // list's order decided.
           // Before the shots, which leave from the held guns it parents, and
           // the last stand that follows them (it downs the pawns it poses).
-          .before(weapons::WeaponSet::Fire)
           .run_if(in_game)
           .reads<movement::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time,
                  grenades::Offhand, loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover,

@@ -87,7 +87,6 @@ void hub_menus_register(eng::App& app) {
       .chain()
       .after(hq::HubSet::Frame)
       .before(hq::HubSet::Runs)
-      .after(progression::ProgressionSet::Unlocks)
       .run_if(hub_running)
       .reads<hq::HubActive>()
       // The stations' scripts and the leave's closing run the menus'

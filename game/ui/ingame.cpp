@@ -473,7 +473,6 @@ void ingame_menus_register(eng::App& app) {
   // with the frame's close requests and focus taken.
   app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
       .in_set(state::Step::Screens)
-      .after(bodycam::BodycamSet::Overlay)
       .after(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)

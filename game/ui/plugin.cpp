@@ -986,9 +986,6 @@ void add_frontend_systems(eng::App& app) {
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
-      .before(gamepad::GamepadOrder::LockCursorForPad)
-      .before(splitscreen::InputGathered::Gather)
-      .before(settings_engine::MenuSyncSet::Sync)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
@@ -1009,7 +1006,6 @@ void add_frontend_systems(eng::App& app) {
       .after(MenuSet::MenuInput)
       // It paints the menus as this frame's requests to close them left them.
       .after(ui_publish_focus)
-      .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::frontend::MatchSummaryRecord>()
       .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
@@ -1093,14 +1089,10 @@ void add_match_entry_systems(eng::App& app) {
   // them, and the server's query answers follow it. The settings it sets are
   // applied after it, in its frame.
   app.add_systems(eng::Update, ui_input_in_match)
-      .before(gamepad::GamepadOrder::LockCursorForPad)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
       .after(frontend::FrontendOrder::MatchSummarySystem)
-      .before(splitscreen::InputGathered::Gather)
-      .before(settings_engine::MenuSyncSet::Sync)
-      .before(hud::hints::HintsOrder::HudHintUpdate)
       .before(server_query::ServerQueryOrder::QueryResponder)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
@@ -1124,7 +1116,6 @@ void add_match_draw_systems(eng::App& app) {
   hud::add_supply_reveal(app, ui_draw_system, ui_exists);
   app.add_systems(eng::Update, ui_draw_system)
       .in_set(state::Step::Draw)
-      .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<settle::SettleGate>()
       .writes<settle::CardCover>()
@@ -1251,8 +1242,6 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)
       .in_set(state::Step::Draw)
-      .after(MenuSet::MenuInput)
-      .after(frontend_menu_draw)
       .after(ui_draw_system)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()

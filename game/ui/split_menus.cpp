@@ -272,9 +272,7 @@ void SplitMenusPlugin::build(eng::App& app) {
   // its sets are applied in the next frame's.
   app.add_systems(eng::Update, split_menu_system)
       .in_set(state::Step::Screens)
-      .after(bodycam::BodycamSet::Overlay)
       .in_set(MenuSet::MenuInput)
-      .after(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -65,7 +65,6 @@ void add_input_context(eng::App& app) {
   app.add_systems(eng::Update, publish_input_context)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Link)
-      .before(splitscreen::InputGathered::Gather)
       .reads<ui::MenuCore, ui::LocalMenus>()
       .reads<settings::Settings>()
       .writes<splitscreen::InputContext>();

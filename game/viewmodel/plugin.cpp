@@ -707,7 +707,6 @@ void ViewModelPlugin::build(eng::App& app) {
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, assemble_view_models)
           .in_set(state::Step::Effects)
-          .after(weapons::WeaponSet::Fire)
           .before(clutter::ClutterOrder::ClutterShots)
             // the effects' requests are taken after it, as they were
           .before(fx::FxOrder::FxPlaceMapEffects)
@@ -730,7 +729,6 @@ void ViewModelPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, animate_view_models)
       .in_set(state::Step::Effects)
       .after(assemble_view_models)
-      .after(weapons::WeaponSet::Fire)
       .before(killcam::KillcamOrder::KillcamFlow)
       .before(killcam::KillcamOrder::KillcamReplay)
       .before(pickups::PickupSet::Take)

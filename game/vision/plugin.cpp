@@ -94,7 +94,6 @@ void VisionPlugin::build(eng::App& app) {
       .in_set(state::Step::Players)
       .in_set(VisionSet::Frame)
       .after(splitscreen::InputGathered::Gather)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, vision::ScriptVisionRequest, content::Content>()
       .writes<vision::MapLook>();

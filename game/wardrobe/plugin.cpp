@@ -260,9 +260,7 @@ void WardrobePlugin::build(eng::App& app) {
       .in_set(WardrobeSet::Dress)
       .chain()
       .after(nimbra::clouds::CloudSet::Noise)
-      .before(splitscreen::InputGathered::Gather)
       .before(bots::BotsOrder::BotsIssuePawnClass)
-      .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<combat::Pawn, eng::State<state::GameState>, movement::LocalPlayer, state::SelectedMap,
              splitscreen::LocalSlot, splitscreen::PlayerInput>()
@@ -277,7 +275,6 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Step::World)
       .after(camera::CameraOrder::ToggleView)
-      .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<killcam::Killcam, player::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
              thirdperson::ThirdPersonView, wardrobe::camera::LocalBody>()

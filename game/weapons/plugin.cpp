@@ -294,8 +294,6 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(load_penetration_table, weapons::WeaponsOrder::LoadPenetrationTable);
   app.add_systems(eng::Update, fire_weapons)
       .in_set(WeaponSet::Fire)
-      .after(movement::MovementSet::Move)
-      .after(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()

@@ -158,7 +158,6 @@ void WetGunPlugin::build(eng::App& app) {
       .in_set(state::Step::Effects)
       .before(pickups::PickupSet::Take)
       .chain()
-      .after(weapons::WeaponSet::Fire)
       .after(viewmodel::ViewmodelOrder::KillcamViewModel)
       // Before the frame's effects, which read the held guns' visibility and
       // children the layers change.

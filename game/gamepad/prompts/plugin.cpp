@@ -143,10 +143,8 @@ void PromptsPlugin::build(eng::App& app) {
   // hub's ambient life set their nodes' visibility.
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Step::World)
-      .after(nimbra::modern_water::WaterSet::Copies)
       .after(campaign::MissionSet::Screens)
       .after(hq::HubSet::Ambient)
-      .after(gamepad::lock_cursor_for_pad)
       .before(player::PlayerOrder::GrabCursor)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()

@@ -197,8 +197,6 @@ void ScriptedRunsPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, scripted_view)
         .in_set(state::Step::World)
         .before(::bots::BotSet::Decide)
-        .before(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
         .reads<eng::Time>()
         .writes<movement::ViewAngles>();
   if (base::env_present("TARNWICK_FP_MOVE"))
@@ -207,8 +205,7 @@ void ScriptedRunsPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, scripted_keys)
         .in_set(state::Step::Players)
         .after(eng::InputSystems::Update)
-        .after(pads::device::PadSet::Update)  // the pads' presses are in; the script's stand over them
-        .after(bugreport::BugReportSet::BlockInput)
+          // the pads' presses are in; the script's stand over them
         .reads<eng::Time, eng::Window>()
         .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::CursorRequest,
                 ScriptedRunClock>();

@@ -196,7 +196,6 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .after(::campaign::CampaignOrder::CampaignFriendName)
       // The driver's fire presses follow the frame's input of the bots'
       // decisions, the pad's aim assist and the mission's soldiers.
-      .after(::bots::BotSet::Decide)
       .after(::gamepad::assist::AssistOrder::PadAim)
       .after(::campaign::CampaignOrder::CampaignSoldiersWake)
       // Both drivers press the first slot's trigger; the mission's goes
@@ -216,7 +215,6 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .after(::hq::HubSet::Frame)
       .after(::ui::MenuSet::Hub)
       .before(::hq::HubSet::Runs)
-      .after(weapons::WeaponSet::Fire)
       .run_if(::hq::hub_active)
       .reads<::hq::HubActive>()
       .reads<::hq::HubArmed>()

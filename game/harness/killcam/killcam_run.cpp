@@ -208,7 +208,6 @@ void KillcamRunPlugin::build(eng::App& app) {
   // rumble in its own frame, where it ran.
   app.add_systems(eng::Update, killcam_test_script)
       .in_set(state::Step::Network)
-      .before(::bots::BotSet::Decide)
       .before(gamepad::GamepadOrder::PadRumble)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
@@ -222,7 +221,6 @@ void KillcamRunPlugin::build(eng::App& app) {
       .in_set(state::Step::Players)
       .after(player::InputSet::Read)
       .before(modes::ModesOrder::UseObjectiveInput)
-      .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time>()
       .writes<movement::MoveInput, movement::ViewAngles>();

@@ -304,7 +304,6 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .after(::campaign::hud::HudOrder::TitleFade)
       .after(modes::ModesOrder::UseBlocksMovement)
       .before(bipod::BipodOrder::BipodUpdate)
-      .before(movement::MovementSet::Move)
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, ::netplay::RemotePlayer, combat::Pawn>()

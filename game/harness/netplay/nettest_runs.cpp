@@ -108,7 +108,6 @@ void NetTestRunsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, nettest_class)
       .in_set(state::Step::Spawn)
       .after(loadout::LoadoutSet::Chain)
-      .before(weapons::WeaponSet::Fire)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<harness::netplay::NetTestScripts>();

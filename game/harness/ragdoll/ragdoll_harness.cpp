@@ -230,7 +230,6 @@ void RagdollHarnessPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, ragdoll_test)
       .in_set(state::Step::Script)
       .after(::cinematic::CinematicSet::Play)
-      .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()

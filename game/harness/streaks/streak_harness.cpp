@@ -691,7 +691,6 @@ void build_streak_test(eng::App& app, std::string folder) {
   app.add_systems(eng::Update, {start_clock, streak_test_driver})
       .in_set(state::Step::Streaks)
       .chain()
-      .after(player::InputSet::Read)
       .before(killstreaks::StreakSet::Core)
       .run_if(in_match)
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
@@ -720,7 +719,6 @@ void build_streak_test(eng::App& app, std::string folder) {
   // in its frame's reaction.
   app.add_systems(eng::Update, dummy_driver)
       .in_set(state::Step::Streaks)
-      .after(player::InputSet::Read)
       .after(streak_test_driver)
       .after(::killstreaks::KillstreaksOrder::RefreshKeyLabels)
       .before(killstreaks::StreakSet::CallInGate)
@@ -731,8 +729,6 @@ void build_streak_test(eng::App& app, std::string folder) {
   // The check reads the pawns' scores after the frame's award writes them.
   app.add_systems(eng::Update, fighting_check)
       .in_set(state::Step::Effects)
-      .after(weapons::WeaponSet::Fire)
-      .after(ui::progression::ProgressionSet::Award)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, combat::LiveGrenade, harness::streaks::Clock,
              harness::streaks::Harness, melee::Melee>()

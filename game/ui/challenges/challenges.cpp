@@ -203,8 +203,6 @@ void challenges_register(eng::App& app) {
       .in_set(ChallengeSet::Complete)
       .after(ChallengeSet::Track)
       .before(progression::ProgressionSet::Unlocks)
-      .before(pickups::PickupSet::Take)
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()

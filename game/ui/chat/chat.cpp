@@ -353,7 +353,6 @@ void ui_chat_register(eng::App& app) {
       .in_set(state::Step::Menus)
       .after(eng::InputSystems::Update)
       .run_if(chat_line_open)
-      .after(player::InputSet::Scripted)
       .reads<ChatInput>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>()
       .in_set(ui::chat::ChatOrder::ChatSwallowInput);

@@ -198,7 +198,7 @@ void HudPlugin::build(eng::App& app) {
   const std::source_location hints_at = std::source_location::current();
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
-    c.after(flycam::FlycamOrder::FlycamHideUi)
+    c
         .after(settings::SettingsSet::Window)
         .after(nimbra::modern_water::WaterSet::Copies)
         .in_set(state::Step::Settings)
@@ -241,7 +241,6 @@ void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
       .after(content_load)
-      .before(wardrobe::WardrobeSet::Dress)
       .before(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .writes<hud::HudState>()
@@ -257,11 +256,6 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
   // reveal), match and player as the screens before it left them.
   app.add_systems(eng::Update, hud_update)
       .in_set(state::Step::Hud)
-      .after(MenuSet::MenuInput)
-      .after(menu_draw)
-      .after(hq::HubSet::Frame)
-      .before(ui_draw)
-      .after(settings::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<player::laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed,
              hq::RevealNear, settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
@@ -296,7 +290,6 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
 void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(const eng::World&)) {
   app.add_systems(eng::Update, hud_supply_reveal)
       .in_set(state::Step::Hud)
-      .before(ui_draw)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState, ui::frontend::FontAtlases>()

@@ -396,7 +396,6 @@ void hud_shown_log(eng::World& world) {
 // frame's reactions).
 void declare_hud_intake(eng::SystemConfig& config) {
   config.after(hud_ingame_ui_setup)
-      .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<HudState>()
       .reads<combat::MatchRules>()
@@ -459,7 +458,6 @@ void hud_register(eng::App& app) {
       .in_set(state::Step::Menus)
       .after(crosshair_target_update)
       .before(pad::PadOrder::PadPromptParts)
-      .before(nimbra::modern_water::replace_map_water)
       .run_if(eng::in_state(GameState::InGame))
       .writes<NameTagStore>()
       .reads<dev::Motives>()

@@ -429,7 +429,6 @@ void laptop_screen_register(eng::App& app) {
   app.add_systems(eng::Update, laptop_cursor_update)
       .in_set(state::Step::Streaks)
       .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
-      .after(settings::SettingsSet::Applied)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn, settings::Settings>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>()

@@ -146,7 +146,6 @@ void attachment_unlocks_register(eng::App& app) {
       .in_set(state::Step::Progress)
       .in_set(ProgressionSet::Unlocks)
       .after(ProgressionSet::Award)
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()

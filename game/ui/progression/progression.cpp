@@ -475,7 +475,6 @@ void progression_register(eng::App& app) {
       .in_set(state::Step::Progress)
       .in_set(ProgressionSet::Award)
       .chain()
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()

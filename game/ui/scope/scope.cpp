@@ -403,9 +403,6 @@ void scope_lens_register(eng::App& app) {
     // after the frame's award and challenges write it (the completion
     // follows the award).
     c.in_set(state::Step::Views)
-        .before(pickups::PickupSet::Take)
-        .after(challenges::ChallengeSet::Complete)
-        .after(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
         .reads<splitscreen::LocalPlayerCount>()
@@ -426,9 +423,6 @@ void scope_lens_register(eng::App& app) {
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Step::Views)
       .after(scope_overlay)
-      .before(pickups::PickupSet::Take)
-      .after(challenges::ChallengeSet::Complete)
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>>()
       .reads<settings::Settings>()
