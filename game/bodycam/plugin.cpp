@@ -24,7 +24,6 @@
 #include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"

@@ -33,7 +33,6 @@
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/gamepad/order_set.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"

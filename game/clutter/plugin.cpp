@@ -42,7 +42,6 @@
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/order_set.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"

@@ -27,7 +27,6 @@
 #include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"

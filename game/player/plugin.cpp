@@ -36,7 +36,6 @@
 #include "game/player/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"

@@ -23,7 +23,6 @@
 #include "game/player/scope_style.hpp"
 #include "game/scope3d/order_set.hpp"
 #include "game/scope3d/scope3d_set.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"

@@ -38,7 +38,6 @@
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"

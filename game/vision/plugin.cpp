@@ -5,7 +5,6 @@
 #include "engine/render/post/effects.hpp"
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/slot_camera.hpp"

@@ -32,7 +32,6 @@
 #include "game/player/local_player.hpp"
 #include "game/player/order_set.hpp"
 #include "game/player/scope_style.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"

@@ -27,7 +27,6 @@
 #include "game/movement/mover.hpp"
 #include "game/player/aim.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
