@@ -21,7 +21,14 @@
 // every core): with 1 the relay's threads ask to run ahead of it as the
 // relay program's do, and so do the members, which stand for players on
 // machines of their own; with 2 everybody keeps the ordinary priority. The
-// busy runs are printed beside the idle ones. Every run:
+// busy runs are printed beside the idle ones. Then default_limits: 1 runs
+// the relay with its default limits (1,024 connections, 20 accepts a second,
+// burst 40) in place of the raised ones the large runs need, and churn: new
+// clients a second, each from an address of its own, that connect, browse
+// and leave while the rooms send (a refused one tries again 100 ms later).
+// Every run also gives the snapshots' latency from the host's send to the
+// player's receive (median and 99th percentile); the default limits' runs
+// are printed beside the raised ones. Every run:
 //   build/bin/relay_load --benchmark_filter=relay_load/
 //
 // relay_flood: one address (127.0.0.1) opens connections as fast as the
@@ -423,8 +430,15 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
 // What the generator processes are told, in the shared block.
 inline constexpr int kMaxGenerators = 64;
 
+// What the churn process counts: clients that came, their attempts, and
+// how many got in.
+struct Churn {
+  std::atomic<std::uint64_t> clients{0}, attempts{0}, admitted{0};
+};
+
 struct LoadShared {
   Counters n;
+  Churn churn;
   std::array<Tally, kMaxGenerators> tallies;
   std::atomic<int> go{0};  // 1 once the relay listens, -1 to give up
   std::uint16_t port = 0;
@@ -500,6 +514,69 @@ struct LoadShared {
     io.run();
     stopper.join();
   }
+  _exit(0);
+}
+
+// The churn process: while the clients send, `per_second` new clients a
+// second, each from an address of its own, connect, say they browse and
+// leave; a refused client tries again 100 ms later, as the generators' own
+// members do, until it gets in or the sending ends.
+asio::awaitable<void> churn_client(transport::Endpoint& ep, Udp::endpoint relay, LoadShared& shared) {
+  shared.churn.clients++;
+  const protocol::Hello hello = protocol::hello::Browse{};
+  while (shared.n.phase.load() == 1) {
+    shared.churn.attempts++;
+    auto c = co_await ep.connect(relay, transport::kServerName, Clock::now() + 5s);
+    if (c) {
+      shared.churn.admitted++;
+      (*c)->open_stream();
+      const auto bytes = *protocol::encode_hello(hello);
+      co_await transport::write_control_frame(**c, bytes, Clock::now() + 5s);
+      (*c)->close(0, "done");
+      co_return;
+    }
+    co_await sleep_for(100ms);
+  }
+}
+
+[[noreturn]] void run_churn(LoadShared& shared, int per_second) {
+  while (shared.go.load() == 0) std::this_thread::sleep_for(5ms);
+  if (shared.go.load() < 0) _exit(0);
+  const Udp::endpoint relay_at(asio::ip::make_address("127.0.0.1"), shared.port);
+  const std::span<const std::uint8_t> cert(shared.certificate.data(), shared.certificate_size);
+  while (shared.n.phase.load() < 1) std::this_thread::sleep_for(1ms);
+  asio::io_context io(1);
+  auto work = asio::make_work_guard(io);
+  std::vector<std::shared_ptr<transport::Endpoint>> endpoints;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto next = Clock::now();
+        for (int k = 0; shared.n.phase.load() == 1; ++k) {
+          const auto address = asio::ip::make_address_v4(std::array<unsigned char, 4>{
+              127, 2, static_cast<unsigned char>((k / 250) % 250), static_cast<unsigned char>(1 + k % 250)});
+          auto ep = transport::client_endpoint(io, Udp::endpoint(address, 0), cert, shared.timers);
+          if (ep) {
+            endpoints.push_back(*ep);
+            asio::co_spawn(io, churn_client(**ep, relay_at, shared), asio::detached);
+          }
+          next += std::chrono::microseconds(1'000'000 / per_second);
+          asio::steady_timer t(io, next);
+          asio::error_code ec;
+          co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+        while (shared.n.phase.load() < 3) co_await sleep_for(20ms);
+        for (auto& e : endpoints) e->close();
+        work.reset();
+      },
+      asio::detached);
+  std::thread stopper([&] {
+    while (shared.n.phase.load() < 3) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(2s);
+    io.stop();
+  });
+  io.run();
+  stopper.join();
   _exit(0);
 }
 
@@ -655,6 +732,8 @@ void relay_load(benchmark::State& state) {
   // 1: the relay's default limits (1,024 connections, 20 accepts a second,
   // burst 40) in place of the raised ones the load runs need.
   const bool default_limits = state.range(6) != 0;
+  // New clients a second that come, browse and leave while the rooms send.
+  const int churn = static_cast<int>(state.range(7));
   for (auto _ : state) {
     const std::vector<int> cpus = allowed_cpus();
     const bool split = static_cast<int>(cpus.size()) > threads + 1;
@@ -687,6 +766,14 @@ void relay_load(benchmark::State& state) {
             (void)setpriority(PRIO_PROCESS, 0, kRelayNice);
         }
         run_generator(*shared, i, processes, rooms, pawns);
+      }
+      if (pid > 0) children.push_back(pid);
+    }
+    if (churn > 0) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        pin_to(pthread_self(), generator_cpus);
+        run_churn(*shared, churn);
       }
       if (pid > 0) children.push_back(pid);
     }
@@ -772,6 +859,11 @@ void relay_load(benchmark::State& state) {
         return 0.0;
       };
       const double median_us = timed ? percentile(0.5) : 0, p99_us = timed ? percentile(0.99) : 0;
+      if (churn > 0) {
+        state.counters["churn_clients"] = static_cast<double>(shared->churn.clients.load());
+        state.counters["churn_attempts"] = static_cast<double>(shared->churn.attempts.load());
+        state.counters["churn_admitted"] = static_cast<double>(shared->churn.admitted.load());
+      }
       state.counters["snapshot_median_us"] = median_us;
       state.counters["snapshot_p99_us"] = p99_us;
       summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), static_cast<int>(state.range(5)),
@@ -996,21 +1088,25 @@ BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(be
 // relay as it was configured before it had more threads, and before it held
 // acknowledgements. 128 rooms of 18 members: 2,304 connections.
 BENCHMARK(relay_load)
-    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms", "busy", "default_limits"})
+    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms", "busy", "default_limits", "churn"})
     ->Apply([](benchmark::internal::Benchmark* b) {
       const std::pair<int, int> runs[] = {{1, 1},  {8, 2},  {16, 1}, {16, 4}, {32, 1},  {32, 4},  {64, 1},
                                           {64, 2}, {64, 4}, {96, 4}, {128, 1}, {128, 4}, {128, 6}};
       for (int hold : {0, 30})
-        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold, 0, 0});
+        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold, 0, 0, 0});
       // The same relay on a machine whose every core is busy with other work:
       // as the relay program runs it, and with nothing raised.
       for (int busy : {1, 2})
         for (auto [rooms, threads] : {std::pair{64, 4}, std::pair{128, 4}, std::pair{128, 6}})
-          b->Args({rooms, 5, 18, threads, 30, busy, 0});
+          b->Args({rooms, 5, 18, threads, 30, busy, 0, 0});
       // The relay's default limits beside the raised ones, at sizes both carry.
       for (int defaults : {0, 1})
         for (auto [rooms, threads] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{16, 4}, std::pair{32, 4}, std::pair{64, 4}})
-          b->Args({rooms, 5, 18, threads, 30, 0, defaults});
+          b->Args({rooms, 5, 18, threads, 30, 0, defaults, 0});
+      // And with clients coming and going beside the rooms, 30 a second.
+      for (int defaults : {0, 1})
+        for (auto [rooms, threads] : {std::pair{8, 1}, std::pair{16, 4}})
+          b->Args({rooms, 10, 18, threads, 30, 0, defaults, 30});
     })
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
