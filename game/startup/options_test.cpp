@@ -153,6 +153,14 @@ TEST(Environment, BenignListIsExact) {
   // The window's size and place leave the run an ordinary one (menus, saved profile).
   EXPECT_TRUE(env_var_is_benign("TARNWICK_RES"));
   EXPECT_TRUE(env_var_is_benign("TARNWICK_WINPOS"));
+  // So do the settings the READMEs give players; the pad's test does not.
+  for (const char* name : {"TARNWICK_PAD", "TARNWICK_PAD_INVERT", "TARNWICK_PAD_SENS", "TARNWICK_PAD_RUMBLE",
+                           "TARNWICK_PAD_AIM_ASSIST", "TARNWICK_PAD_HID", "TARNWICK_AUTOLEAN", "TARNWICK_MAPLIGHTING",
+                           "TARNWICK_UNLOCKS"})
+    EXPECT_TRUE(env_var_is_benign(name)) << name;
+  for (const char* name : {"TARNWICK_PADTEST", "TARNWICK_PADSTEPS", "TARNWICK_CAMPAIGN",
+                           "TARNWICK_RECORD", "TARNWICK_PADINVERT", "TARNWICK_"})
+    EXPECT_FALSE(env_var_is_benign(name)) << name;
 }
 
 TEST(Environment, ProgramEnvVarsAndNumbers) {
