@@ -523,6 +523,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 }
 
 int run_program(int argc, char** argv) {
+  ignore_write_signals();
   // 1. Offline bake.
   if (auto bake = base::env_text("TARNWICK_BAKE")) {
     // "--showcase": the seven time-of-day keyframes instead of the map's own hour.
@@ -548,6 +549,7 @@ int run_program(int argc, char** argv) {
   }
   // A run that does not save says so once (the log file gets the line when it opens).
   if (const std::string note = run_saves_note(saves); !note.empty()) eng::log::info("{}", note);
+  if (const std::string note = file_size_limit_note(file_size_limit()); !note.empty()) eng::log::warn("{}", note);
   const bool append_log = keep_previous_log(log_path);
   device_lost::install_crash_log(log_path);
   // Owned here until the app exists, then by the app: joined when it goes.
