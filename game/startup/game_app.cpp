@@ -523,6 +523,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 }
 
 int run_program(int argc, char** argv) {
+  ignore_write_signals();
   // 1. Offline bake.
   if (auto bake = base::env_text("TARNWICK_BAKE")) {
     // "--showcase": the seven time-of-day keyframes instead of the map's own hour.
@@ -539,12 +540,16 @@ int run_program(int argc, char** argv) {
   const auto log_path = log_file_path();
   // Claimed before the log is touched: a refused second program must not
   // move the running one's log aside. Held until the program returns.
-  auto user_folder = claim_user_folder_for_run();
+  const RunSaves saves = run_saves();
+  auto user_folder = claim_user_folder_for_run(saves);
   if (const auto* refused = std::get_if<UserFolderRefused>(&user_folder)) {
     std::fprintf(stderr, "%s\n", refused->message.c_str());
     log_refused_start(log_path, /*append=*/true, refused->message);
     return 1;
   }
+  // A run that does not save says so once (the log file gets the line when it opens).
+  if (const std::string note = run_saves_note(saves); !note.empty()) eng::log::info("{}", note);
+  if (const std::string note = file_size_limit_note(file_size_limit()); !note.empty()) eng::log::warn("{}", note);
   const bool append_log = keep_previous_log(log_path);
   device_lost::install_crash_log(log_path);
   // Owned here until the app exists, then by the app: joined when it goes.

@@ -35,6 +35,9 @@ TEST(TargetPractice, DistancesFromTheVariable) {
       {"0.5,0.2", {}},
       {" 7 ", {7}},
       {",,3,", {3}},
+      // A team's worth at most: the rest of a longer list is left out.
+      {"1,2,3,4,5,6,7,8,9,10,11,12", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"1,x,2,3,4,5,6,7,8,9,10", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
   for (const Case& c : cases) EXPECT_EQ(match::parse_distances(c.text), c.want) << c.text;
 }

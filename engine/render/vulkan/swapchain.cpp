@@ -52,8 +52,9 @@ base::Result<void> VulkanRenderer::ensure_swapchain() {
   }
   VkSwapchainCreateInfoKHR sci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
   sci.surface = surface_;
-  // One image on screen plus the frames that may queue behind it.
-  const std::uint32_t latency = frame_latency_ ? frame_latency_ : 2;
+  // One image on screen plus the frames that may queue behind it; a latency
+  // asked past any use is held to 15 frames (a surface may set no maximum).
+  const std::uint32_t latency = std::min<std::uint32_t>(frame_latency_ ? frame_latency_ : 2, 15);
   sci.minImageCount = std::max(caps.minImageCount, latency + 1);
   if (caps.maxImageCount) sci.minImageCount = std::min(sci.minImageCount, caps.maxImageCount);
   sci.imageFormat = chosen.format;

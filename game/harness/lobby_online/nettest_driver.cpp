@@ -9,6 +9,7 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "base/user_files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -273,10 +274,10 @@ bool nettest_write_code(const std::string& path, std::string_view code) {
 }
 
 std::optional<std::string> nettest_read_code(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
+  // One short line: a larger file, a device or a pipe is no code file.
+  auto text = base::read_user_file(path, 4096);
+  if (!text || !*text) return std::nullopt;
+  std::string line = (*text)->substr(0, (*text)->find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   if (line.empty()) return std::nullopt;
   return line;
