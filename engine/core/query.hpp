@@ -6,8 +6,8 @@
 // same order (see Alignment) the lookups are skipped: slot i of the driver is
 // slot i of every term. This aligned path is what makes a walk cost what a
 // plain loop costs: bench/ecs_bench (a million entities, two components
-// written) measures for_each at 1.0x a plain vector-of-structs loop and the
-// range-for at 1.1x to 1.2x with it; with every term looked up through its sparse
+// written) measures for_each and the range-for at 0.9x to 1.0x a plain
+// vector-of-structs loop; with every term looked up through its sparse
 // array instead, 2.2x to 2.5x and 5x to 7x. Removing it would put those
 // factors on every walk over components spawned together, the common case,
 // and on every walk brought back in step (below). A query asks the world to
