@@ -82,15 +82,31 @@ class LoopTeam {
     }
     wake_.notify_all();
     take_pieces();
+    {
+      std::lock_guard lock(m_);
+      open_ = false;  // a worker waking late leaves this loop alone
+    }
+    // The workers that joined are finishing their last pieces: wait for them
+    // awake a short while (a wake-up would cost more than the wait), then asleep.
+    for (int spin = 0; spin < kSpinsForLastPieces && joined_.load(std::memory_order_acquire) != 0; ++spin)
+      pause_a_moment();
     std::unique_lock lock(m_);
-    open_ = false;  // a worker waking late leaves this loop alone
-    done_.wait(lock, [&] { return joined_ == 0; });
+    done_.wait(lock, [&] { return joined_.load(std::memory_order_acquire) == 0; });
     fn_ = nullptr;
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     return true;
   }
 
  private:
+  // At most some tens of microseconds of pauses.
+  static constexpr int kSpinsForLastPieces = 1000;
+  static void pause_a_moment() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
   static void* thread_main(void* self) {
     static_cast<LoopTeam*>(self)->work();
     return nullptr;
@@ -115,11 +131,11 @@ class LoopTeam {
         if (stop_) return;
         seen = generation_;
         if (!open_) continue;
-        ++joined_;
+        joined_.fetch_add(1, std::memory_order_relaxed);
       }
       take_pieces();
       std::lock_guard lock(m_);
-      if (--joined_ == 0) done_.notify_one();
+      if (joined_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
   }
   void take_pieces() {
@@ -145,7 +161,7 @@ class LoopTeam {
   std::uint64_t generation_ = 0;
   bool open_ = false;
   bool stop_ = false;
-  int joined_ = 0;
+  std::atomic<int> joined_{0};
   const std::function<void(std::size_t)>* fn_ = nullptr;
   std::size_t n_ = 0;
   std::size_t chunk_ = 1;
