@@ -31,12 +31,12 @@ struct Box {
 
 }  // namespace
 
-bool overlay_covers(const Overlay& overlay, glm::uvec2 target) {
+bool overlay_covers(const Overlay& overlay, glm::uvec2 target, const std::function<bool(ImageId)>& opaque) {
   if (overlay.clear_color) return true;
   if (overlay.batches.empty() || target.x == 0 || target.y == 0) return false;
   const OverlayBatch& b = overlay.batches.front();
-  if (b.texture || b.material || b.scissor || b.vertex_count < 6 || b.first_vertex > overlay.vertices.size() ||
-      overlay.vertices.size() - b.first_vertex < 6)
+  if ((b.texture && !(opaque && opaque(b.texture))) || b.material || b.scissor || b.vertex_count < 6 ||
+      b.first_vertex > overlay.vertices.size() || overlay.vertices.size() - b.first_vertex < 6)
     return false;
   // Two triangles over the four corners of an axis-aligned box that holds
   // every pixel centre, all opaque.

@@ -20,9 +20,10 @@ namespace eng::render {
 
 // Whether the overlay's picture owes nothing to what lies beneath it: it
 // clears its target, or its first batch begins with one opaque quad of the
-// plain program and no texture over the whole `target` (the rest then
-// blends over that quad alone).
-bool overlay_covers(const Overlay& overlay, glm::uvec2 target);
+// plain program over the whole `target` (the rest then blends over that
+// quad alone), untextured or with a texture `opaque` says hides what is
+// beneath (image_opaque).
+bool overlay_covers(const Overlay& overlay, glm::uvec2 target, const std::function<bool(ImageId)>& opaque);
 
 // What `now` must draw again over the picture `before` left in a target of
 // size `target`, both covering it (overlay_covers): the rectangle (x, y,

@@ -57,18 +57,43 @@ TEST(OverlayDamage, AnOverlayCoversItsTargetByAClearOrAnOpaquePlainQuadFirst) {
   twice_one_half.batches.push_back({0, 6, {}, {}, {}});
   Overlay larger;
   quad(larger, {-4, -4}, {330, 190}, {0, 0, 0, 1});
+  Overlay opaque_texture;  // the menus' fills sample a white picture
+  quad(opaque_texture, {0, 0}, {320, 180}, {0, 0, 0, 1}, ImageId{4});
   const Case cases[] = {
       {"a clear colour", cleared, true},
       {"the card's opaque backdrop first", card(10), true},
       {"a backdrop over the target, larger", larger, true},
       {"a translucent backdrop", translucent, false},
-      {"a textured backdrop", textured, false},
+      {"a backdrop textured by a picture that may show through", textured, false},
+      {"a backdrop textured by an opaque picture", opaque_texture, true},
       {"a backdrop a pixel short", short_of_edge, false},
       {"a scissored backdrop", scissored, false},
       {"two triangles over one half", twice_one_half, false},
       {"nothing", Overlay{}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(overlay_covers(c.overlay, size), c.covers) << c.what;
+  const auto opaque = [](ImageId id) { return id == ImageId{4}; };
+  for (const Case& c : cases) EXPECT_EQ(overlay_covers(c.overlay, size, opaque), c.covers) << c.what;
+}
+
+TEST(OverlayDamage, ASmallImageWithFullAlphaIsOpaque) {
+  struct Case {
+    const char* what;
+    Image image;
+    bool opaque;
+  };
+  Image see_through = Image::solid(4, 4, {255, 255, 255, 255});
+  see_through.data[7] = 254;
+  Image bordered = Image::solid(4, 4, {255, 255, 255, 255});
+  bordered.sampler.address_v = AddressMode::ClampToBorder;
+  const Case cases[] = {
+      {"white, whole alpha", Image::solid(4, 4, {255, 255, 255, 255}), true},
+      {"black, whole alpha, BGRA", Image::solid(4, 4, {0, 0, 0, 255}, ImageFormat::Bgra8Unorm), true},
+      {"one texel short of whole", see_through, false},
+      {"a border colour in reach", bordered, false},
+      {"one channel, no alpha to tell", Image::solid(4, 4, {255, 255, 255, 255}, ImageFormat::R8Unorm), false},
+      {"larger than is looked through", Image::solid(256, 128, {255, 255, 255, 255}), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(image_opaque(c.image), c.opaque) << c.what;
 }
 
 TEST(OverlayDamage, OnlyWhatChangedIsDrawnAgain) {

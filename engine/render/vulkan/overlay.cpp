@@ -153,10 +153,14 @@ base::Result<void> VulkanRenderer::draw_window_overlays(VkCommandBuffer cmd, con
   for (const Overlay& o : frame.overlays) count += o.window_target ? 1 : 0;
   const glm::uvec2 size{window_color_.width, window_color_.height};
   // Only one overlay alone over a covered window can be compared with the last.
+  const auto opaque = [this](ImageId id) {
+    const GpuImage* img = image(id);
+    return img != nullptr && img->opaque;
+  };
   const Overlay* alone = nullptr;
   if (count == 1 && !cameras_drew)
     for (const Overlay& o : frame.overlays)
-      if (o.window_target && overlay_covers(o, size)) alone = &o;
+      if (o.window_target && overlay_covers(o, size, opaque)) alone = &o;
   const auto live = [this](ImageId id) {
     const GpuImage* img = image(id);
     return img == nullptr || img->render_target || img->storage;

@@ -133,6 +133,8 @@ struct GpuImage {
   // every layer, or the 3-D volume), made on first use.
   bool storage = false;
   VkImageView storage_view = VK_NULL_HANDLE;
+  // A quad it textures hides what lies beneath (image_opaque of its source).
+  bool opaque = false;
 };
 
 // First-fit places in a buffer of `capacity` elements: free runs are kept
