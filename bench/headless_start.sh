@@ -16,6 +16,7 @@
 set -u
 [ $# -ge 4 ] || { sed -n 2,16p "$0"; exit 2; }
 install=$(realpath "$1"); cores=$2; runs=$3; shift 3
+here=$(cd "${BASH_SOURCE[0]%/*}" && pwd)
 bots=${HEADLESS_BOTS:-default}
 busy=${HEADLESS_BUSY:-0}
 bot_args=()
@@ -46,15 +47,7 @@ one() {  # program -> the span line
   done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  python3 - "$dir/out.txt" <<'PY'
-import datetime, sys
-lines = open(sys.argv[1], errors="replace").read().splitlines()
-def at(line): return datetime.datetime.fromisoformat(line.split()[0].rstrip("Z"))
-ready = [l for l in lines if "map ready in" in l]
-shown = [l for l in lines if "settle: match shown after" in l]
-if ready and shown: print("span %.3f s (%s)" % ((at(shown[0]) - at(ready[0])).total_seconds(), shown[0].split("settle: ")[1]))
-else: print("no span: the match was never shown")
-PY
+  "$here/log_span.py" "$dir/out.txt" span
 }
 for ((r = 1; r <= runs; ++r)); do
   n=0
@@ -65,12 +58,15 @@ for ((r = 1; r <= runs; ++r)); do
     echo "$n ${line#span }" >>"$work/spans"
   done
 done
-n=0
-for program in "$@"; do
-  n=$((n + 1))
-  awk -v n="$n" -v p="$program" '$1 == n && $3 == "s" { v[++k] = $2 }
-    END { if (!k) { print p ": no spans"; exit }
-          asort(v); m = (k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
-          printf "%s: median %.3f s, %.3f-%.3f s over %d starts\n", p, m, v[1], v[k], k }' "$work/spans"
-done
+python3 - "$work/spans" "$@" <<'PY'
+import statistics, sys
+spans = {}
+for line in open(sys.argv[1]):
+    n, value, unit = line.split()[:3]
+    if unit == "s": spans.setdefault(int(n), []).append(float(value))
+for n, program in enumerate(sys.argv[2:], 1):
+    v = sorted(spans.get(n, []))
+    if v: print("%s: median %.3f s, %.3f-%.3f s over %d starts" % (program, statistics.median(v), v[0], v[-1], len(v)))
+    else: print("%s: no spans" % program)
+PY
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

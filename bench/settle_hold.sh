@@ -47,15 +47,7 @@ one() {  # program folder
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   [ -n "$keep" ] && [ -n "${tag:-}" ] && cp "$dir/out.txt" "$keep/$tag.txt"
-  python3 - "$dir/out.txt" <<'PY'
-import datetime, sys
-lines = open(sys.argv[1], errors="replace").read().splitlines()
-def at(line): return datetime.datetime.fromisoformat(line.split()[0].rstrip("Z"))
-ready = [l for l in lines if "map ready in" in l]
-shown = [l for l in lines if "settle: match shown after" in l]
-if ready and shown: print("hold %.2f s (%s)" % ((at(shown[0]) - at(ready[0])).total_seconds(), shown[0].split("settle: ")[1]))
-else: print("no hold: the match was never shown")
-PY
+  "$here/log_span.py" "$dir/out.txt" hold
 }
 run_all() {
   local r n
@@ -74,4 +66,4 @@ export -f one
 bot_args="--bots $bots"
 [ "$bots" = default ] && bot_args=""
 [ -n "$keep" ] && mkdir -p "$keep" && keep=$(realpath "$keep")
-"$here/../scripts/with-display.sh" bash -c "$(declare -f one run_all); mode=$mode cores=$cores runs=$runs install='$install' work='$work' res='$res' bot_args='$bot_args' extra='$extra' keep='$keep'; run_all \"\$@\"" _ "$@"
+"$here/../scripts/with-display.sh" bash -c "$(declare -f one run_all); mode=$mode cores=$cores runs=$runs install='$install' work='$work' here='$here' res='$res' bot_args='$bot_args' extra='$extra' keep='$keep'; run_all \"\$@\"" _ "$@"

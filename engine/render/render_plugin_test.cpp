@@ -958,15 +958,16 @@ TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
   std::filesystem::remove_all(root);
 }
 
-// Needs a display (for example Xvfb); skips without one.
-// Draws to a window, reads it back, resizes it and closes it.
-void draw_to_a_window(bool render_thread) {
-  if (!display_available()) {
-    // Under the suite's virtual X server a missing display is a failure.
-    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
-    GTEST_SKIP() << "no display";
-  }
-  App app;
+// Window tests need a display (for example Xvfb) and skip without one:
+// true when there is none; under the suite's virtual X server that is a failure.
+bool no_display() {
+  if (display_available()) return false;
+  if (base::env_present("TW_REQUIRE_DISPLAY")) ADD_FAILURE() << "no display under the virtual X server";
+  return true;
+}
+
+// An app with a 64 x 48 window and its renderer (validation on).
+void add_window_and_renderer(App& app, bool render_thread) {
   app.add_plugin<TransformPlugin>();
   WindowPlugin window;
   window.primary_window->size = {64, 48};
@@ -975,6 +976,13 @@ void draw_to_a_window(bool render_thread) {
   render.validation = true;
   render.render_thread = render_thread;
   app.add_plugin(render);
+}
+
+// Draws to a window, reads it back, resizes it and closes it.
+void draw_to_a_window(bool render_thread) {
+  if (no_display()) GTEST_SKIP() << "no display";
+  App app;
+  add_window_and_renderer(app, render_thread);
   World& w = app.world();
   Camera cam;
   cam.clear_color = ClearColorConfig::custom({0, 1, 0, 1});
@@ -1024,18 +1032,9 @@ void push_card(World& world) {
 // and the window shows what drawing it whole would; with a camera drawing
 // into the window it is drawn whole each frame.
 TEST(RenderPluginWindow, AnOverlayAloneDrawsAgainOnlyWhereItChanged) {
-  if (!display_available()) {
-    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
-    GTEST_SKIP() << "no display";
-  }
+  if (no_display()) GTEST_SKIP() << "no display";
   App app;
-  app.add_plugin<TransformPlugin>();
-  WindowPlugin window;
-  window.primary_window->size = {64, 48};
-  app.add_plugin(window);
-  RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
+  add_window_and_renderer(app, false);
   World& w = app.world();
   w.init_resource<CardBar>();
   app.add_systems(Extract, push_card).after(RenderSystems::Extract).before(RenderSystems::Render).reads<CardBar>().writes<ExtractedFrame>();

@@ -310,22 +310,28 @@ TEST_P(SettleRest, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
   EXPECT_FALSE(active(off));
 }
 
-// A drawn match whose loading card takes 100 ms a frame (a busy machine's
-// software device): the gate opens once the world's frame made no new
-// pipeline, not at the five-second limit the card's frames would take it to.
-// The line gives the span from the map's being ready.
-TEST(SettleGate, TheCardsSlowFramesDoNotHoldAMatchWhoseWorkIsDone) {
-  eng::App app;
-  in_match(app, 100);
+// A match drawn by a renderer (12 pipelines made) whose menus are loaded.
+eng::World& drawn_match(eng::App& app, int frame_ms) {
+  in_match(app, frame_ms);
   eng::World& w = app.world();
   w.init_resource<eng::RenderStats>();
   w.init_resource<eng::HiddenFrames>();
   state::UiFocus focus;
   focus.menus_loaded = true;
   w.insert_resource(focus);
+  w.resource_mut<eng::RenderStats>().pipelines = 12;
+  return w;
+}
+
+// A drawn match whose loading card takes 100 ms a frame (a busy machine's
+// software device): the gate opens once the world's frame made no new
+// pipeline, not at the five-second limit the card's frames would take it to.
+// The line gives the span from the map's being ready.
+TEST(SettleGate, TheCardsSlowFramesDoNotHoldAMatchWhoseWorkIsDone) {
+  eng::App app;
+  eng::World& w = drawn_match(app, 100);
   w.insert_resource(world::MapReady{std::chrono::steady_clock::now() - std::chrono::seconds(2)});
   w.spawn(eng::Camera{});
-  w.resource_mut<eng::RenderStats>().pipelines = 12;
   const testing::LogCapture log;
   int frames = 0;
   while (frames < 200) {
@@ -355,15 +361,8 @@ TEST(SettleGate, TheCardsSlowFramesDoNotHoldAMatchWhoseWorkIsDone) {
 // is not the match's.
 TEST(SettleGate, TheQuietCountIsTheMatchsOwn) {
   eng::App app;
-  in_match(app, 16);
-  eng::World& w = app.world();
-  w.init_resource<eng::RenderStats>();
-  w.init_resource<eng::HiddenFrames>();
-  state::UiFocus focus;
-  focus.menus_loaded = true;
-  w.insert_resource(focus);
+  eng::World& w = drawn_match(app, 16);
   const eng::Entity cam = w.spawn(eng::Camera{});
-  w.resource_mut<eng::RenderStats>().pipelines = 12;
   auto frame = [&](bool drawn) {
     if (drawn) w.resource_mut<eng::RenderStats>().frames += 1;
     w.resource_mut<CardCover>().covered = true;
