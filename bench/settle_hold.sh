@@ -18,17 +18,25 @@
 # 640x360); SETTLE_BOTS: the --bots argument, "default" for none (the
 # match's own bots; default 0); SETTLE_ENV: more NAME=VALUE words for the
 # program (TARNWICK_PERF=1, say); SETTLE_KEEP: a folder that keeps each
-# run's output as <program number>-<run>.txt.
+# run's output as <program number>-<run>.txt; SETTLE_BUSY: that many busy
+# loops pinned to the same cores through the runs (a machine whose other
+# work takes those cores).
 set -u
-[ $# -ge 5 ] || { sed -n 2,22p "$0"; exit 2; }
+[ $# -ge 5 ] || { sed -n 2,24p "$0"; exit 2; }
 res=${SETTLE_RES:-640x360}
 bots=${SETTLE_BOTS:-0}
 extra=${SETTLE_ENV:-}
 keep=${SETTLE_KEEP:-}
+busy=${SETTLE_BUSY:-0}
 install=$(realpath "$1"); mode=$2; cores=$3; runs=$4; shift 4
 here=$(cd "${BASH_SOURCE[0]%/*}" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+loops=()
+trap 'for p in "${loops[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+for ((i = 0; i < busy; ++i)); do
+  taskset -c "$cores" sh -c 'while :; do :; done' &
+  loops+=("$!")
+done
 one() {  # program folder
   local program=$1 dir=$2
   case $mode in
