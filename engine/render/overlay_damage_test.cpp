@@ -14,8 +14,8 @@ namespace {
 void quad(Overlay& o, glm::vec2 a, glm::vec2 b, glm::vec4 color, ImageId tex = {}, MaterialId material = {},
           std::optional<glm::ivec4> scissor = {}) {
   const auto first = static_cast<std::uint32_t>(o.vertices.size());
-  const OverlayVertex v[4] = {{a, {0, 0}, color}, {{b.x, a.y}, {1, 0}, color}, {b, {1, 1}, color},
-                              {{a.x, b.y}, {0, 1}, color}};
+  const OverlayVertex v[4] = {
+      {a, {0, 0}, color}, {{b.x, a.y}, {1, 0}, color}, {b, {1, 1}, color}, {{a.x, b.y}, {0, 1}, color}};
   for (int i : {0, 1, 2, 0, 2, 3}) o.vertices.push_back(v[i]);
   o.batches.push_back({first, 6, tex, material, scissor});
 }

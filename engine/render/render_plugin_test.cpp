@@ -1019,7 +1019,8 @@ void push_card(World& world) {
   render::Overlay o;
   auto quad = [&](glm::vec2 a, glm::vec2 b, glm::vec4 c) {
     const auto first = static_cast<std::uint32_t>(o.vertices.size());
-    const render::OverlayVertex v[4] = {{a, {0, 0}, c}, {{b.x, a.y}, {1, 0}, c}, {b, {1, 1}, c}, {{a.x, b.y}, {0, 1}, c}};
+    const render::OverlayVertex v[4] = {
+        {a, {0, 0}, c}, {{b.x, a.y}, {1, 0}, c}, {b, {1, 1}, c}, {{a.x, b.y}, {0, 1}, c}};
     for (int i : {0, 1, 2, 0, 2, 3}) o.vertices.push_back(v[i]);
     o.batches.push_back({first, 6, {}, {}, {}});
   };
@@ -1037,7 +1038,11 @@ TEST(RenderPluginWindow, AnOverlayAloneDrawsAgainOnlyWhereItChanged) {
   add_window_and_renderer(app, false);
   World& w = app.world();
   w.init_resource<CardBar>();
-  app.add_systems(Extract, push_card).after(RenderSystems::Extract).before(RenderSystems::Render).reads<CardBar>().writes<ExtractedFrame>();
+  app.add_systems(Extract, push_card)
+      .after(RenderSystems::Extract)
+      .before(RenderSystems::Render)
+      .reads<CardBar>()
+      .writes<ExtractedFrame>();
   auto pixels = [&] { return w.resource<const RenderStats>().overlay_pixels; };
   // The first frame that reaches the window draws the card whole.
   for (int i = 0; i < 5 && pixels() < 64u * 48u; ++i) app.update();

@@ -146,8 +146,8 @@ std::vector<std::uint8_t> noise_volume() {
     for (std::uint32_t y = 0; y < kNoiseSize; ++y)
       for (std::uint32_t x = 0; x < kNoiseSize; ++x) {
         const std::uint32_t i = cell[x], j = cell[y], k = cell[z];
-        const std::array<float, 8> c = {at(i, j, k),         at(i + 1, j, k),         at(i, j + 1, k),
-                                        at(i + 1, j + 1, k), at(i, j, k + 1),         at(i + 1, j, k + 1),
+        const std::array<float, 8> c = {at(i, j, k),         at(i + 1, j, k),        at(i, j + 1, k),
+                                        at(i + 1, j + 1, k), at(i, j, k + 1),        at(i + 1, j, k + 1),
                                         at(i, j + 1, k + 1), at(i + 1, j + 1, k + 1)};
         out[n++] = noise_blend(c, place[x], place[y], place[z]);
       }

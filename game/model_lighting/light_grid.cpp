@@ -170,7 +170,8 @@ std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCub
 }
 
 std::vector<std::uint8_t> point_volume(std::span<const CellPoint> cell_point, std::array<std::uint64_t, 3> size,
-                                       std::span<const std::optional<AmbientCube>> cubes, std::optional<float> contrast) {
+                                       std::span<const std::optional<AmbientCube>> cubes,
+                                       std::optional<float> contrast) {
   std::vector<std::uint8_t> out = empty_volume(size);
   // The flood fill gives many cells one point: each point's words are encoded once.
   std::vector<std::optional<SlotWords>> words(cubes.size());

@@ -104,7 +104,8 @@ std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCub
 // cube per point (none: the point's cells read black), each cube taking the
 // contrast step first.
 std::vector<std::uint8_t> point_volume(std::span<const CellPoint> cell_point, std::array<std::uint64_t, 3> size,
-                                       std::span<const std::optional<AmbientCube>> cubes, std::optional<float> contrast);
+                                       std::span<const std::optional<AmbientCube>> cubes,
+                                       std::optional<float> contrast);
 // New texture contents from cubes recomputed per grid point, with the
 // volume's contrast (as are the keyframe blends below).
 std::vector<std::uint8_t> live_light_grid(const GridVolume& volume, std::span<const std::optional<AmbientCube>> cubes);

@@ -48,9 +48,9 @@
 #include "game/world/layout_removal.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/map_ready.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/order_set.hpp"
-#include "game/world/map_ready.hpp"
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "game/world/static_models.hpp"
@@ -436,8 +436,8 @@ void WorldPlugin::build(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapReady, world::MapProbes,
-              world::MapSkyCube, world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
-              world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
+              world::MapSkyCube, world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy,
+              world::CurrentMapSource, world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
       .in_set(world::WorldOrder::LoadWorld);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)

@@ -50,9 +50,8 @@ base::Result<void> VulkanRenderer::upload_overlay_vertices(const Frame& frame) {
   return {};
 }
 
-base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overlay& overlay,
-                                                VkDeviceSize vertex_offset, GpuImage& target,
-                                                std::optional<glm::ivec4> damage) {
+base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
+                                                GpuImage& target, std::optional<glm::ivec4> damage) {
   if (target.width == 0 || target.height == 0) return {};
   // The part drawn: the whole target, or the damage within it.
   glm::ivec4 area{0, 0, int(target.width), int(target.height)};
