@@ -459,6 +459,9 @@ struct RenderStats {
   // frame, then recording and submitting this one.
   double render_seconds = 0;
   std::uint32_t draws = 0;
+  // Target pixels the frame's 2-D overlays drew: a window overlay drawn
+  // alone (no camera drawing into the window) draws only where it changed.
+  std::uint64_t overlay_pixels = 0;
   std::uint32_t validation_errors = 0;  // with validation on
   // The material pipelines made so far and their labels, in the order made
   // (the list only grows: each frame appends the new ones).

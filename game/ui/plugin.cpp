@@ -170,6 +170,7 @@
 #include "game/wardrobe/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 
 namespace ui {
@@ -326,33 +327,47 @@ void ui_start(eng::World& world) {
 }
 
 // A match started without the front end has no menu state: the menus'
-// content is read on the io pool and the state made from it once the read is
-// done, without waiting for it; a failed read is not tried again. While an
-// install that holds the menus has them on the way, MatchMenusLoading says
-// so, and a local player spawning meanwhile waits for the class menu they
-// bring instead of playing without one. On the pool, whoever waits for the
-// pools between frames (a seeded run) has the menus in the same frame every time.
+// content is read on the io pool, from the moment the match's map is ready
+// (or, without that, its first frame), and the state
+// made from it once the read is done, without waiting for it; a failed read
+// is not tried again. While an install that holds the menus has them on the
+// way, MatchMenusLoading says so, and a local player spawning meanwhile
+// waits for the class menu they bring instead of playing without one. On
+// the pool, whoever waits for the pools between frames (a seeded run) has
+// the menus in the same frame every time.
+struct MatchMenusRead {
+  eng::Task<UiContent> read;
+  bool over = false;
+};
+
+// Starts the read on the io pool; false without pools.
+bool start_match_menus_read(eng::World& world, MatchMenusRead& job) {
+  auto* pools = world.try_resource_mut<eng::TaskPools>();
+  if (!pools) return false;
+  const auto* switches = world.try_resource<UiSwitches>();
+  const bool single_player = switches && switches->test_features;
+  job.read = pools->io().spawn([pause = state::load_delay(world), single_player] {
+    state::take_load_delay(pause);
+    return assets::ui_content_load(single_player);
+  });
+  if (assets::ui_content_expected()) world.insert_resource(ingame::MatchMenusLoading{});
+  return true;
+}
+
+void match_ui_content_read_ahead(eng::World& world) {
+  auto& job = world.resource_mut<MatchMenusRead>();
+  if (job.over || job.read.valid() || ui_records_present(world)) return;
+  start_match_menus_read(world, job);
+}
+
 void match_ui_content_load(eng::World& world) {
-  struct Job {
-    eng::Task<UiContent> read;
-    bool over = false;
-  };
-  Job& job = world.local<Job>();
+  MatchMenusRead& job = world.resource_mut<MatchMenusRead>();
   if (job.over || try_ui_state(world)) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
+    if (start_match_menus_read(world, job)) return;
     const auto* switches = world.try_resource<UiSwitches>();
-    const bool single_player = switches && switches->test_features;
-    auto* pools = world.try_resource_mut<eng::TaskPools>();
-    if (pools) {
-      job.read = pools->io().spawn([pause = state::load_delay(world), single_player] {
-        state::take_load_delay(pause);
-        return assets::ui_content_load(single_player);
-      });
-      if (assets::ui_content_expected()) world.insert_resource(ingame::MatchMenusLoading{});
-      return;
-    }
-    read.emplace(assets::ui_content_load(single_player));  // an app without pools reads in place
+    read.emplace(assets::ui_content_load(switches && switches->test_features));  // an app without pools reads in place
   } else {
     read = job.read.try_take();
     if (!read) return;
@@ -1055,6 +1070,15 @@ void add_match_entry_systems(eng::App& app) {
   // to it, after the font atlases' step, the loading screen's and the
   // previews' (whose custom camos it replaces), and its task pools are
   // taken before the cover's third-person step takes them.
+  app.init_resource<MatchMenusRead>();
+  // The read starts as the map is ready, beside the rest of the match's
+  // set-up (the characters' dressing among it).
+  app.add_systems(eng::OnEnter(GameState::InGame), match_ui_content_read_ahead)
+      .in_set(MatchStartSet::Content)
+      .after(world::WorldOrder::LoadWorld)
+      .before(wardrobe::WardrobeSet::Finish)
+      .reads<state::LoadDelay, ui::UiSwitches, ui::MenuCore>()
+      .writes<MatchMenusRead, eng::TaskPools, ui::ingame::MatchMenusLoading>();
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
@@ -1065,7 +1089,7 @@ void add_match_entry_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, state::LoadDelay, ::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
               ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading,
-              gunmodel::CustomCamos, ui::assets::ContentRecord>()
+              gunmodel::CustomCamos, ui::assets::ContentRecord, MatchMenusRead>()
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();

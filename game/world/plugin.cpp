@@ -48,6 +48,7 @@
 #include "game/world/layout_removal.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/map_ready.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
@@ -139,6 +140,7 @@ void ensure_stores(eng::App& app) {
 void clear_after_match(eng::World& world) {
   auto cmds = world.commands();
   cmds.remove_resource<MapInfo>();
+  cmds.remove_resource<MapReady>();
   cmds.remove_resource<MapProbes>();
   cmds.remove_resource<eng::MapCells>();
   cmds.remove_resource<MapSkyCube>();
@@ -373,6 +375,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   for (const auto& e : map_entities(ctx.zone(0)))
     if (auto s = content::spawn_point_from_entity(e)) info.spawn_points.push_back(*s);
   eng::log::info_to("tarnwick::world", "{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
+  commands.insert_resource(MapReady{std::chrono::steady_clock::now()});
   commands.insert_resource(std::move(info));
   commands.insert_resource(std::move(ctx));
   commands.insert_resource(std::move(map_source));
@@ -432,9 +435,9 @@ void WorldPlugin::build(eng::App& app) {
               eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::MapCells, eng::Mesh3d,
               eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
-              eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
-              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
-              world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
+              eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapReady, world::MapProbes,
+              world::MapSkyCube, world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy,
+              world::CurrentMapSource, world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
       .in_set(world::WorldOrder::LoadWorld);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
@@ -443,7 +446,7 @@ void WorldPlugin::build(eng::App& app) {
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>()
       .in_set(world::WorldOrder::SpawnMapCamera);
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
-      .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
+      .writes<world::MapInfo, world::MapReady, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
               world::ModelLightingRequest, world::LiveLightingStart, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 }
 

@@ -368,6 +368,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   stats_.draw_commands = 0;
   stats_.instances = 0;
   stats_.gpu_clusterings = 0;
+  stats_.overlay_pixels = 0;
   held_pictures_.clear();
   recording_views_.clear();
   counting_ = Counting::None;
@@ -500,8 +501,9 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     result = target_overlays(static_cast<std::ptrdiff_t>(ci));
   }
   if (swap_index && result) {
-    for (std::size_t o = 0; o < frame.overlays.size() && result; ++o)
-      if (frame.overlays[o].window_target) result = draw_overlay(cmd, frame.overlays[o], overlay_offsets_[o], window_color_);
+    bool cameras_drew = false;
+    for (const CameraView* cam : cameras) cameras_drew |= cam->window_target;
+    result = draw_window_overlays(cmd, frame, cameras_drew);
   }
   if (swap_index) {
     transition(cmd, window_color_, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);

@@ -84,11 +84,13 @@ base::Result<void> VulkanRenderer::ensure_swapchain() {
                                     VK_IMAGE_ASPECT_COLOR_BIT));
   account_as(window_color_, GpuMemoryKind::Window);
   window_drawn_ = false;
+  window_overlay_.reset();
   swapchain_dirty_ = false;
   return {};
 }
 
 void VulkanRenderer::destroy_swapchain() {
+  window_overlay_.reset();
   if (window_color_.image) free_image(window_color_);
   if (swapchain_) vkDestroySwapchainKHR(device_, swapchain_, nullptr);
   swapchain_ = VK_NULL_HANDLE;
