@@ -64,7 +64,10 @@ void ssr_camera_setup(eng::World& world) {
   for (eng::Entity e : cams) {
     if (overridden) {
       if (world.has<SsrSource>(e)) world.remove<SsrSource>(e);
-      if (world.has<eng::LitColorCopy>(e)) world.remove<eng::LitColorCopy>(e);
+      // Only the package's own copy goes: a host copying the camera into
+      // the image it hands over keeps its copy.
+      const eng::LitColorCopy* copy = world.get<eng::LitColorCopy>(e);
+      if (copy && history && copy->target.asset.id() == history->id()) world.remove<eng::LitColorCopy>(e);
     } else if (!world.has<SsrSource>(e)) {
       world.insert(e, SsrSource{});
       if (history) world.insert(e, eng::LitColorCopy{*history});
@@ -190,8 +193,17 @@ void SsrPlugin::build(eng::App& app) {
     shared().depth = images->add(eng::Image::hdr_target(1280, 720));
     shared().ready = false;
   }
-  app.add_systems(eng::Update, {ssr_camera_setup, ssr_scene_depth, ssr_fit_history}).chain().after(LookSet::Host);
-  app.add_systems(eng::Last, ssr_copy_history);
+  app.add_systems(eng::Update, {ssr_camera_setup, ssr_scene_depth, ssr_fit_history})
+      .chain()
+      .in_set(SsrSet::Cameras)
+      .after(LookSet::Host)
+      .reads<AtmosCamera, eng::Camera, eng::Window, eng::PrimaryWindow>()
+      .writes<SsrSource, eng::LitColorCopy, eng::DepthPrepass, eng::MotionVectorPrepass, eng::Assets<eng::Image>>();
+  app.add_systems(eng::Last, ssr_copy_history)
+      .in_set(SsrSet::Copy)
+      .after(eng::AssetSystems::Events)
+      .reads<eng::RenderStats, eng::Assets<eng::Image>, eng::Camera, SsrSource, eng::LitColorCopy, eng::Window,
+             eng::PrimaryWindow>();
 }
 
 }  // namespace nimbra::ssr
