@@ -887,7 +887,10 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   runner->level.dvars["mapname"] = in.level;
   for (const auto& [k, v] : in.progress) runner->level.dvars[k] = v;
   {
-    ActorWeapons weapons = actor_weapons_from_zones(in.zones, in.common.zone.get());
+    // The common zone is read after the loaded ones, once: level start lists it last.
+    const drelk::Zone* common = in.common.zone.get();
+    const bool listed = common && !in.zones.empty() && &in.zones.back() == common;
+    ActorWeapons weapons = actor_weapons_from_zones(in.zones, listed ? nullptr : common);
     runner->level.weapon_defs = std::move(weapons.defs);
     runner->weapon_fire_sounds = std::move(weapons.fire_sounds);
     runner->weapon_player_use = std::move(weapons.player_use);
@@ -896,8 +899,10 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   if (in.level_zone)
     for (const auto& [name, text] : content::collect_shock_files(in.level_zone->assets))
       runner->shellshocks[base::to_ascii_lower(name)] = text;
-  // The common zone's animations first: a loaded zone's of the same name wins.
-  runner->clips = stage::anim_clip_cache_from_zones(in.zones, in.common.zone.get());
+  // The common zone's animations, then the level zone's (a name of both is the level's).
+  runner->clips = stage::anim_clip_cache_from_zones(
+      in.level_zone ? std::span<const drelk::Zone>(in.level_zone, 1) : std::span<const drelk::Zone>(),
+      in.common.zone.get());
   runner->level.anim_source = std::make_shared<stage::StageAnimSource>(runner->clips);
   lvl::level_spawn_map_objects(runner->level, runner->vm, map.entities);
 
@@ -972,11 +977,15 @@ void campaign_level_start(eng::World& world) {
   }
   const auto* campaign = world.try_resource<Campaign>();
   if (!campaign) return;
-  const auto* content = world.try_resource<content::Content>();
   LevelStartInputs in;
-  in.level_zone = content && content->zone_count() > 0 ? &content->zones->front() : nullptr;
-  if (in.level_zone) in.zones = *content->zones;
   in.common = std::move(*done);
+  // The common zone joins the loaded content, last, so that lookups through
+  // the content find what only it holds; it stays there whatever follows.
+  auto* content = world.try_resource_mut<content::Content>();
+  const bool loaded = content && content->zone_count() > 0;
+  if (content && in.common.zone) in.common.zone = content::content_append_zone(*content, *in.common.zone);
+  in.level_zone = loaded ? &content->zones->front() : nullptr;
+  if (in.level_zone) in.zones = *content->zones;
   in.level = campaign->mission.level;
   in.level_actors = campaign->mission.level_actors;
   in.progress = campaign_progress_dvars();
