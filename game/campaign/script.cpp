@@ -1002,6 +1002,7 @@ void campaign_level_start(eng::World& world) {
   eng::log::info("campaign: {} scripts ({} unreadable) compiled and linked in {}; {} calls into missing scripts",
                  rep.scripts, rep.unreadable, elapsed_text(took), rep.missing_calls);
   built->first->vm.print_sink = [](std::string_view line) { eng::log::info("script: {}", line); };
+  built->first->vm.debug_sink = [](std::string_view line) { eng::log::debug("script: {}", line); };
   world.resource_mut<ScriptRunnerState>().runner = std::move(built->first);
 }
 
