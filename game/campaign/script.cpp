@@ -824,8 +824,9 @@ std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset) {
   return LevelScript{raw->name, base::utf8_lossy(raw->bytes)};
 }
 
-base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install) {
-  auto common = TW_TRY(common_zone::load_common_script_content_from(install));
+namespace {
+
+CommonZoneScripts common_zone_scripts(common_zone::CommonScriptContent common) {
   CommonZoneScripts out;
   out.scripts.reserve(common.scripts.size());
   for (auto& [name, text] : common.scripts) out.scripts.push_back(LevelScript{std::move(name), std::move(text)});
@@ -834,9 +835,14 @@ base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesy
   return out;
 }
 
+}  // namespace
+
+base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install) {
+  return common_zone_scripts(TW_TRY(common_zone::load_common_script_content_from(install)));
+}
+
 base::Result<CommonZoneScripts> campaign_common_zone_load() {
-  const auto install = TW_TRY(drelk::drelk_install_dir());
-  return campaign_common_zone_load_from(install);
+  return common_zone_scripts(TW_TRY(common_zone::load_common_script_content()));
 }
 
 double level_clock(const eng::Time& time, const LevelRunner& r) { return time.elapsed_secs_f64() - r.start_time; }
