@@ -202,6 +202,7 @@ void SsrPlugin::build(eng::App& app) {
   app.add_systems(eng::Last, ssr_copy_history)
       .in_set(SsrSet::Copy)
       .after(eng::AssetSystems::Events)
+      .after(eng::WindowSystems::Apply)
       .reads<eng::RenderStats, eng::Assets<eng::Image>, eng::Camera, SsrSource, eng::LitColorCopy, eng::Window,
              eng::PrimaryWindow>();
 }
