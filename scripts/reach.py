@@ -81,18 +81,23 @@ def source_files(program, addresses, root):
     out = run(["addr2line", "-e", program], input=text).splitlines()
     res = {}
     root = os.path.realpath(root) + os.sep
+    # An object the compiler cache took from another checkout of the tree
+    # names its files there: the path's tail from one of the tree's top
+    # folders on is taken when the tree has that file.
+    tops = {d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d)) and not d.startswith(".")}
+    tops.discard("build")
     for a, line in zip(addresses, out):
-        path = line.rsplit(":", 1)[0]
-        path = os.path.normpath(path)
+        path = os.path.normpath(line.rsplit(":", 1)[0])
+        rel = None
         if path.startswith(root):
             rel = path[len(root):]
-        elif not os.path.isabs(path) and path != "??":
-            rel = path.lstrip("./")
-            while rel.startswith("../"):
-                rel = rel[3:]
-        else:
+        if rel is None or rel.split(os.sep)[0] not in tops:
+            parts = path.split(os.sep)
             rel = None
-        if rel and (rel.startswith("build") or not os.path.exists(os.path.join(root, rel))):
+            for i in range(len(parts) - 1, -1, -1):
+                if parts[i] in tops and os.path.isfile(os.path.join(root, *parts[i:])):
+                    rel = os.path.join(*parts[i:])
+        if rel and not os.path.isfile(os.path.join(root, rel)):
             rel = None
         res[a] = rel
     return res
