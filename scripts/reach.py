@@ -303,7 +303,10 @@ def main():
     files = source_files(args.program, [a for a, _, _ in g.funcs], args.root)
 
     project = {i for i, (a, _, n) in enumerate(g.funcs) if files.get(a)}
-    harness = {i for i in project if files[g.funcs[i][0]].startswith("game/harness/")}
+    # The harness's code: its files, and its functions' pieces the compiler
+    # placed under a header's first line (a cold part, an inlined start).
+    harness = {i for i in project if files[g.funcs[i][0]].startswith("game/harness/") or
+               any(names.get(n, n).startswith("harness::") for n in g.aliases[g.funcs[i][0]])}
     reached = g.walk(roots)
     reached_without = g.walk(roots, blocked=frozenset(("f", i) for i in harness))
 
