@@ -69,7 +69,7 @@ void ssr_camera_setup(eng::World& world) {
   for (auto [e] : world.query<>(eng::With<AtmosCamera>{}, eng::With<eng::Camera>{})) cams.push_back(e);
   for (eng::Entity e : cams) {
     if (overridden) {
-      if (world.has<SsrSource>(e)) world.remove<SsrSource>(e);
+      if (world.resource<SsrMarked>().given && world.has<SsrSource>(e)) world.remove<SsrSource>(e);
       // Only the package's own copy goes: a host copying the camera into
       // the image it hands over keeps its copy.
       const eng::LitColorCopy* copy = world.get<eng::LitColorCopy>(e);
