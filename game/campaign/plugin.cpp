@@ -257,8 +257,9 @@ void add_level_frame_systems(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<Campaign, content::Content, eng::Time>()
-      .writes<script::ScriptRunnerState>()
+      .after(vision::VisionSet::Frame)
+      .reads<Campaign, eng::Time>()
+      .writes<script::ScriptRunnerState, content::Content>()
       .in_set(campaign::script::ScriptOrder::CampaignLevelStart);
   app.add_systems(eng::Update, input::campaign_player_input)
       .in_set(state::Step::Players)

@@ -60,7 +60,7 @@ std::vector<std::string> parse_perfold(std::string_view text) {
   return out;
 }
 
-const std::vector<std::string>& perfold_entries() {
+const std::vector<std::string>& perf_old_paths() {
   static const std::vector<std::string> entries = [] {
     auto v = base::env_text("TARNWICK_PERFOLD");
     return v ? parse_perfold(*v) : std::vector<std::string>{};
@@ -69,7 +69,7 @@ const std::vector<std::string>& perfold_entries() {
 }
 
 bool perfold_has(std::string_view entry) {
-  for (const auto& e : perfold_entries())
+  for (const auto& e : perf_old_paths())
     if (e == entry || e == "all") return true;
   return false;
 }

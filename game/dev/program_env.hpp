@@ -23,7 +23,7 @@ std::uint32_t env_u32_or(const char* name, std::uint32_t default_value);
 
 // TARNWICK_PERFOLD as a list (read once): comma-separated, each entry trimmed,
 // empty entries kept.
-const std::vector<std::string>& perfold_entries();
+const std::vector<std::string>& perf_old_paths();
 std::vector<std::string> parse_perfold(std::string_view text);
 // True when the list holds `entry` or "all".
 bool perfold_has(std::string_view entry);

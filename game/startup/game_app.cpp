@@ -302,7 +302,7 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   // Physics serves collision shapes and queries; positions follow the game's
   // transforms through the collision module's own system.
   app.insert_resource(eng::physics::TransformSyncSettings{true, true, true, false});
-  app.insert_resource(eng::physics::collider_tree_settings(perfold_entries()));
+  app.insert_resource(eng::physics::collider_tree_settings(perf_old_paths()));
   app.add_plugin<device_lost::DeviceLostPlugin>();
   // The lose-device run destroys the device that the handler above reports.
   app.add_plugin<harness::device_lost::LoseDevicePlugin>();

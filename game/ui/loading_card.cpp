@@ -9,6 +9,7 @@
 #include "game/settle/settle.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/match_config.hpp"
+#include "game/ui/pause_menus.hpp"
 
 namespace ui {
 
@@ -28,8 +29,12 @@ frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loadin
     }
     return info;
   }
-  // The hub plays on the match's machinery without its rules.
-  if (world.has_resource<hq::Headquarters>()) return info;
+  // The hub plays on the match's machinery without its rules; its card
+  // names the hub.
+  if (world.has_resource<hq::Headquarters>()) {
+    info.mission_title = std::string(kHqPauseTitle);
+    return info;
+  }
   if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
     info.score_limit = config->score_limit == state::kNoScoreLimit ? 0 : config->score_limit;

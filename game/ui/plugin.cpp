@@ -145,7 +145,6 @@
 #include "game/ui/ingame.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/loading_card_info.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
@@ -174,41 +173,6 @@
 #include "game/world/world.hpp"
 
 namespace ui {
-// What the loading card shows of the match being loaded. A networked
-// guest's configuration is the host's lobby's (its settings came with the
-// lobby before the start), so its card reads as the host's does.
-frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
-  frontend::LoadingCardInfo info;
-  info.map = state::current_map_name();
-  info.loading = loading;
-  info.mission_title = campaign::campaign_title(world);
-  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
-  if (const auto* config = world.try_resource<state::MatchConfig>()) {
-    info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
-    info.score_limit = config->score_limit;
-    info.hardcore = config->hardcore;
-    info.mode = config->mode;
-  }
-  // The hub (requested or running) is no match of a mode and has no limits:
-  // its card shows its own title and line, not a team game's score line.
-  if (world.try_resource<hq::Headquarters>()) {
-    info.mode = 255;
-    info.mission_title = std::string(kHqPauseTitle);
-    info.briefing = std::string(kHqPauseLine);
-    info.briefing_label = frontend::loading_card_title(info.map, std::nullopt);  // the level it plays on
-  }
-  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
-  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
-    info.mode = 255;
-    for (const auto& objective : mission->mission.objectives) {
-      if (objective.text.empty()) continue;
-      if (!info.briefing.empty()) info.briefing += "  ";
-      info.briefing += objective.text;
-      if (!objective.text.ends_with('.')) info.briefing += '.';
-    }
-  }
-  return info;
-}
 
 namespace {
 

@@ -511,7 +511,7 @@ void pose_view_models(eng::World& world) {
     for (const PawnPose& p : pawns)
       if (p.slot == slot.slot) pawn = &p;
     if (!pawn) continue;
-    const PoseAngles ang = view_model_angles(pawn->in, motion, dt);
+    // The inspect's own state first: the pose's angles touch none of it.
     advance_inspect(motion, dt);
     const RootBones* rb = nullptr;
     for (const RootBones& r : bones)
@@ -525,11 +525,9 @@ void pose_view_models(eng::World& world) {
     if (const float k = inspect_left_arm_weight(motion); k > 0 && rb && rb->shoulder)
       shoulder_turns.push_back(
           {*rb->shoulder, inspect_shoulder_turn(k, rb->root_rotation, rb->shoulder_parent_rotation)});
-    PoseInputs in = pawn->in;
-    in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
-    in.feel[4] += ang.sprint * motion.sprint_ofs_right;
-    in.feel[5] += ang.sprint * motion.sprint_ofs_up;
-    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed, settings::settings_of(world).gun_position), qi, ti);
+    const PoseInputs& in = pawn->in;
+    ViewPose pose = pose_view_model(
+        in, motion, dt, pose_tunables(in.laser_aim, elapsed, settings::settings_of(world).gun_position), qi, ti);
     if (slot.slot == 0) {
       float& hold = world.local<float>();
       hold = advance_laptop_hold(hold, laptop_held, dt, laptop_view_tunables().ease);

@@ -76,10 +76,6 @@ std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::strin
   return out;
 }
 
-std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec) {
-  return custom_class_by_spec(state, spec, installed_optional_gun_names());
-}
-
 std::vector<std::string> custom_class_weapon_names(const UiState& state, const OptionalGunName& optional_gun) {
   std::vector<std::string> out;
   for (int k = 1; k <= 5; ++k)

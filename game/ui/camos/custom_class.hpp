@@ -36,7 +36,6 @@ std::string custom_class_slot_weapon(const UiState& state, std::int32_t slot, co
 // weapons in order; none for any other spec or an empty class.
 std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec,
                                                 const OptionalGunName& optional_gun);
-std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::string_view spec);
 
 // The weapon names of the classes "custom1" to "custom5" that resolve, in order.
 std::vector<std::string> custom_class_weapon_names(const UiState& state, const OptionalGunName& optional_gun);
