@@ -327,7 +327,13 @@ void add_level_frame_systems(eng::App& app) {
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
   level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);
   level_step(script::campaign_actor_walk).after(script::campaign_player_scripted_fire);
-  level_step(campaign_friend_name).in_set(CampaignOrder::CampaignFriendName).after(script::campaign_actor_walk);
+  // The level's frame ends the reading of the pawns' input: what reads that
+  // input once it is read (the downed hold, the objective use, the bipod)
+  // sees the frame done.
+  level_step(campaign_friend_name)
+      .in_set(CampaignOrder::CampaignFriendName)
+      .in_set(player::InputSet::Read)
+      .after(script::campaign_actor_walk);
   // The player's death, the objectives and the mission's end, in that order;
   // the end's screen is left by a key or a pad button.
   const std::source_location end_at = std::source_location::current();
@@ -417,6 +423,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .in_set(campaign::CampaignOrder::CampaignSoldiersSpawn);
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Step::Players)
+      .in_set(player::InputSet::Read)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()

@@ -333,6 +333,7 @@ bool same_light(const LightData& a, const LightData& b) {
   const CascadeSettings &ca = a.cascades, &cb = b.cascades;
   return a.kind == b.kind && same_bits(a.color, b.color) && same_bits(a.intensity, b.intensity) &&
          same_bits(a.position, b.position) && same_bits(a.direction, b.direction) && same_bits(a.range, b.range) &&
+         same_bits(a.radius, b.radius) &&
          same_bits(a.inner_angle, b.inner_angle) && same_bits(a.outer_angle, b.outer_angle) &&
          a.render_layers == b.render_layers && a.shadows == b.shadows &&
          same_bits(a.shadow_depth_bias, b.shadow_depth_bias) && same_bits(a.shadow_normal_bias, b.shadow_normal_bias) &&
