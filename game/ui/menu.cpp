@@ -530,6 +530,9 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       menu_open(state, menu_resolve_open_name(*state.content, arg(args, 0), ctx));
     } else if (lower == "close") {
       std::string target = arg(args, 0);
+      // The hub's pause menu is a renamed copy of the match's "class": its
+      // scripts close it by the name it was made from.
+      if (base::iequals(target, kClassPauseMenu) && base::iequals(ctx, kHqPauseMenu)) target = "self";
       menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
       menu_set_item_visible(state, ctx, arg(args, 0), lower == "show" || lower == "fadein");

@@ -266,12 +266,34 @@ class Game {
     key_up(key);
     frame();
   }
-  // Text typed, one character a frame, as text events.
-  void type(std::string_view text) {
+  // Text typed as a keyboard brings it: each character's key pressed (with
+  // Shift held for a capital), its text, the key let go. One character a
+  // frame; with `fast`, all of them within one frame, as a quick typist's
+  // keys arrive during a slow frame.
+  void type(std::string_view text, bool fast = false) {
     for (char c : text) {
+      const std::optional<eng::KeyCode> key = key_of(c);
+      const bool shift = c >= 'A' && c <= 'Z';
+      if (shift) key_down(eng::KeyCode::ShiftLeft);
+      if (key) key_down(*key);
       pending_.push_back(eng::TextInput{std::string(1, c)});
-      frame();
+      if (!fast) frame();
+      if (key) key_up(*key);
+      if (shift) key_up(eng::KeyCode::ShiftLeft);
+      if (!fast) frame();
     }
+    if (fast) frame();
+  }
+  // The key that types `c` on a US keyboard (letters, digits and the space).
+  static std::optional<eng::KeyCode> key_of(char c) {
+    auto offset = [](eng::KeyCode first, int n) {
+      return static_cast<eng::KeyCode>(static_cast<std::uint16_t>(first) + n);
+    };
+    if (c >= 'a' && c <= 'z') return offset(eng::KeyCode::KeyA, c - 'a');
+    if (c >= 'A' && c <= 'Z') return offset(eng::KeyCode::KeyA, c - 'A');
+    if (c >= '0' && c <= '9') return offset(eng::KeyCode::Digit0, c - '0');
+    if (c == ' ') return eng::KeyCode::Space;
+    return std::nullopt;
   }
   void button_down(eng::MouseButton b = eng::MouseButton::left()) {
     pending_.push_back(eng::MouseButtonInput{b, eng::ButtonState::Pressed});

@@ -148,6 +148,9 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
     if (second_entry_is_function(item, 68)) menu.items.push_back(data_item(item, "m_gametype"));
     else if (second_entry_is_function(item, 70)) menu.items.push_back(data_item(item, "m_gamedesc"));
     else if (reads_maps_table(item)) menu.items.push_back(data_item(item, "m_map"));
+    // The hub's copy says in words what the hub is for, where a match's names its game type.
+    else if (name == kHqPauseMenu && menu_item_text_expr(ui, item) == kHqPauseLine)
+      menu.items.push_back(data_item(item, "m_gamedesc"));
   }
   if (!first_row) return std::nullopt;
   menu.items.push_back(next_back_item(std::move(*first_row), tmpl.on_esc));
@@ -296,7 +299,12 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   }
 
   const std::array<Prompt, 2> prompts{{{0, "Select"}, {1, *kind == MatchMenuKind::PauseMenu ? "Resume" : "Back"}}};
-  next_draw_standard_footer(c, entry, prompts);
+  // A menu whose Back row is hidden (a class that must be chosen) offers no way back.
+  bool back = false;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].window.name == "cac_back" && menu_item_visible(ui, entry, i)) back = true;
+  if (back) next_draw_standard_footer(c, entry, prompts);
+  else next_draw_footer_prompts(c, std::span<const Prompt>(prompts).first(1));
 }
 
 void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
