@@ -266,6 +266,12 @@ class Game {
     key_up(key);
     frame();
   }
+  // A quick tap: pressed and let go within one frame, as a key arrives during a slow frame.
+  void tap(eng::KeyCode key) {
+    key_down(key);
+    key_up(key);
+    frame();
+  }
   // Text typed as a keyboard brings it: each character's key pressed (with
   // Shift held for a capital), its text, the key let go. One character a
   // frame; with `fast`, all of them within one frame, as a quick typist's
