@@ -145,13 +145,14 @@ void rebuild_page(Menu& menu, const settings::SettingsPage& page, const std::opt
       Item item = source;
       item.window.rect.y = top + static_cast<float>(page.entries.size()) * pitch;
       item.window.rect.h = std::min(item.window.rect.h, pitch);
-      item.visible_exp.clear();
+      const auto index = static_cast<std::int32_t>(page.entries.size() + 100);
+      renumber_highlight(item.visible_exp, highlight, index);
       item.text_exp.clear();
       if (x_of(item) == tx && item.dvar == templ.dvar && takes_part(item)) {
         item.item_type = 4;
         item.window.name = "player_name";
         item.dvar = std::string(frontend::settings::kPlayerNameSetting);
-        item.mouse_enter = "\"play\" \"mouse_over\"";
+        item.mouse_enter = "\"play\" \"mouse_over\" ; \"setLocalVarInt\" \"ui_highlight\" \"" + std::to_string(index) + "\"";
         item.action = "\"play\" \"mouse_click\"";
         item.text.clear();
         gen::EditField field;
