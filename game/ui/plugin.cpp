@@ -199,6 +199,7 @@ frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
   // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
   if (const auto* mission = world.try_resource<campaign::Campaign>()) {
     info.mode = 255;
+    info.multiplayer_tips = false;
     for (const auto& objective : mission->mission.objectives) {
       if (objective.text.empty()) continue;
       if (!info.briefing.empty()) info.briefing += "  ";

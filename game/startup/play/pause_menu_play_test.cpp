@@ -232,6 +232,9 @@ TEST_P(PlayFirstClassMenu, OffersNoWayBackUntilAClassIsChosen) {
   game.frames(5);
   EXPECT_FALSE(game.shows("Back")) << "the first class menu offers a Back that does nothing:\n" << game.screen();
   EXPECT_FALSE(game.shows("ESC")) << "the first class menu offers Escape:\n" << game.screen();
+  // Change Team is no default class: it stands above that list's heading.
+  if (const auto team = game.text("Change Team"), heading = game.text("Default classes"); team && heading)
+    EXPECT_LT(team->y, heading->y) << "Change Team under the default classes' heading:\n" << game.screen();
   game.press(eng::KeyCode::Escape);
   game.frames(10);
   EXPECT_TRUE(class_menu_open(game)) << game.screen();

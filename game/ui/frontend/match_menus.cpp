@@ -103,10 +103,23 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
   std::vector<NextRect> slots;
   float cursor = 176;
   std::optional<int> section;
+  // The class menu's team row stands above both lists of classes, under neither heading.
+  const auto team_row = [&](float y) {
+    return *kind == 2 && std::any_of(tmpl.items.begin(), tmpl.items.end(), [&](const Item& item) {
+             return row_candidate(item) && std::fabs(item.window.rect.y - y) < 0.5f &&
+                    item.action.find("changeteam") != std::string::npos;
+           });
+  };
   for (float y : rows) {
-    const int s = *kind == 2 && threshold && y > *threshold ? 1 : 0;
+    const int s = team_row(y) ? -1 : *kind == 2 && threshold && y > *threshold ? 1 : 0;
     if (section != s) {
       if (section) cursor += 22;
+      section = s;
+      if (s < 0) {
+        slots.push_back({96, cursor, 560, 48});
+        cursor += 50;
+        continue;
+      }
       Item header;
       header.window.name = fmt::format("msec_{}", s);
       header.window.rect = next_item_rect({96, cursor, 560, 30});
