@@ -207,7 +207,10 @@ TEST(PlayRenameClass, TheTypedNameKeepsEveryLetter) {
     EXPECT_TRUE(game.frames_until([&] { return !game.shows("Rename Class"); }, 30)) << game.screen();
     const auto name = ui::dvar_get(ui::ui_state(game.world()), "customclass3");
     EXPECT_EQ(name, "Rusher abc") << game.screen();
-    EXPECT_TRUE(game.frames_until([&] { return game.shows("Rusher abc"); }, 30)) << game.screen();
+    // The list of classes names it so.
+    game.press(eng::KeyCode::Escape);
+    EXPECT_TRUE(game.frames_until([&] { return game.shows("Rusher abc") && game.shows("Custom Class 4"); }, 60))
+        << game.screen();
   }
 }
 
