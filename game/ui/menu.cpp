@@ -475,6 +475,7 @@ void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint
   dvar_set(state, dvar, localize_text(*state.content, dvar_get(state, dvar)));
   state.edit_menu = std::string(menu_name);
   state.edit_item = item;
+  e->edit_selected = false;
 }
 
 std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
@@ -547,6 +548,8 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
         for (std::size_t i = 0; i < items.size(); ++i)
           if (items[i].item_type == 4 && base::iequals(items[i].window.name, arg(args, 0))) {
             menu_begin_edit_field(state, ctx, i);
+            if (OpenMenu* edited = find_entry(state, ctx); edited && state.edit_menu == ctx && !edited->menu->items[i].dvar.empty())
+              edited->edit_selected = true;
             break;
           }
       }

@@ -171,9 +171,9 @@ TEST(PlayMatchPause, AChosenClassStandsAtOnceAndTheFirstEscapePauses) {
 namespace startup::play {
 namespace {
 
-// Rename Class typed in every place it is reached: from the home screen, the
-// hub's pause menu and the class editor a match's pause menu opens; the
-// name keeps its capital and small letters as typed.
+// Rename Class typed in every place it is reached (the home screen, the
+// hub's pause menu), in either style: the name typed replaces the one the
+// dialog opens with, and keeps its capital and small letters as typed.
 TEST(PlayRenameClass, TheTypedNameKeepsEveryLetter) {
   struct Case {
     const char* from;
@@ -200,7 +200,9 @@ TEST(PlayRenameClass, TheTypedNameKeepsEveryLetter) {
     ASSERT_TRUE(game.click_text("Custom Class 3"));
     ASSERT_TRUE(game.click_text("Rename"));
     ASSERT_TRUE(game.frames_until([&] { return game.shows("Rename Class"); }, 60)) << game.screen();
-    for (int i = 0; i < 16; ++i) game.press(eng::KeyCode::Backspace);
+    // The dialog opens with the class's name in its field: the name typed
+    // takes its place (the field holds no more than 15 letters).
+    ASSERT_TRUE(game.shows_containing("Custom Class 3")) << game.screen();
     game.type("Rusher");
     game.type(" abc", true);
     game.press(eng::KeyCode::Enter);
