@@ -34,7 +34,7 @@ TEST(PlayDeathView, ADeathInASolidPropLooksOutFromAboveIt) {
   ASSERT_TRUE(game.click_text("Private Match"));
   ASSERT_TRUE(game.click_text("Start Match"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows("ASSAULT"); }, 1200)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
   game.frames(60);
   const auto me = local_pawn(game);

@@ -18,7 +18,7 @@ void into_a_match(Game& game) {
   ASSERT_TRUE(game.click_text("Private Match"));
   ASSERT_TRUE(game.click_text("Start Match"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
 }
 

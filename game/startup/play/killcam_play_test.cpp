@@ -75,7 +75,7 @@ TEST(PlayKillcam, ReplaysPoseTheKillersGunAndTheFinalOneHasNoOwnHud) {
   for (int i = 0; i < 30000 && !stood; ++i) {
     game.frame();
     expect_posed(game, rest_frames, rest_what);
-    if (class_menu_up(game)) ASSERT_TRUE(game.click_text("ASSAULT"));
+    if (class_menu_up(game)) ASSERT_TRUE(game.click_row("ASSAULT"));
     stood = i > 2500 && playing(game);
   }
   ASSERT_TRUE(stood) << "the player never stood in a running round; the match "

@@ -113,7 +113,9 @@ TEST(PlayMatchPause, AChosenClassStandsAtOnceAndTheFirstEscapePauses) {
   if (HasFatalFailure()) return;
   // The class clicked, then every frame watched: once the menu has gone the
   // player stands, and no frame shows a death's view or a respawn notice.
-  const std::optional<ShownText> row = game.text("ASSAULT");
+  std::optional<ShownText> row;
+  for (const ShownText& t : game.texts())
+    if (!row && t.text == "ASSAULT") row = t;  // the row, drawn before the panel that names it too
   ASSERT_TRUE(row) << game.screen();
   game.point_at({row->x + row->w / 2, row->y + row->h / 2});
   game.frame();
@@ -237,13 +239,19 @@ TEST_P(PlayFirstClassMenu, OffersNoWayBackUntilAClassIsChosen) {
   game.frames(5);
   EXPECT_FALSE(game.shows("Back")) << "the first class menu offers a Back that does nothing:\n" << game.screen();
   EXPECT_FALSE(game.shows("ESC")) << "the first class menu offers Escape:\n" << game.screen();
+  // With the pointer on no row, the panel shows the first class.
+  if (!classic) {
+    game.point_at({300, 700});
+    game.frames(3);
+    EXPECT_TRUE(game.shows("Default class")) << "the class panel is empty:\n" << game.screen();
+  }
   // Change Team is no default class: it stands above that list's heading.
   if (const auto team = game.text("Change Team"), heading = game.text("Default classes"); team && heading)
     EXPECT_LT(team->y, heading->y) << "Change Team under the default classes' heading:\n" << game.screen();
   game.press(eng::KeyCode::Escape);
   game.frames(10);
   EXPECT_TRUE(class_menu_open(game)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return !game.top_menu(); }, 60)) << game.screen();
   game.frames(30);
   if (classic) return;

@@ -356,6 +356,22 @@ class Game {
     click_at({at->x + at->w / 2, at->y + at->h / 2});
     return true;
   }
+  // As click_text, on the first text drawn so: a menu's row where a panel
+  // drawn after it repeats the row's name (the class menu's first class).
+  bool click_row(std::string_view label, int budget = 300) {
+    std::optional<ShownText> at;
+    const auto first = [&]() -> std::optional<ShownText> {
+      for (const ShownText& t : texts())
+        if (base::iequals(base::trim_ascii(t.text), base::trim_ascii(label))) return t;
+      return std::nullopt;
+    };
+    if (!frames_until([&] { return (at = first()).has_value(); }, budget)) {
+      ADD_FAILURE() << "\"" << label << "\" was never shown; the screen shows:\n" << screen();
+      return false;
+    }
+    click_at({at->x + at->w / 2, at->y + at->h / 2});
+    return true;
+  }
   // Moves the pointer over `label` (within `budget` frames), as a player hovering it.
   bool point_at_text(std::string_view label, int budget = 300) {
     std::optional<ShownText> at;

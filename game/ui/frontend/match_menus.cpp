@@ -278,7 +278,8 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
       focused_response = response;
       focused_text = text;
     }
-    if (!first_response && response) first_response = response;
+    // The panel's first class: the first row that is a class (not the team row).
+    if (!first_response && response && (*kind != MatchMenuKind::ClassMenu || summary)) first_response = response;
   }
 
   switch (*kind) {
