@@ -13,19 +13,13 @@
 namespace startup::play {
 namespace {
 
-void classic(Game& game) {
-  game.frame();
-  auto menus = ui::ui_state_mut(game.world());
-  ui::dvar_set(menus, "ui_menustyle", "classic");
-}
-
 bool overlaps(const ShownText& a, const ShownText& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 TEST(PlayClassicOptions, ARowsDescriptionCoversNoRowAndStaysInTheWindow) {
   Game game;
-  classic(game);
+  use_menu_style(game, true);
   ASSERT_TRUE(game.click_text("Options")) << game.screen();
   for (const char* page : {"GRAPHICS", "Quality...", "Sound", "Game Options"}) {
     SCOPED_TRACE(page);
@@ -64,7 +58,7 @@ TEST(PlayClassicOptions, ARowsDescriptionCoversNoRowAndStaysInTheWindow) {
 TEST(PlayClassicOptions, TheGamePageHasAPlayerNameRowTypedInPlace) {
   constexpr std::string_view kName = "Halloran";
   Game game;
-  classic(game);
+  use_menu_style(game, true);
   ASSERT_TRUE(game.click_text("Options")) << game.screen();
   ASSERT_TRUE(game.click_text("Game Options")) << game.screen();
   ASSERT_TRUE(game.click_text("Player Name"));

@@ -31,11 +31,7 @@ class PlayHub : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
-  if (GetParam()) {
-    game.frame();
-    auto menus = ui::ui_state_mut(game.world());
-    ui::dvar_set(menus, "ui_menustyle", "classic");
-  }
+  use_menu_style(game, GetParam());
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no
   // team game's mode or score line.
@@ -118,15 +114,9 @@ namespace {
 // the station, with the view kept as it was (no turn, no other camera).
 TEST_P(PlayHub, OneFAtAStationsPromptOpensIt) {
   Game game;
-  if (GetParam()) {
-    game.frame();
-    auto menus = ui::ui_state_mut(game.world());
-    ui::dvar_set(menus, "ui_menustyle", "classic");
-  }
-  ASSERT_TRUE(game.click_text("Headquarters"));
-  ASSERT_TRUE(game.frames_until([&] { return game.in_match() && player_position(game) && !game.shows_containing("Loading "); },
-                                2400))
-      << game.screen();
+  use_menu_style(game, GetParam());
+  enter_the_hub(game);
+  if (HasFatalFailure()) return;
   game.frames(90);
   for (const bool tapped : {false, true}) {
     SCOPED_TRACE(tapped ? "tapped" : "pressed");

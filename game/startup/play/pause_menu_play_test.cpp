@@ -32,13 +32,6 @@ bool shows_death_view(const Game& game) {
   return false;
 }
 
-void use_style(Game& game, bool classic) {
-  if (!classic) return;
-  game.frame();
-  auto menus = ui::ui_state_mut(game.world());
-  ui::dvar_set(menus, "ui_menustyle", "classic");
-}
-
 bool hub_pause_open(const Game& game) {
   const auto top = game.top_menu();
   return top && top->ends_with(ui::kHqPauseMenu);
@@ -49,11 +42,9 @@ class PlayHubPause : public ::testing::TestWithParam<bool> {};
 TEST_P(PlayHubPause, ResumeEscapeAndBackCloseIt) {
   const bool classic = GetParam();
   Game game;
-  use_style(game, classic);
-  ASSERT_TRUE(game.click_text("Headquarters"));
-  ASSERT_TRUE(game.frames_until([&] { return game.in_match() && hq::single_local_player(game.world()) && !game.shows_containing("Loading "); },
-                                2400))
-      << game.screen();
+  use_menu_style(game, classic);
+  enter_the_hub(game);
+  if (HasFatalFailure()) return;
   game.frames(60);
   struct Way {
     const char* name;
@@ -185,8 +176,8 @@ TEST(PlayRenameClass, TheTypedNameKeepsEveryLetter) {
       {"home", [](Game& g) { ASSERT_TRUE(g.click_text("Create a Class")); }},
       {"hub",
        [](Game& g) {
-         ASSERT_TRUE(g.click_text("Headquarters"));
-         ASSERT_TRUE(g.frames_until([&] { return g.in_match() && hq::single_local_player(g.world()) && !g.shows_containing("Loading "); }, 2400));
+         enter_the_hub(g);
+         if (::testing::Test::HasFatalFailure()) return;
          g.frames(30);
          g.press(eng::KeyCode::Escape);
          ASSERT_TRUE(g.click_text("Create a Class"));
@@ -196,7 +187,7 @@ TEST(PlayRenameClass, TheTypedNameKeepsEveryLetter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + (classic ? ", classic style" : ", new style"));
     Game game;
-    use_style(game, classic);
+    use_menu_style(game, classic);
     c.reach(game);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(game.click_text("Custom Class 3"));
@@ -233,7 +224,7 @@ class PlayFirstClassMenu : public ::testing::TestWithParam<bool> {};
 TEST_P(PlayFirstClassMenu, OffersNoWayBackUntilAClassIsChosen) {
   const bool classic = GetParam();
   Game game;
-  use_style(game, classic);
+  use_menu_style(game, classic);
   to_the_class_menu(game);
   if (HasFatalFailure()) return;
   game.frames(5);

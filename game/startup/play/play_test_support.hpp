@@ -41,6 +41,7 @@
 #include "engine/window/window.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/hq/hub.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
@@ -48,6 +49,7 @@
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
@@ -396,5 +398,22 @@ class Game {
   std::vector<Event> pending_;
   int frames_ = 0;
 };
+
+// The menus in the classic style, as a player who chose it (false: the new style, the default).
+inline void use_menu_style(Game& game, bool classic) {
+  if (!classic) return;
+  game.frame();
+  auto menus = ui::ui_state_mut(game.world());
+  ui::dvar_set(menus, "ui_menustyle", "classic");
+}
+
+// The home screen's Headquarters tile, then the hub loaded, its card gone and the player in it.
+inline void enter_the_hub(Game& game) {
+  ASSERT_TRUE(game.click_text("Headquarters"));
+  ASSERT_TRUE(game.frames_until(
+      [&] { return game.in_match() && hq::single_local_player(game.world()) && !game.shows_containing("Loading "); },
+      2400))
+      << game.screen();
+}
 
 }  // namespace startup::play
