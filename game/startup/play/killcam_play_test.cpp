@@ -70,30 +70,41 @@ TEST(PlayKillcam, ReplaysPoseTheKillersGunAndTheFinalOneHasNoOwnHud) {
   int rest_frames = 0;
   std::string rest_what;
   // The bots play rounds; the player answers each class menu. Their replays
-  // are watched for the pose, until the player stands in a running round.
-  bool stood = false;
-  for (int i = 0; i < 30000 && !stood; ++i) {
-    game.frame();
-    expect_posed(game, rest_frames, rest_what);
-    if (class_menu_up(game)) ASSERT_TRUE(game.click_row("ASSAULT"));
-    stood = i > 2500 && playing(game);
+  // are watched for the pose. Then, in a round the player stands in, his
+  // side wins it: he shoots every enemy down where he stands (a fixture's
+  // shots, again each frame until they fall, past any spawn's protection),
+  // and the round's FINAL KILLCAM plays the last of those kills while he
+  // lives. A round in which the bots kill him first leaves it to the next.
+  const auto enemies_alive = [&](match::Team mine) {
+    std::vector<eng::Entity> out;
+    for (auto [e, pawn] : game.world().query<const combat::Pawn>(eng::Without<movement::Dead>{}))
+      if (pawn.team != mine) out.push_back(e);
+    return out;
+  };
+  std::optional<eng::Entity> me;
+  for (int chance = 0; chance < 8 && !me; ++chance) {
+    bool stood = false;
+    for (int i = 0; i < 30000 && !stood; ++i) {
+      game.frame();
+      expect_posed(game, rest_frames, rest_what);
+      if (class_menu_up(game)) ASSERT_TRUE(game.click_row("ASSAULT"));
+      stood = (chance > 0 || i > 2500) && playing(game);
+    }
+    ASSERT_TRUE(stood) << "the player never stood in a running round; the match "
+                       << (game.world().resource<match::MatchState>().outcome != match::kRunning ? "is over" : "runs");
+    ASSERT_FALSE(own_hud_texts(game).empty()) << "no HUD of the player's own while playing:\n" << game.screen();
+    const eng::Entity pawn = *local_pawn(game);
+    const match::Team mine = game.world().get<combat::Pawn>(pawn)->team;
+    if (enemies_alive(mine).empty()) continue;
+    for (int i = 0; i < 600 && !replay(game) && !game.world().has<movement::Dead>(pawn); ++i) {
+      for (eng::Entity e : enemies_alive(mine))
+        game.world().send(combat::Damage{e, "m16_mp", pawn, 1000.0f, combat::HitLocation::Head, combat::DamageKind::Gun});
+      game.frame();
+      expect_posed(game, rest_frames, rest_what);
+    }
+    if (!game.world().has<movement::Dead>(pawn) && replay(game)) me = pawn;
   }
-  ASSERT_TRUE(stood) << "the player never stood in a running round; the match "
-                     << (game.world().resource<match::MatchState>().outcome != match::kRunning ? "is over" : "runs");
-  game.frames(30);
-  ASSERT_TRUE(playing(game));
-  ASSERT_FALSE(own_hud_texts(game).empty()) << "no HUD of the player's own while playing:\n" << game.screen();
-  // The player's side wins the round: the player shoots every enemy down
-  // where he stands (a fixture's shots), and the round's FINAL KILLCAM plays
-  // the last of those kills while the player lives.
-  const eng::Entity me = *local_pawn(game);
-  const match::Team mine = game.world().get<combat::Pawn>(me)->team;
-  std::vector<eng::Entity> enemies;
-  for (auto [e, pawn] : game.world().query<const combat::Pawn>(eng::Without<movement::Dead>{}))
-    if (pawn.team != mine) enemies.push_back(e);
-  ASSERT_FALSE(enemies.empty());
-  for (eng::Entity e : enemies)
-    game.world().send(combat::Damage{e, "m16_mp", me, 1000.0f, combat::HitLocation::Head, combat::DamageKind::Gun});
+  ASSERT_TRUE(me) << "no round in which the player outlived the enemies";
   bool final_seen = false;
   int hud_frames = 0;
   std::string hud_shown, line;
@@ -106,7 +117,7 @@ TEST(PlayKillcam, ReplaysPoseTheKillersGunAndTheFinalOneHasNoOwnHud) {
       continue;
     }
     final_seen = true;
-    ASSERT_FALSE(game.world().has<movement::Dead>(me)) << "the player died before the final killcam";
+    ASSERT_FALSE(game.world().has<movement::Dead>(*me)) << "the player died before the final killcam";
     if (const auto own = own_hud_texts(game); !own.empty()) ++hud_frames, hud_shown = own.front();
     if (const auto t = game.text_containing("  ["); t) line = t->text;
   }
