@@ -21,6 +21,7 @@ frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loadin
   if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
   // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
   if (const auto* mission = world.try_resource<campaign::Campaign>()) {
+    info.multiplayer_tips = false;
     for (const auto& objective : mission->mission.objectives) {
       if (objective.text.empty()) continue;
       if (!info.briefing.empty()) info.briefing += "  ";

@@ -475,6 +475,7 @@ void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint
   dvar_set(state, dvar, localize_text(*state.content, dvar_get(state, dvar)));
   state.edit_menu = std::string(menu_name);
   state.edit_item = item;
+  e->edit_selected = false;
 }
 
 std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
@@ -530,6 +531,9 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       menu_open(state, menu_resolve_open_name(*state.content, arg(args, 0), ctx));
     } else if (lower == "close") {
       std::string target = arg(args, 0);
+      // The hub's pause menu is a renamed copy of the match's "class": its
+      // scripts close it by the name it was made from.
+      if (base::iequals(target, kClassPauseMenu) && base::iequals(ctx, kHqPauseMenu)) target = "self";
       menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
       menu_set_item_visible(state, ctx, arg(args, 0), lower == "show" || lower == "fadein");
@@ -544,6 +548,8 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
         for (std::size_t i = 0; i < items.size(); ++i)
           if (items[i].item_type == 4 && base::iequals(items[i].window.name, arg(args, 0))) {
             menu_begin_edit_field(state, ctx, i);
+            if (OpenMenu* edited = find_entry(state, ctx); edited && state.edit_menu == ctx && !edited->menu->items[i].dvar.empty())
+              edited->edit_selected = true;
             break;
           }
       }

@@ -13,6 +13,9 @@
 #include "engine/input/button_input.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/dead.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -277,6 +280,8 @@ void SplitMenusPlugin::build(eng::App& app) {
               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
       .writes<loadout::PendingClasses>()
+      .reads<combat::Pawn, combat::RespawnHolds, player::AwaitingClass>()
+      .writes<movement::Dead>()
       .in_set(ui::split_menus::SplitMenusOrder::SplitMenuSystem);
 }
 

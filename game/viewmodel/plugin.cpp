@@ -77,6 +77,7 @@
 #include "game/viewmodel/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
@@ -614,6 +615,8 @@ void animate_view_models(eng::World& world) {
   if (!time) return;
   const float dt = time->delta_secs();
   const bool killcam_showing = world.resource<killcam::Killcam>().replay.has_value();
+  // An ended match stands still under its end screens and final board: no gun in front of them.
+  const bool match_ended = world.has_resource<combat::MatchDecided>();
   const bool switches_hide = view_model_hidden_by_switches() || world.has_resource<ViewModelsHidden>();
   // The fly camera leaves the player's view: no hands or gun in front of it.
   const bool flying = flycam::flycam_flying(world);
@@ -643,7 +646,7 @@ void animate_view_models(eng::World& world) {
     if (!pawn) continue;
     VmAnimInputs in = pawn->in;
     const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
-                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
+                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing || match_ended;
     // A call-in's hands: each phase's clip (the phone's captured one where
     // it has one), the gun kept down hidden; nothing else this frame.
     if (pawn->streak) {
@@ -735,6 +738,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
       .reads<killstreaks::hands::HardpointHands>()
+      .reads<combat::MatchDecided>()
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
              melee::Melee, movement::Mover, splitscreen::LocalSlot, thirdperson::ThirdPersonView,
              viewmodel::PutAway, viewmodel::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,

@@ -133,7 +133,7 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
   std::vector<draw::DrawCommand> list;
   NextCanvas c = next_canvas(ui, list, w, h);
   const double now = static_cast<double>(next_now_ms(ui)) / 1000.0;
-  const std::vector<std::string> tips = loading_card_tips(ui);
+  const std::vector<std::string> tips = info.multiplayer_tips ? loading_card_tips(ui) : std::vector<std::string>{};
   const LoadingCardFrame frame = loading_card_advance(card, info, now, info.settle_progress, tips.size());
 
   const NextRect R = next_visible_area(c);
