@@ -57,6 +57,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/tunables.hpp"
@@ -117,6 +118,17 @@ void note_unusable_snapshot(GuestState& guest, float now, std::string why) {
     guest.unusable_since = now;
   }
   guest.unusable_reason = std::move(why);
+}
+
+// The host's pass back into this guest's place: kept, and written to its
+// file where it has one (a failure is said, and the pass kept in memory).
+void keep_rejoin_pass(eng::World& world, std::uint64_t pass) {
+  auto* kept = world.try_resource_mut<RejoinPass>();
+  if (!kept || kept->pass == pass) return;
+  kept->pass = pass;
+  if (!kept->file) return;
+  if (auto written = write_rejoin_pass(*kept->file, pass); !written)
+    eng::log::warn("netplay: can't keep the pass back into this match: {}", written.error().to_string());
 }
 
 // The HUD's line on the link, and a log line when it changes.
@@ -198,6 +210,14 @@ void guest_message_loop(eng::World& world) {
         auto decoded = decode_game_message(game->message);
         if (!decoded) {
           eng::log::warn("netplay: a bad message from the host: {}", decoded.error().message());
+          continue;
+        }
+        if (const auto* seat = std::get_if<msg::SeatPass>(&*decoded)) {
+          keep_rejoin_pass(world, seat->pass);
+          continue;
+        }
+        if (const auto* out = std::get_if<msg::Removed>(&*decoded)) {
+          guest.removed = out->why;
           continue;
         }
         inbox.messages.push_back(std::move(*decoded));
@@ -450,6 +470,11 @@ void guest_leave_match(eng::World& world) {
     // host, but the host sends nothing.
     reason = fmt::format("nothing from the host for {:.0f} s; back to the menus", kHostSilenceLimit);
     message = std::string(kHostSilentText);
+  }
+  // The host took this guest out: what it said is why it leaves.
+  if (guest && guest->removed) {
+    reason = "the host gave this player's place to its new connection; back to the menus";
+    message = std::string(kReplacedText);
   }
   if (reason.empty()) {
     done = false;

@@ -45,6 +45,10 @@ inline constexpr std::string_view kHostSilentText = "The host stopped answering.
 inline constexpr float kBrokenHostLimit = 5.0f;
 inline constexpr std::string_view kBrokenHostText =
     "The host's game is sending match data this game can't read. Left the match.";
+// A guest the host took out of the match because its own new connection
+// took its place (rejoin.hpp).
+inline constexpr std::string_view kReplacedText =
+    "The host gave your place in the match to your new connection. Left the match.";
 inline constexpr std::string_view kPoorLinkText = "Poor connection to the host";
 inline constexpr std::string_view kSilentLinkText = "Connection problem: nothing from the host for ";  // then "N s"
 // What the guest tells its player: nothing, that the connection is poor, or

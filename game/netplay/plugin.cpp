@@ -62,6 +62,7 @@
 #include "game/netplay/order_set.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/tunables.hpp"
@@ -215,6 +216,7 @@ void add_net_resources(eng::App& app) {
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
   app.init_resource<PingTable>();
+  app.init_resource<RejoinPass>();
   app.add_message<ChatLine>();
   app.add_message<MixedContentNotice>();
   // Match messages the relays read and a guest raises from the host's news.
@@ -507,6 +509,8 @@ void NetReceivePlugin::build(eng::App& app) {
               loadout::SwitchInput, combat::DamageScale>()
       .reads<combat::MatchStart, content::Content, netplay::ClassCatalogue>()
       .reads<eng::Time>()
+      // Each seated guest is given its pass back into its place.
+      .writes<netplay::OnlineSession>()
       .reads<eng::Messages<netplay::JoinInProgress>>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(netplay::NetStep::Receive)
@@ -536,7 +540,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
-              netplay::OnlineSession, netplay::SessionInbox>()
+              netplay::OnlineSession, netplay::SessionInbox, netplay::RejoinPass>()
       .sends<combat::Damage, combat::Killed>()
       // A kill's explosive known by the name that arrives.
       .reads<weapons::ExplosiveDefs>();

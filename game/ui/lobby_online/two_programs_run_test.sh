@@ -20,8 +20,9 @@
 #                 takes its soldier out of the match within seconds, notices
 #                 the guest gone within its time-out and goes on
 #   guest_rejoins the guest's program is killed (SIGKILL) mid-match and
-#                 started again, joining by the same code: on the host it
-#                 takes its old soldier's place, on its old team, at once
+#                 started again on its per-user folder, joining by the same
+#                 code: showing the pass the host gave it, it takes its old
+#                 soldier's place on the host, on its old team, at once
 #   broken_host   the host's snapshots carry bytes no guest can read
 #                 (TARNWICK_NETTEST_BROKEN): the guest leaves within seconds
 #                 because the host's snapshots can't be used, not because
@@ -681,8 +682,10 @@ case $case in
     wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
     kill -9 "$guest_pid"
     wait "$guest_pid" 2>/dev/null
-    # The same player again, from a program started anew, joining by the code.
-    start_program rejoined "$guest_name" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+    # The same player again, from a program started anew on the same
+    # per-user folder (where the pass back into its place is kept), joining
+    # by the code.
+    start_program rejoined "$guest_name" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}" XDG_DATA_HOME="$dir/$guest/xdg"
     wait_line "$dir/rejoined/tarnwick.log" "nettest: in the match as a guest" "the restarted guest's match" "$rejoined_pid"
     wait_line "$host_log" "netplay: $guest_name is back on a new connection \(their old one was player [0-9]+\); they play on $side" \
       "the host giving the restarted guest its old place on $side" "$host_pid"
