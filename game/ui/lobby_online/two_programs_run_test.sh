@@ -207,6 +207,14 @@ finish() {
   [ "$rc" = 0 ] || fail "the $role program ended with status $rc"
 }
 
+# end_match PID: the match's host (PID) ends its match (TARNWICK_NETTEST_END)
+# once the run has what it is for; waits until it says so.
+end_file=$dir/end_match
+end_match() {
+  : >"$end_file"
+  wait_line "$host_log" "nettest: ending the match" "the host ending the match" "$1"
+}
+
 # no_code FILE...: the lobby's code never reached a log or an output.
 no_code() {
   local f code_re="[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}-[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}"
@@ -381,13 +389,14 @@ case $case in
       steps="until:class,down,a,wait:1,+a,wait:1,-a,wait:2,down,a,wait:3"
       steps="$steps,menu,wait:1,down,down,a,wait:1,down,+a,wait:1,-a,wait:2,down,down,down,a,wait:900"
     fi
-    # The host's clock ends the match, while the guest's pad steps go by the
-    # guest's own clock, which a slow frame moves on by a quarter second at
-    # most: on a loaded machine a guest drawing its match in software falls
-    # far behind the host, so the windowed guest's match is twice as long.
-    limit=90
-    [ "$case" = guest_pad_window ] && limit=180
-    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=$limit "${host_env[@]}"
+    # The guest's pad steps go by the guest's own clock, which a slow frame
+    # moves on by a quarter second at most, so a loaded guest drawing its
+    # match in software falls far behind the host: the host's clock does not
+    # end the match (its limit is a bound no run meets); the host ends it
+    # (TARNWICK_NETTEST_END) once the guest has done what the case is for.
+    limit=1200
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=$limit \
+      TARNWICK_NETTEST_END="$end_file" "${host_env[@]}"
     wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
     start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_TIMELIMIT=$limit TARNWICK_RELAY=127.0.0.1:$link_port \
       TARNWICK_PADTEST="$dir/joiner/shots" TARNWICK_PADSTEPS="$steps"
@@ -415,7 +424,10 @@ case $case in
       wait_line "$guest_log" "pad test: wait:900" "the guest's last class" "$joiner_pid"
     else
       wait_line "$guest_log" "pad test: until:kill came" "the guest's kill marker" "$joiner_pid"
+      # The kill on the host, before the host ends the match.
+      wait_line "$host_log" "netplay: kill: $guest_name \[" "the guest's kill on the host" "$opener_pid"
     fi
+    end_match "$opener_pid"
     finish joiner
     finish opener
     grep -E "pad test: until:[a-z]+ did not come" "$guest_log" && fail "a wait of the pad's steps was not met"
