@@ -156,6 +156,7 @@ void guest_message_loop(eng::World& world) {
   auto& guest = world.resource_mut<GuestState>();
   auto& inbox = world.resource_mut<GuestInbox>();
   std::vector<std::uint16_t> gone;
+  bool took_snapshot = false;
   for (SessionEvent& ev : events) {
     if (auto* in = std::get_if<event::SnapshotIn>(&ev)) {
       const Snapshot& s = in->snapshot;
@@ -193,6 +194,7 @@ void guest_message_loop(eng::World& world) {
       }
       guest.last_arrival = now;
       guest.host_silent_live = 0;
+      took_snapshot = true;
       guest.arrivals.push_back(now);
       (void)snapshot_buffer_push(guest.ring, s);
       guest.latest = s;
@@ -224,10 +226,12 @@ void guest_message_loop(eng::World& world) {
       }
     }
   }
-  // The host's silence counts while this game's own link is up.
+  // The host's silence counts while this game's own link is up, from the
+  // frames that took in nothing from it (kMaxSilentFrame).
   const auto* session = world.try_resource<OnlineSession>();
-  if (guest.last_arrival && match_running(world) && !(session && session->relay_quiet))
-    guest.host_silent_live += real_dt(world);
+  if (guest.last_arrival && !took_snapshot && match_running(world) && !(session && session->relay_quiet) &&
+      world_settled(world))
+    guest.host_silent_live += std::min(real_dt(world), kMaxSilentFrame);
   while (!guest.arrivals.empty() && guest.arrivals.front() < now - 1.0f) guest.arrivals.pop_front();
   auto& stats = world.resource_mut<NetStats>();
   stats.snap_rate = static_cast<float>(guest.arrivals.size());
@@ -249,6 +253,9 @@ void guest_message_loop(eng::World& world) {
 }
 
 void send_guest_inputs(eng::World& world) {
+  // Under its loading card the guest is not in the match yet: the host
+  // hears nothing from it, and its soldier waits.
+  if (!world_settled(world)) return;
   const float now = real_now(world), dt = real_dt(world);
   std::optional<LocalSample> local;
   std::optional<std::uint64_t> slot_now;

@@ -670,7 +670,9 @@ void send_snapshots(eng::World& world) {
     for (std::uint16_t id : gone) online_send_lobby_message(world, kEveryone, mp::lobby::PawnGone{id});
   }
   auto& host = world.resource_mut<HostState>();
-  if (now < host.next_snapshot) return;
+  // While its own world settles behind the loading card the host's match
+  // has not begun: no snapshot starts a guest's count of its silence.
+  if (!world_settled(world) || now < host.next_snapshot) return;
   const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>(), tune::get(tunable::kSnapshotHz));
   host.next_snapshot = now - host.next_snapshot > interval ? now + interval : host.next_snapshot + interval;
 

@@ -31,6 +31,12 @@ struct LinkNotice {
 // The limit is the transport's idle timeout: a host whose program is gone
 // has been noticed by the relay by then.
 inline constexpr float kHostSilenceNotice = 2.0f;
+// The silence is counted from what arrives: a frame that took in nothing
+// from the host counts as at most kMaxSilentFrame, what a frame of the
+// guest's could have received, never a stall of the guest's own program
+// (what came meanwhile is taken in the frame after it); and only once the
+// guest's own world has settled.
+inline constexpr float kMaxSilentFrame = 0.25f;
 inline constexpr float kHostSilenceLimit =
     std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
 // A share of snapshots lost above kPoorLinkLoss is a poor connection, and

@@ -273,6 +273,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .reads<settle::SettleGate>()
       .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>()
       .in_set(netplay::NetplayOrder::SendGuestInputs);
   // A guest's streak keys become requests to the host once the streak input
@@ -384,6 +385,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, netplay::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
+      .reads<settle::SettleGate>()
       .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn,
               netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
@@ -421,6 +423,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::Time, killcam::KillcamBusy, match::MatchState>()
       .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
+      .reads<settle::SettleGate>()
       .reads<movement::LocalPlayer, state::UiFocus>()
       .writes<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts,
               movement::Mover, weapons::WeaponState>()
@@ -542,6 +545,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
               netplay::OnlineSession, netplay::SessionInbox, netplay::RejoinPass>()
       .sends<combat::Damage, combat::Killed>()
+      .reads<settle::SettleGate>()
       // A kill's explosive known by the name that arrives.
       .reads<weapons::ExplosiveDefs>();
   // What the host's messages said: its world events and chat, the world's

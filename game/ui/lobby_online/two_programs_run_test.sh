@@ -23,6 +23,8 @@
 #                 started again on its per-user folder, joining by the same
 #                 code: showing the pass the host gave it, it takes its old
 #                 soldier's place on the host, on its old team, at once
+#   late_join     a third program joins the running match by its code: it
+#                 gets in and plays to the end, every snapshot usable
 #   broken_host   the host's snapshots carry bytes no guest can read
 #                 (TARNWICK_NETTEST_BROKEN): the guest leaves within seconds
 #                 because the host's snapshots can't be used, not because
@@ -126,6 +128,7 @@ trap cleanup EXIT
 roles="opener joiner"
 [ "$case" = four_join ] && roles="opener joiner1 joiner2 joiner3 joiner4"
 [ "$case" = guest_rejoins ] && roles="opener joiner rejoined"
+[ "$case" = late_join ] && roles="opener joiner late"
 fail() {
   echo "$1"
   for role in $roles; do
@@ -616,6 +619,8 @@ case $case in
   guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
   host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
   netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
+  # The match lasts until the late joiner has played in it (end_match).
+  late_join) both+=(TARNWICK_TIMELIMIT=1200 TARNWICK_NETTEST_END="$end_file") ;;
   broken_host) both+=(TARNWICK_NETTEST_BROKEN=1) ;;
   lossy_link)
     # The joiner's way to the relay: seeded, delayed from the first datagram,
@@ -711,6 +716,28 @@ case $case in
     host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
     guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$dir/rejoined/tarnwick.log" | tail -1)
     [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", restarted guest \"$guest_score\""
+    ;;
+  late_join)
+    # A third player joins the running match by its code: it gets in, its
+    # snapshots can be used, and its soldier is in play on the host only
+    # once it is in its match.
+    wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
+    start_program late Cadell TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+    late_log=$dir/late/tarnwick.log
+    wait_line "$late_log" "nettest: in the match as a guest" "the late joiner in the match" "$late_pid"
+    wait_line "$host_log" "netplay: Cadell joined the match on (Allies|Axis)" "the host seating the late joiner" "$host_pid"
+    # Three seconds of its match (its clock counts from the match's start).
+    rt_until "$late_pid" "[ \$(grep -c 'nettest: t=[0-9]*s soldier at' \"$late_log\") -ge 4 ]" ||
+      fail "three seconds of the late joiner's match: not seen"
+    end_match "$host_pid"
+    finish late
+    finish "$guest"
+    finish "$host"
+    for line in "netplay: a snapshot from the host can't be used" "netplay: nothing from the host" \
+      "netplay: the host's snapshots can't be used"; do
+      grep -qF "$line" "$late_log" && fail "the late joiner's match broke: $(grep -F "$line" "$late_log" | head -1)"
+    done
+    grep -qF "nettest: back in the menus; final score" "$late_log" || fail "the late joiner did not play the match to its end"
     ;;
   broken_host)
     wait_line "$guest_log" "netplay: the host's snapshots can't be used \(no world state\) for 5 s; back to the menus" \
