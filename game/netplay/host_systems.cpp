@@ -210,7 +210,20 @@ void host_message_loop(eng::World& world) {
       }
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
       if (std::holds_alternative<mp::lobby::SwitchTeam>(m->message)) {
-        if (auto e = pawn_of(m->player)) switching.push_back(*e);
+        const auto e = pawn_of(m->player);
+        if (!e) continue;
+        const auto last = host.team_switches.find(m->player);
+        if (last != host.team_switches.end() && now - last->second.at < kTeamSwitchGap) {
+          if (!last->second.refusal_told) {
+            last->second.refusal_told = true;
+            const NetIdentity* id = world.get<NetIdentity>(*e);
+            eng::log::info("netplay: {} asks to change team again within {:.0f} s; not taken",
+                           id ? id->name : std::string("a player"), kTeamSwitchGap);
+          }
+          continue;
+        }
+        host.team_switches[m->player] = {now, false};
+        switching.push_back(*e);
       } else if (auto* c = std::get_if<mp::lobby::Class>(&m->message)) {
         take_guest_class(world, m->player, pawn_of(m->player), c->loadout);
       } else if (auto* g = std::get_if<mp::lobby::Game>(&m->message)) {
@@ -239,6 +252,7 @@ void host_message_loop(eng::World& world) {
       host.joined_games.erase(p);
       host.passes.erase(p);
       host.claims.erase(p);
+      host.team_switches.erase(p);
       stats.peer_ping.erase(p);
       stats.peer_cmd_rate.erase(p);
       stats.peer_loss.erase(p);

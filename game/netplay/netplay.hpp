@@ -81,6 +81,13 @@ struct HostState {
   // before its join (rejoin.hpp), by player number.
   std::map<std::int16_t, std::uint64_t> passes;
   std::map<std::int16_t, std::uint64_t> claims;
+  // Each guest's last change of team taken (real time), and whether a
+  // request refused since has been logged (kTeamSwitchGap).
+  struct TeamSwitch {
+    float at = 0;
+    bool refusal_told = false;
+  };
+  std::map<std::int16_t, TeamSwitch> team_switches;
   // A guest's class that came before its pawn, by player number: the pawn
   // spawns with it.
   std::map<std::int16_t, loadout::PawnClass> early_classes;
@@ -161,6 +168,12 @@ struct RemoteSpawn {
   glm::vec3 base{0.0f};
   glm::vec3 spacing{2.0f, 0.0f, 0.0f};
 };
+
+// A guest changes team at most once in this many seconds: requests that come
+// sooner are refused (the first of a run logged), so a flood of them neither
+// turns the soldier over and over nor fills the log. The lobby keeps the
+// same bound for its members.
+inline constexpr float kTeamSwitchGap = 1.0f;
 
 // Seconds of the real-time clock and of the engine clock (0 without them).
 float real_now(const eng::World& world);

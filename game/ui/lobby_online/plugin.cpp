@@ -178,10 +178,15 @@ void host_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
   if (std::holds_alternative<mp::lobby::SwitchTeam>(message)) {
     LobbyMember* m = find_member(lobby, from);
     if (!m) return;
+    // At most one change a member's way in netplay::kTeamSwitchGap, as in the match.
+    auto& switched = f.session.joins.switched_at;
+    if (const auto last = switched.find(from); last != switched.end() && f.in.now - last->second < netplay::kTeamSwitchGap)
+      return;
     const std::uint8_t team = m->team == 0 ? 0 : 1;
     if (lobby::lobby_can_switch_team(lobby, team)) {
       // The member pointer may not survive the bot move above: look it up again.
       if (LobbyMember* again = find_member(lobby, from)) again->team = team == 0 ? 1 : 0;
+      switched[from] = f.in.now;
       f.changed = true;
     }
   }

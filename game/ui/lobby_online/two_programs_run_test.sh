@@ -777,8 +777,8 @@ case $case in
     kill -TERM "$relay_pid"
     wait "$relay_pid"
     relay_pid=
-    wait_line "$host_log" "online: Lost the connection to the relay\." "the host's report" "$host_pid"
-    wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
+    wait_line "$host_log" "online: The relay shut down\." "the host's report" "$host_pid"
+    wait_line "$guest_log" "online: The relay shut down\." "the guest's report" "$guest_pid"
     start_relay "$port"
     finish "$guest"
     finish "$host"
@@ -790,7 +790,7 @@ case $case in
   host_leaves)
     wait_line "$host_log" "nettest: leaving the match" "the host's leave" "$host_pid"
     finish "$host"
-    wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
+    wait_line "$guest_log" "online: The host is gone, and the lobby with it\." "the guest's report" "$guest_pid"
     wait_line "$guest_log" "netplay: the host left; back to the menus" "the guest's leave" "$guest_pid"
     finish "$guest"
     grep -qF "nettest: back in the menus" "$guest_log" || fail "the guest did not go back to the menus"
