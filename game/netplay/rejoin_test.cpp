@@ -37,6 +37,11 @@ std::uint64_t pass_of(NetMatch& m, std::size_t guest) {
   return pass.value_or(0);
 }
 
+// A bot on the Axis side, "Baker", that a new player there takes the place of.
+eng::Entity spawn_axis_bot(eng::World& host) {
+  return host.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
+}
+
 // A second program under the seated guest's name, as player 2.
 Game& join_as_namesake(NetMatch& m) {
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
@@ -54,8 +59,7 @@ TEST(Rejoin, ANameIsNoPassIntoAPlace) {
     NetMatch m;
     m.frames(20);
     eng::World& hw = m.host->world();
-    const eng::Entity axis_bot =
-        hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
+    const eng::Entity axis_bot = spawn_axis_bot(hw);
     const std::uint64_t real = pass_of(m, 0);
     join_as_namesake(m);
     if (made_up) claim(hw, 2, real + 1);
@@ -88,8 +92,7 @@ TEST(Rejoin, APassTakesTheOldPlace) {
   NetMatch m;
   m.frames(20);
   eng::World& hw = m.host->world();
-  const eng::Entity axis_bot =
-      hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
+  const eng::Entity axis_bot = spawn_axis_bot(hw);
   ASSERT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(1))->team, match::Team::Allies);
   const std::uint64_t pass = pass_of(m, 0);
   // The old program stops (its world kept, to hear what it is told).
