@@ -210,6 +210,9 @@ void netlook_bring_or_kill(eng::World& world) {
   const float now = ::netplay::real_now(world);
   if (value == "bot" || value == "plant" || value == "defuse" || value == "capture") {
     // These drives set the friend's scene up and leave its play to the guest.
+    // The bots of a scene are held from the start, while the friend's soldier
+    // still waits for its guest to come into the match.
+    if (value != "bot") hold_the_bots_and_spare_all(world);
     if (world.has<movement::Dead>(*friend_pawn)) {
       st.at_site = false;
       return;
