@@ -48,7 +48,7 @@
 #include "game/perks/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -416,7 +416,7 @@ void BipodPlugin::build(eng::App& app) {
       // guns and move what the mount rests on.
       .before(killstreaks::StreakSet::CallInGate)
       // A guest sends its pawn's input with the mount's hold applied.
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
              loadout::Loadout, pads::device::ActiveDevice>()

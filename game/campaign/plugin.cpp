@@ -94,7 +94,7 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/player/order_set.hpp"
 #include "game/player/player.hpp"
 #include "game/scope3d/order_set.hpp"
@@ -364,7 +364,7 @@ void add_level_frame_systems(eng::App& app) {
       .after(input::InputOrder::CampaignPlayerInput)
       .after(player::InputSet::Read)
       .before(modes::ModesOrder::UseObjectiveInput)
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .before(grenades::GrenadeSet::Throw)
       .run_if(campaign_running)

@@ -29,7 +29,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/movement/net_posed.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -153,7 +153,7 @@ void apply_damage(eng::World& world) {
   for (const Damage& d : world.read<Damage>()) messages.push_back(d);
   // On a guest of a networked match the host judges every hit: its
   // snapshots set the pawns' health and its kills kill them.
-  if (messages.empty() || match_decided(world) || player::net_guest(world)) return;
+  if (messages.empty() || match_decided(world) || netplay::net_guest(world)) return;
   const float now = now_secs(world);
   const std::uint8_t mode = match_mode(world);
   const bool hardcore = match_hardcore(world);
@@ -421,7 +421,7 @@ void CombatPlugin::build(eng::App& app) {
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
       .in_set(state::Step::Fire)
-      .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts, player::NetRole>()
+      .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts, netplay::NetRole>()
       .writes<combat::Health, combat::Downed, combat::Pawn, combat::KillFeed, movement::Dead, movement::Frozen>()
       .sends<combat::Damage, combat::Killed>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<movement::Landed>>();

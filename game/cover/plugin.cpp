@@ -34,7 +34,7 @@
 #include "game/player/gunplay_style.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -113,7 +113,7 @@ void cover_take_local(eng::World& world) {
       if (s == slot) return v;
     return std::optional<DashView>();
   };
-  const bool guest = player::net_guest(world);
+  const bool guest = netplay::net_guest(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
   // Every local slot's pawn takes cover by its own X; slot 0's shows the prompt.
   for (auto [e, slot, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
@@ -140,14 +140,14 @@ void cover_take_local(eng::World& world) {
 }
 
 void cover_take_remote(eng::World& world) {
-  if (!cover_enabled(world) || player::net_guest(world)) return;
+  if (!cover_enabled(world) || netplay::net_guest(world)) return;
   const Space& space = space_of(world);
   const float dt = frame_dt(world), now = game_now(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
   for (auto [e, tap, tf, mover, input, angles, weapon, in_cover, dash] :
        world.query<const CoverTap, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
                    const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*>(
-           eng::With<player::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
+           eng::With<netplay::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
     const DashView view{view_rotation(angles.yaw, angles.pitch), tf.translation + glm::vec3(0, mover.eye_height, 0)};
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
     changes.emplace_back(e, cover_step(space, dt, now, tap.tapped, view, p));
@@ -156,7 +156,7 @@ void cover_take_remote(eng::World& world) {
 }
 
 void cover_guest_hold(eng::World& world) {
-  if (!cover_enabled(world) || !player::net_guest(world)) return;
+  if (!cover_enabled(world) || !netplay::net_guest(world)) return;
   for (auto [e, input] : world.query<eng::Mut<MoveInput>>(eng::With<movement::LocalPlayer, InCover>{},
                                                           eng::Without<movement::Dead>{})) {
     input.forward = 0.0f;
@@ -201,13 +201,13 @@ void cover_pitch_clamp(eng::World& world) {
 }
 
 void cover_fire_origin(eng::World& world) {
-  if (!cover_enabled(world) || player::net_guest(world)) return;
+  if (!cover_enabled(world) || netplay::net_guest(world)) return;
   std::vector<eng::Entity> drop;
   std::vector<std::pair<eng::Entity, weapons::FreeAim>> add;
   for (auto [e, tf, mover, angles, weapon, state, in_cover, aim] :
        world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const InCover*, eng::Mut<weapons::FreeAim>*>(
-           eng::With<player::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
+           eng::With<netplay::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
     if (!in_cover || (weapon && weapon->aim)) {
       if (aim) drop.push_back(e);
       continue;
@@ -365,7 +365,7 @@ void CoverPlugin::build(eng::App& app) {
       .in_set(cover::CoverOrder::BotCover);
   app.add_systems(eng::Update, cover_take_remote)
       .in_set(state::Step::Players)
-      .after(player::NetInputSet::ApplyRemote)
+      .after(netplay::NetInputSet::ApplyRemote)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
@@ -381,7 +381,7 @@ void CoverPlugin::build(eng::App& app) {
       .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_guest_hold)
       .in_set(state::Step::Send)
-      .after(player::NetInputSet::SendGuest)
+      .after(netplay::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
@@ -390,7 +390,7 @@ void CoverPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
       .in_set(state::Step::Players)
       .after(player::InputSet::Read)
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<cover::CoverPrompt, eng::State<state::GameState>>()

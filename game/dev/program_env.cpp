@@ -11,14 +11,14 @@
 namespace dev {
 namespace {
 
-constexpr std::array<std::string_view, 21> kStartupSettings = {
+constexpr std::array<std::string_view, 22> kStartupSettings = {
     "TARNWICK_UISHOT",      "TARNWICK_UIGAME",      "TARNWICK_MASTER",       "TARNWICK_UIMENUS",
     "TARNWICK_RAGDOLL",     "TARNWICK_NETLOOK",     "TARNWICK_STATSFILE",    "TARNWICK_ADVERTISE",
     "TARNWICK_TIMELIMIT",   "TARNWICK_SUPPLYFILE",  "TARNWICK_SUPPLYTIME",   "TARNWICK_COVER_TEST",
     "TARNWICK_COVER_BUGS",  "TARNWICK_SUPPLYDROPS", "TARNWICK_COVER_AUTOKEY", "TARNWICK_COVER_TEST_WAIT",
     // The two-program test starts in the menus, where the lobby is.
     "TARNWICK_NETTEST_HOST", "TARNWICK_NETTEST_JOIN",  "TARNWICK_NETTEST_LEAVE", "TARNWICK_NETTEST_BROKEN",
-    "TARNWICK_NETTEST_MODE",
+    "TARNWICK_NETTEST_MODE", "TARNWICK_NETTEST_END",
 };
 
 }  // namespace

@@ -247,6 +247,8 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_NETTEST_BROKEN", "game/harness/netplay", "networked test: \"1\" makes a host send snapshots no guest can read"},
     {"TARNWICK_NETTEST_CLASS", "game/harness/netplay", "networked test: the guns the local player's first changed class gets"},
     {"TARNWICK_NETTEST_GIVE", "game/harness/netplay", "networked test: \"1\" gives the host's players streaks"},
+    {"TARNWICK_NETTEST_END", "game/harness/lobby_online",
+     "two-program test: the host ends its match (as End Game does) once that file is there"},
     {"TARNWICK_NETTEST_HOST", "game/harness/lobby_online",
      "two-program test: host a lobby, its code written to that file"},
     {"TARNWICK_NETTEST_JOIN", "game/harness/lobby_online",

@@ -32,7 +32,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/models/order_set.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/thirdperson/order_set.hpp"
@@ -145,7 +145,7 @@ void end_calling_in(eng::World& world) {
   const HardpointDefs& defs = world.resource<HardpointDefs>();
   std::vector<eng::Entity> ended;
   for (auto [e, call, ws, remote, input, grenade, melee, sw] :
-       world.query<hands::CallingIn, const weapons::WeaponState*, const player::RemotePlayer*,
+       world.query<hands::CallingIn, const weapons::WeaponState*, const netplay::RemotePlayer*,
                    eng::Mut<weapons::WeaponInput>*, eng::Mut<grenades::GrenadeInput>*, eng::Mut<melee::MeleeInput>*,
                    eng::Mut<loadout::SwitchInput>*>()) {
     const float length = calling_in_length(call, defs, ws ? ws->stats.get() : nullptr) - (remote ? 0.15f : 0.0f);
@@ -294,9 +294,9 @@ void add_hand_systems(eng::App& app) {
       // the pawn's input is its own again in the frame it ends (and a guest
       // sends it so).
       .before(streak_input)
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .run_if(in_match)
-      .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
+      .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, netplay::RemotePlayer,
              weapons::WeaponState>()
       .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>()
       .writes<killstreaks::hands::CallingIn>()

@@ -21,7 +21,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
@@ -254,7 +254,7 @@ void call_in_streaks(eng::World& world) {
   std::vector<Request> requests;
   for (auto [e, ks, req, pawn, dead, slot, remote] :
        world.query<const killstreaks::Killstreak, eng::Mut<killstreaks::HardpointInput>, const combat::Pawn, const movement::Dead*,
-                   const splitscreen::LocalSlot*, const player::RemotePlayer*>()) {
+                   const splitscreen::LocalSlot*, const netplay::RemotePlayer*>()) {
     const killstreaks::HardpointInput taken = req;
     if (taken != killstreaks::HardpointInput{}) req = killstreaks::HardpointInput{};
     std::optional<killstreaks::StreakKind> kind = taken.kind;

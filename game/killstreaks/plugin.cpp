@@ -24,7 +24,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -179,7 +179,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             killstreaks::Killstreak, match::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
+             killstreaks::Killstreak, match::NetStart, netplay::RemotePlayer, splitscreen::LocalSlot>()
       .writes<killstreaks::HardpointInput>()
       .reads<modes::AnnouncerPrefixes>()
       .writes<audio::Sfx, killstreaks::Killstreak, killstreaks::hands::CallingIn, killstreaks::uav::Radar>()

@@ -39,7 +39,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -703,7 +703,7 @@ void add_sentry_systems(eng::App& app) {
       .after(hands::HandsOrder::EndCallingIn)
       .after(player::InputSet::Read)
       // A guest sends its pawn's trigger with the carrier's block applied.
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_match)
       .reads<eng::State<state::GameState>>()

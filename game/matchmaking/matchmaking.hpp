@@ -21,7 +21,7 @@
 #include "engine/core/world.hpp"
 #include "game/netplay/join_in_progress.hpp"
 #include "game/online/online.hpp"
-#include "game/online/pipe.hpp"
+#include "engine/core/channel.hpp"
 
 namespace matchmaking {
 
@@ -80,12 +80,12 @@ struct Hosting {
 }  // namespace search
 using SearchState = std::variant<search::Idle, search::Searching, search::Joining, search::InLobby, search::Hosting>;
 
-// The matchmaker's ends of the thread's pipes; dropping it closes both.
+// The matchmaker's ends of the thread's channels; dropping it closes both.
 struct ThreadLink {
-  online::Pipe<BrowseRequest> requests;
+  eng::Channel<BrowseRequest> requests;
   std::mutex results_lock;
-  online::Pipe<BrowseResult> results;
-  ThreadLink(online::Pipe<BrowseRequest> q, online::Pipe<BrowseResult> r) : requests(std::move(q)), results(std::move(r)) {}
+  eng::Channel<BrowseResult> results;
+  ThreadLink(eng::Channel<BrowseRequest> q, eng::Channel<BrowseResult> r) : requests(std::move(q)), results(std::move(r)) {}
   ~ThreadLink() {
     requests.close();
     results.close();
@@ -94,7 +94,7 @@ struct ThreadLink {
 
 // How the matchmaker starts its thread and online sessions; tests replace them.
 struct Hooks {
-  std::function<bool(online::Pipe<BrowseRequest>, online::Pipe<BrowseResult>)> spawn_thread;
+  std::function<bool(eng::Channel<BrowseRequest>, eng::Channel<BrowseResult>)> spawn_thread;
   std::function<void(online::OnlineState&, RelayEndpoint, online::SessionStart)> begin_match;
 };
 Hooks default_hooks();
@@ -161,7 +161,7 @@ extern const std::string_view kNoRelayConfigured;
 // Whether every relay of the list is the built-in entry: no relay is set up.
 bool no_relay_set_up(const std::vector<RelayStatus>& relays);
 
-void matchmaking_thread(online::Pipe<BrowseRequest> requests, online::Pipe<BrowseResult> results);
+void matchmaking_thread(eng::Channel<BrowseRequest> requests, eng::Channel<BrowseResult> results);
 
 struct MatchmakingPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -88,8 +88,8 @@ RelayStatus failed(const char* label) { return RelayStatus{relay_named(label), "
 struct Scripted {
   Matchmaker mm;
   online::OnlineState online;
-  std::optional<online::Pipe<BrowseRequest>> requests;
-  std::optional<online::Pipe<BrowseResult>> results;
+  std::optional<eng::Channel<BrowseRequest>> requests;
+  std::optional<eng::Channel<BrowseResult>> results;
   struct Begun {
     std::string relay;
     online::SessionStart start;
@@ -97,7 +97,7 @@ struct Scripted {
   std::vector<Begun> begun;
 
   Scripted() {
-    mm.hooks.spawn_thread = [this](online::Pipe<BrowseRequest> q, online::Pipe<BrowseResult> r) {
+    mm.hooks.spawn_thread = [this](eng::Channel<BrowseRequest> q, eng::Channel<BrowseResult> r) {
       requests = q;
       results = r;
       return true;
@@ -360,7 +360,7 @@ bool frames_until(std::vector<std::pair<Matchmaker*, online::OnlineState*>> game
   for (int i = 0; i < 3000; ++i) {
     now += 0.02f;
     for (auto [mm, state] : games) {
-      online::online_poll_events(*state);
+      (void)online::online_take_events(*state, std::chrono::steady_clock::now());
       matchmaker_update(*mm, *state, now);
     }
     if (done()) return true;
@@ -440,7 +440,7 @@ TEST(PublicMatchmaking, NoRelayConfiguredIsSaidNotDialled) {
   // Hosting once the search time is up, with no relay reported at all, stops the same way.
   Matchmaker late;
   late.hooks.begin_match = mm.hooks.begin_match;
-  late.hooks.spawn_thread = [](online::Pipe<BrowseRequest>, online::Pipe<BrowseResult> results) {
+  late.hooks.spawn_thread = [](eng::Channel<BrowseRequest>, eng::Channel<BrowseResult> results) {
     BrowseResult nothing;
     nothing.kind = BrowseKind::Find;
     results.send(std::move(nothing));

@@ -122,7 +122,7 @@ void track_session(Matchmaker& mm, const online::OnlineState& online) {
   }
 }
 
-bool spawn_real_thread(online::Pipe<BrowseRequest> requests, online::Pipe<BrowseResult> results) {
+bool spawn_real_thread(eng::Channel<BrowseRequest> requests, eng::Channel<BrowseResult> results) {
   try {
     std::thread([requests, results]() mutable {
       pthread_setname_np(pthread_self(), "matchmaking");
@@ -193,8 +193,8 @@ float env_secs_or_default(const char* name, float fallback) {
 
 void Matchmaker::send_request(BrowseRequest request) {
   if (!link) {
-    online::Pipe<BrowseRequest> requests;
-    online::Pipe<BrowseResult> results;
+    eng::Channel<BrowseRequest> requests;
+    eng::Channel<BrowseResult> results;
     link = std::make_unique<ThreadLink>(requests, results);
     if (!hooks.spawn_thread(requests, results)) {
       // Nobody will read the request: it is lost and the link forgotten.
@@ -231,7 +231,7 @@ void matchmaker_update(Matchmaker& mm, online::OnlineState& online, float now) {
   if (mm.link) {
     std::lock_guard lock(mm.link->results_lock);
     results = mm.link->results.drain();
-    // The thread ended (its pipes closed) with a request outstanding: forget it.
+    // The thread ended (its channels closed) with a request outstanding: forget it.
     if (mm.busy && results.empty() && mm.link->requests.is_closed()) {
       mm.link.reset();
       mm.busy = false;

@@ -63,8 +63,8 @@ std::uint16_t ping_of(std::chrono::nanoseconds rtt) {
   return static_cast<std::uint16_t>(std::clamp<std::int64_t>(ms, 0, 65535));
 }
 
-asio::awaitable<void> browse_relays(asio::io_context& io, online::Pipe<BrowseRequest>& requests,
-                                    online::Pipe<BrowseResult>& results) {
+asio::awaitable<void> browse_relays(asio::io_context& io, eng::Channel<BrowseRequest>& requests,
+                                    eng::Channel<BrowseResult>& results) {
   const std::vector<RelayEndpoint> relays = mo::relay_list();
   std::vector<std::unique_ptr<Browser>> slots(relays.size());
   for (;;) {
@@ -108,7 +108,7 @@ asio::awaitable<void> browse_relays(asio::io_context& io, online::Pipe<BrowseReq
 
 }  // namespace
 
-void matchmaking_thread(online::Pipe<BrowseRequest> requests, online::Pipe<BrowseResult> results) {
+void matchmaking_thread(eng::Channel<BrowseRequest> requests, eng::Channel<BrowseResult> results) {
   try {
     asio::io_context io(1);
     asio::co_spawn(io, browse_relays(io, requests, results), [&](std::exception_ptr) { io.stop(); });

@@ -37,7 +37,7 @@
 #include "game/netplay/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/match_exit/match_exit.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/thirdperson/thirdperson.hpp"

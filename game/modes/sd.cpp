@@ -34,7 +34,7 @@
 #include "game/perks/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
@@ -329,7 +329,7 @@ void SdPlugin::build(eng::App& app) {
       .chain()
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .before(perks::PerksOrder::DownedMoveInput)
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
       .reads<eng::State<state::GameState>>()

@@ -44,13 +44,11 @@ loadout::PawnClass default_guest_class();
 // the stats table `items`, when there is one, and the guest's installed
 // `games`), else the default class with the reason; none when the message
 // names no gun.
-// What the host checks a guest's class against that only the menus know,
-// written by the UI every frame: the stats table of its menus' content (kept
-// alive with it; none without menus) and the lobby members' installed games.
-struct HostClassFacts {
+// What the host checks a guest's class against that only the menus know:
+// the stats table of its menus' content (kept alive with it; none without
+// menus), put in once as the match begins.
+struct ClassCatalogue {
   std::shared_ptr<const drelk::zone::generic::StringTable> items;
-  std::vector<std::pair<std::uint16_t, std::uint8_t>> lobby_games;  // peer, installed games
-  friend bool operator==(const HostClassFacts&, const HostClassFacts&) = default;
 };
 
 struct HostedClass {

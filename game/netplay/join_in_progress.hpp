@@ -14,6 +14,7 @@ struct JoinInProgress {
   std::int16_t player = -1;
   std::uint8_t team = 0;  // 0 Allies, otherwise Axis
   std::optional<std::string> replaces;  // the bot this player takes over from
+  std::uint8_t games = 0x0F;            // the games the player has installed (its lobby profile)
 };
 // Present while the running networked match takes players who join late.
 struct AcceptsJoinInProgress {};

@@ -62,6 +62,7 @@
 #include "game/netplay/order_set.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/tunables.hpp"
@@ -71,7 +72,7 @@
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
@@ -164,7 +165,7 @@ namespace {
 // dead view waits for the host, a guest's cover, modes and kill streaks
 // follow the host), before the players' input reads it.
 void publish_net_role(eng::World& world) {
-  world.set_resource_if_changed(player::NetRole{world.has_resource<match::NetStart>(), match::is_guest(world)});
+  world.set_resource_if_changed(netplay::NetRole{world.has_resource<match::NetStart>(), match::is_guest(world)});
 }
 }  // namespace
 
@@ -215,6 +216,7 @@ void add_net_resources(eng::App& app) {
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
   app.init_resource<PingTable>();
+  app.init_resource<RejoinPass>();
   app.add_message<ChatLine>();
   app.add_message<MixedContentNotice>();
   // Match messages the relays read and a guest raises from the host's news.
@@ -243,7 +245,7 @@ void add_match_role_systems(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .before(start_networked_match)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .writes<player::NetRole>();
+      .writes<netplay::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
       .writes<combat::RespawnHolds, netplay::PingTable, netplay::LinkNotice>()
       .writes<netplay::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
@@ -252,7 +254,7 @@ void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), publish_net_role)
       .after(netplay_exit_cleanup)
       .reads<match::NetStart, eng::State<state::GameState>>()
-      .writes<player::NetRole>();
+      .writes<netplay::NetRole>();
 }
 
 void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Condition& guest,
@@ -264,13 +266,14 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::RealTime, eng::State<state::GameState>, match::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Step::Send)
-      .in_set(player::NetInputSet::SendGuest)
+      .in_set(netplay::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .reads<settle::SettleGate>()
       .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>()
       .in_set(netplay::NetplayOrder::SendGuestInputs);
   // A guest's streak keys become requests to the host once the streak input
@@ -294,7 +297,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
-             player::RemotePlayer, match::Objectives, weapons::WeaponState>()
+             netplay::RemotePlayer, match::Objectives, weapons::WeaponState>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>()
       .sends<movement::Landed>();
   app.add_systems(eng::Update, predict_local_pawn)
@@ -351,16 +354,16 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(weapons::WeaponSet::Fire)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<movement::LocalPlayer, player::RemotePlayer>()
+      .reads<movement::LocalPlayer, netplay::RemotePlayer>()
       .writes<netplay::NetStats>()
       .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
   // The net graph takes the frame's figures as it closes.
   app.add_systems(eng::Update, net_graph_update)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(net_shot_counter)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, player::RemotePlayer>()
+      .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, netplay::RemotePlayer>()
       .writes<netplay::NetStats>();
 }
 
@@ -374,14 +377,15 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   app.add_systems(eng::Update,
                   {host_world_inbox, host_chat_relay, send_snapshots, relay_kills, relay_throws_and_launches,
                    relay_charge_explosions, host_world_events, announce_match_over, host_ping_gatherer})
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .chain()
       .after(net_graph_update)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
+      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, netplay::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
+      .reads<settle::SettleGate>()
       .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn,
               netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
@@ -401,7 +405,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   // A guest's own hits on puppets wait for the host's word: once the frame
   // is made, the hit marker shows those that the host's snapshots confirm.
   app.add_systems(eng::Update, confirm_puppet_hits)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .before(guest_chat_out)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
@@ -412,13 +416,14 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   // A guest's chat and its class go to the host; the guest leaves once the
   // frame has used the session. The bots' chat goes out last.
   app.add_systems(eng::Update, {guest_chat_out, send_class_to_host, guest_leave_match})
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .chain()
       .after(host_ping_gatherer)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::Time, killcam::KillcamBusy, match::MatchState>()
       .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
+      .reads<settle::SettleGate>()
       .reads<movement::LocalPlayer, state::UiFocus>()
       .writes<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts,
               movement::Mover, weapons::WeaponState>()
@@ -426,7 +431,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>()
       .reads<eng::Messages<netplay::ChatLine>>();
   app.add_systems(eng::Update, forward_bot_chat)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(guest_leave_match)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, match::NetStart>()
@@ -435,14 +440,14 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::Messages<bots::chat::ChatMessage>>();
   // What the guests' soldiers play with, in the log, once the frame is done.
   app.add_systems(eng::Update, host_class_trace)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(forward_bot_chat)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<player::RemotePlayer, movement::Dead, loadout::PawnClass, weapons::WeaponState, netplay::NetIdentity,
+      .reads<netplay::RemotePlayer, movement::Dead, loadout::PawnClass, weapons::WeaponState, netplay::NetIdentity,
              netplay::ProvisionalClass>();
   app.add_systems(eng::Update, guest_weapon_trace)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(forward_bot_chat)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
@@ -457,8 +462,8 @@ void NetplayPlugin::build(eng::App& app) {
   add_net_resources(app);
   add_match_role_systems(app);
   if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
-  // What the frame made goes out as the react phase closes (player::NetStep).
-  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Step::Relay);
+  // What the frame made goes out as the react phase closes (netplay::NetStep).
+  app.configure_sets(eng::Update, {netplay::NetStep::Send}).last_in(state::Step::Relay);
   const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return match::is_guest(w); };
   const eng::Condition networked = [](const eng::World& w) { return match::is_host(w) || match::is_guest(w); };
@@ -471,21 +476,23 @@ void NetReceivePlugin::build(eng::App& app) {
   // A guest's mirrored helicopters queue their rotor sound.
   eng::needs<NetReceivePlugin, audio::SfxPlugin>(app);
   app.add_message<netplay::JoinInProgress>();
-  // What arrived is taken in as the input phase opens (player::NetStep), in
-  // one order: the role, then the host's inboxes, then a guest's.
-  app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Step::Network);
+  // What arrived is taken in as the input phase opens (netplay::NetStep), in
+  // one order: the online session drained, the role, then the host's
+  // inboxes, then a guest's.
+  app.configure_sets(eng::Update, {netplay::NetStep::Receive}).first_in(state::Step::Network);
+  app.configure_sets(eng::Update, {netplay::NetStep::Drain}).first_in(netplay::NetStep::Receive);
   const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return match::is_guest(w); };
   app.add_systems(eng::Update, publish_net_role)
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .writes<player::NetRole>();
+      .writes<netplay::NetRole>();
   // The guests' messages and joins, their pawns named and spawned, and the
   // inputs each guest sent put on its pawn as this frame's requests.
   app.add_systems(eng::Update,
                   {host_message_loop, host_guest_silence, host_join_in_progress, assign_net_ids, host_class_wait,
                    spawn_remote_players})
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .chain()
       .after(publish_net_role)
       .run_if(host)
@@ -499,22 +506,24 @@ void NetReceivePlugin::build(eng::App& app) {
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
               loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles,
               netplay::HostInbox, netplay::HostState, netplay::NetIdentity, netplay::NetStats, netplay::SessionInbox,
-              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState,
+              netplay::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState,
               netplay::SilentOut>()
       .writes<movement::Dead, movement::Frozen, netplay::ClassWait, netplay::ProvisionalClass, loadout::Loadout,
               loadout::SwitchInput, combat::DamageScale>()
-      .reads<combat::MatchStart, content::Content, netplay::HostClassFacts>()
+      .reads<combat::MatchStart, content::Content, netplay::ClassCatalogue>()
       .reads<eng::Time>()
+      // Each seated guest is given its pass back into its place.
+      .writes<netplay::OnlineSession>()
       .reads<eng::Messages<netplay::JoinInProgress>>();
   app.add_systems(eng::Update, apply_remote_inputs)
-      .in_set(player::NetStep::Receive)
-      .in_set(player::NetInputSet::ApplyRemote)
+      .in_set(netplay::NetStep::Receive)
+      .in_set(netplay::NetInputSet::ApplyRemote)
       .after(spawn_remote_players)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
-      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer, weapons::WeaponState>()
+      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, netplay::RemotePlayer, weapons::WeaponState>()
       .reads<movement::Dead>()
       .writes<grenades::GrenadeInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput,
               match::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
@@ -524,7 +533,7 @@ void NetReceivePlugin::build(eng::App& app) {
   // in one world (a guest decides nothing), and the guest's messages come
   // first in any case.
   app.add_systems(eng::Update, guest_message_loop)
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .after(apply_remote_inputs)
       .writes<combat::MatchDecided>()
       // The host's end, scores and kills: the match record, the local
@@ -534,14 +543,15 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
-              netplay::OnlineSession, netplay::SessionInbox>()
+              netplay::OnlineSession, netplay::SessionInbox, netplay::RejoinPass>()
       .sends<combat::Damage, combat::Killed>()
+      .reads<settle::SettleGate>()
       // A kill's explosive known by the name that arrives.
       .reads<weapons::ExplosiveDefs>();
   // What the host's messages said: its world events and chat, the world's
   // state, the streaks the guest mirrors.
   app.add_systems(eng::Update, {guest_world_inbox, world_state_apply, streaks::streak_mirror_apply})
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .chain()
       .after(guest_message_loop)
       .run_if(guest)

@@ -66,7 +66,7 @@
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"

@@ -27,31 +27,44 @@ void start_netplay_session(eng::World& world, std::vector<mp::Member> members) {
   world.init_resource<netplay::SessionInbox>();
 }
 
-void online_to_netplay(eng::World& world) {
-  auto* state = world.try_resource_mut<OnlineState>();
-  if (!state || !world.try_resource<netplay::OnlineSession>()) return;
-  std::vector<OnlineEvent> events = std::exchange(state->inbox, {});
-  const bool ended = !state->link;
-  auto& inbox = world.resource_mut<netplay::SessionInbox>();
-  for (OnlineEvent& e : events) {
-    if (auto* d = std::get_if<event::InputDelivery>(&e)) {
-      netplay::event::Inputs in{static_cast<std::int16_t>(d->delivery.sender), {}};
-      for (const mp::InputCmd& c : d->delivery.commands) in.records.push_back(netplay::from_wire(c));
-      inbox.events.push_back(std::move(in));
-    } else if (auto* s = std::get_if<event::Snapshot>(&e)) {
-      inbox.events.push_back(netplay::event::SnapshotIn{std::move(s->snapshot)});
-    } else if (auto* left = std::get_if<event::PeerLeft>(&e)) {
-      inbox.events.push_back(netplay::event::PlayerLeft{static_cast<std::int16_t>(left->peer)});
-    } else if (auto* m = std::get_if<event::Message>(&e)) {
-      inbox.events.push_back(netplay::event::Message{static_cast<std::int16_t>(m->from), std::move(m->message)});
+std::optional<netplay::SessionEvent> to_session_event(OnlineEvent&& e) {
+  if (auto* d = std::get_if<event::InputDelivery>(&e)) {
+    netplay::event::Inputs in{static_cast<std::int16_t>(d->delivery.sender), {}};
+    in.records.reserve(d->delivery.commands.size());
+    for (const mp::InputCmd& c : d->delivery.commands) in.records.push_back(netplay::from_wire(c));
+    return in;
+  }
+  if (auto* s = std::get_if<event::Snapshot>(&e)) return netplay::event::SnapshotIn{std::move(s->snapshot)};
+  if (auto* left = std::get_if<event::PeerLeft>(&e))
+    return netplay::event::PlayerLeft{static_cast<std::int16_t>(left->peer)};
+  if (auto* m = std::get_if<event::Message>(&e))
+    return netplay::event::Message{static_cast<std::int16_t>(m->from), std::move(m->message)};
+  return std::nullopt;
+}
+
+void online_receive(eng::World& world) {
+  const auto* seen = world.try_resource<OnlineState>();
+  if (!seen) return;
+  if (seen->link || !seen->after_start.empty()) {
+    auto& state = world.resource_mut<OnlineState>();
+    FrameEvents events = online_take_events(state, std::chrono::steady_clock::now());
+    for (OnlineEvent& e : events.lobby) world.send(LobbyEvent{std::move(e)});
+    // The match's events are for a match this lobby started (from its start
+    // to its end); in the lobby they have no reader.
+    auto* inbox = world.try_resource_mut<netplay::SessionInbox>();
+    if (inbox && world.has_resource<match::NetStart>() && !events.match.empty()) {
+      for (OnlineEvent& e : events.match)
+        if (auto converted = to_session_event(std::move(e))) inbox->events.push_back(std::move(*converted));
+      netplay::trim_inbox(*inbox);
     }
   }
-  netplay::trim_inbox(inbox);
-  if (ended) world.resource_mut<netplay::OnlineSession>().connected = false;
+  const auto& state = world.resource<OnlineState>();
+  const auto* session = world.try_resource<netplay::OnlineSession>();
+  if (!session) return;
+  if (!state.link && session->connected) world.resource_mut<netplay::OnlineSession>().connected = false;
   // An ended session keeps what it last said of the relay's silence.
-  const bool quiet = state->link && state->link->relay_quiet->load(std::memory_order_relaxed);
-  if (state->link && world.resource<netplay::OnlineSession>().relay_quiet != quiet)
-    world.resource_mut<netplay::OnlineSession>().relay_quiet = quiet;
+  const bool quiet = state.link && state.link->relay_quiet->load(std::memory_order_relaxed);
+  if (state.link && session->relay_quiet != quiet) world.resource_mut<netplay::OnlineSession>().relay_quiet = quiet;
 }
 
 void netplay_to_online(eng::World& world) {
@@ -77,9 +90,6 @@ void netplay_to_online(eng::World& world) {
 }
 
 void OnlineNetplayPlugin::build(eng::App& app) {
-  app.add_systems(eng::PreUpdate, online_to_netplay)
-      .in_set(state::Step::Devices)
-      .writes<online::OnlineState, netplay::SessionInbox, netplay::OnlineSession>();
   app.add_systems(eng::Last, netplay_to_online)
       .in_set(state::Step::Relay)
       .writes<netplay::OnlineSession, online::OnlineState>()

@@ -1,6 +1,7 @@
-// Match networking over the online state: events become session events
-// under player numbers, and what match networking queues goes out as online
-// commands addressed by this game's role.
+// Match networking over the online state: the session's events become
+// session events under player numbers in the frame they come, the lobby's
+// go to the lobby as messages, and what match networking queues goes out as
+// online commands addressed by this game's role.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +20,14 @@ namespace {
 
 struct Linked {
   eng::World world;
-  Pipe<OnlineCommand> commands;
-  Pipe<OnlineEvent> events;
+  eng::Channel<OnlineCommand> commands;
+  eng::Channel<OnlineEvent> events;
   explicit Linked(PeerId own) {
     OnlineState state;
     state.link = std::make_unique<Link>(commands, events);
     state.status = status::InLobby{own};
     world.insert_resource(std::move(state));
+    world.add_message<LobbyEvent>();
     start_netplay_session(world, {});
   }
   OnlineState& state() { return world.resource_mut<OnlineState>(); }
@@ -50,11 +52,16 @@ TEST(OnlineNetplay, EventsReachMatchNetworking) {
   Linked l(0);
   mp::InputCmd cmd;
   cmd.sequence = 12;
-  l.state().inbox.push_back(event::InputDelivery{{4, {cmd}}});
-  l.state().inbox.push_back(event::PeerLeft{5});
-  l.state().inbox.push_back(event::Message{mp::lobby::Kill{1, 2, "m1", 0}, 4});
-  online_to_netplay(l.world);
-  EXPECT_TRUE(l.state().inbox.empty());
+  l.events.send(event::InputDelivery{{4, {cmd}}});
+  l.events.send(event::PeerLeft{5});
+  l.events.send(event::Message{mp::lobby::Kill{1, 2, "m1", 0}, 4});
+  l.events.send(event::Message{mp::lobby::Join{"b", {}}, 4});
+  online_receive(l.world);
+  EXPECT_EQ(l.events.size(), 0u);
+  // The lobby's: the member leaving and the Join.
+  std::vector<std::size_t> lobby;
+  for (const LobbyEvent& e : l.world.read<LobbyEvent>()) lobby.push_back(e.event.index());
+  EXPECT_EQ(lobby, (std::vector<std::size_t>{3, 4}));
   const auto& got = l.world.resource<netplay::SessionInbox>().events;
   ASSERT_EQ(got.size(), 3u);
   const auto* in = std::get_if<netplay::event::Inputs>(&got[0]);
@@ -72,7 +79,7 @@ TEST(OnlineNetplay, EventsReachMatchNetworking) {
 
   // The session ended: match networking loses its connection.
   l.state().link.reset();
-  online_to_netplay(l.world);
+  online_receive(l.world);
   EXPECT_FALSE(l.world.resource<netplay::OnlineSession>().connected);
 }
 
@@ -82,18 +89,18 @@ TEST(OnlineNetplay, EventsReachMatchNetworking) {
 TEST(OnlineNetplay, TheRelaysSilenceReachesMatchNetworking) {
   Linked l(3);
   const auto quiet = [&] { return l.world.resource<netplay::OnlineSession>().relay_quiet; };
-  online_to_netplay(l.world);
+  online_receive(l.world);
   EXPECT_FALSE(quiet());
   l.state().link->relay_quiet->store(true);
-  online_to_netplay(l.world);
+  online_receive(l.world);
   EXPECT_TRUE(quiet());
   l.state().link->relay_quiet->store(false);
-  online_to_netplay(l.world);
+  online_receive(l.world);
   EXPECT_FALSE(quiet());
   l.state().link->relay_quiet->store(true);
-  online_to_netplay(l.world);
+  online_receive(l.world);
   l.state().link.reset();
-  online_to_netplay(l.world);
+  online_receive(l.world);
   EXPECT_FALSE(l.world.resource<netplay::OnlineSession>().connected);
   EXPECT_TRUE(quiet());
 }
@@ -113,10 +120,10 @@ TEST(OnlineNetplay, FullInboxDropsTheOldestInputsAndSnapshotsFirst) {
     if (i == 100) waiting.push_back(netplay::event::PlayerLeft{6});
     waiting.push_back(netplay::event::Inputs{4, {netplay::InputRecord{.seq = i}}});
   }
-  l.state().inbox.push_back(event::Snapshot{});
-  l.state().inbox.push_back(event::Message{mp::lobby::Kill{1, 2, "m1", 0}, 4});
-  for (std::uint32_t i = 0; i < 10; ++i) l.state().inbox.push_back(inputs(100000 + i));
-  online_to_netplay(l.world);
+  l.events.send(event::Snapshot{});
+  l.events.send(event::Message{mp::lobby::Kill{1, 2, "m1", 0}, 4});
+  for (std::uint32_t i = 0; i < 10; ++i) l.events.send(inputs(100000 + i));
+  online_receive(l.world);
 
   const auto& got = l.world.resource<netplay::SessionInbox>().events;
   ASSERT_EQ(got.size(), netplay::kMaxInboxEvents);
@@ -188,19 +195,19 @@ TEST(OnlineNetplay, OutgoingTrafficByRole) {
 
 // The link's two systems, run in an app with recording on over a frame with
 // traffic both ways, touch only what their statements declare: the inbox
-// handed on is match networking's, and the queue sent out is the online
+// filled is match networking's, and the queue sent out is the online
 // state's.
 TEST(OnlineNetplay, TheLinkSystemsDeclareWhatTheyTouch) {
-  Pipe<OnlineCommand> commands;
-  Pipe<OnlineEvent> events;
+  eng::Channel<OnlineCommand> commands;
+  eng::Channel<OnlineEvent> events;
   eng::App app;
-  OnlineState state;
+  app.add_plugin<OnlinePlugin>();
+  app.add_plugin<OnlineNetplayPlugin>();
+  auto& state = app.world().resource_mut<OnlineState>();
   state.link = std::make_unique<Link>(commands, events);
   state.status = status::InLobby{0};
-  app.insert_resource(std::move(state));
   start_netplay_session(app.world(), {});
-  app.add_plugin<OnlineNetplayPlugin>();
-  app.world().resource_mut<OnlineState>().inbox.push_back(event::PeerLeft{5});
+  events.send(event::PeerLeft{5});
   netplay::online_send_lobby_message(app.world(), netplay::kEveryone, mp::lobby::Start{});
   app.world().set_access_recording(true);
   app.update();
@@ -208,7 +215,7 @@ TEST(OnlineNetplay, TheLinkSystemsDeclareWhatTheyTouch) {
   EXPECT_EQ(app.world().resource<netplay::SessionInbox>().events.size(), 1u);
   EXPECT_EQ(commands.drain().size(), 1u);
   std::vector<eng::TypeId> types;
-  for (const eng::ScheduleLabel& label : {eng::ScheduleLabel(eng::PreUpdate), eng::ScheduleLabel(eng::Last)})
+  for (const eng::ScheduleLabel& label : {eng::ScheduleLabel(eng::Update), eng::ScheduleLabel(eng::Last)})
     if (eng::Schedule* s = app.world().schedules().find(label))
       for (std::size_t i = 0; i < s->system_count(); ++i)
         for (const eng::TypeAccess& used : s->node(i).used)

@@ -53,13 +53,15 @@ TEST(OnlineNetSim, Settings) {
 // A state whose link the test feeds by hand.
 struct Fed {
   OnlineState state;
-  Pipe<OnlineCommand> commands;
-  Pipe<OnlineEvent> events;
+  eng::Channel<OnlineCommand> commands;
+  eng::Channel<OnlineEvent> events;
   Fed() {
     state.link = std::make_unique<Link>(commands, events);
     state.status = status::Connecting{};
   }
 };
+
+FrameEvents take(OnlineState& state) { return online_take_events(state, std::chrono::steady_clock::now()); }
 
 OnlineEvent message(mp::LobbyMessage m, PeerId from = 1) { return event::Message{std::move(m), from}; }
 
@@ -80,11 +82,11 @@ TEST(OnlineState, RoutesEventsAndFollowsTheSession) {
   f.events.send(event::InputDelivery{{1, {}}});
   f.events.send(event::PeerLeft{1});
   f.events.send(event::HostSwap{std::nullopt});
-  const auto returned = online_poll_events(f.state);
-  // Joined, PeerJoined, Join, SwitchTeam, PeerLeft, HostSwap to the caller.
-  EXPECT_EQ(kinds(returned), (std::vector<std::size_t>{0, 2, 4, 4, 3, 1}));
+  const FrameEvents taken = take(f.state);
+  // Joined, PeerJoined, Join, SwitchTeam, PeerLeft, HostSwap for the lobby.
+  EXPECT_EQ(kinds(taken.lobby), (std::vector<std::size_t>{0, 2, 4, 4, 3, 1}));
   // SwitchTeam, Kill, InputDelivery and PeerLeft for match networking.
-  EXPECT_EQ(kinds(f.state.inbox), (std::vector<std::size_t>{4, 4, 5, 3}));
+  EXPECT_EQ(kinds(taken.match), (std::vector<std::size_t>{4, 4, 5, 3}));
   EXPECT_EQ(f.state.status, OnlineStatus(status::InLobby{0}));
   EXPECT_EQ(f.state.room, 42u);
   EXPECT_EQ(f.state.code, mp::LobbyCode::from("ABCD2345"));
@@ -103,50 +105,59 @@ TEST(OnlineState, RoutesEventsAndFollowsTheSession) {
   for (const Swap& s : std::vector<Swap>{{0, 3, 3}, {3, 3, 0}, {5, 3, 5}, {4, std::nullopt, 4}}) {
     f.state.status = status::InLobby{s.own};
     f.events.send(event::HostSwap{s.named});
-    const auto r = online_poll_events(f.state);
-    EXPECT_EQ(r.size(), 1u);
+    const auto r = take(f.state);
+    EXPECT_EQ(r.lobby.size(), 1u);
     EXPECT_EQ(f.state.status, OnlineStatus(status::InLobby{s.after})) << s.own;
   }
   // A swap while not in a lobby changes nothing.
   f.state.status = status::Connecting{};
   f.events.send(event::HostSwap{3});
-  EXPECT_EQ(online_poll_events(f.state).size(), 1u);
+  EXPECT_EQ(take(f.state).lobby.size(), 1u);
   EXPECT_EQ(f.state.status, OnlineStatus(status::Connecting{}));
 
-  // The end: inbox dropped, link and code gone, the message shown.
+  // The end: link and code gone, the message shown.
   f.events.send(event::Ended{"Left the lobby."});
-  const auto last = online_poll_events(f.state);
-  EXPECT_EQ(kinds(last), (std::vector<std::size_t>{7}));
+  const auto last = take(f.state);
+  EXPECT_EQ(kinds(last.lobby), (std::vector<std::size_t>{7}));
+  EXPECT_TRUE(last.match.empty());
   EXPECT_EQ(f.state.status, OnlineStatus(status::Failed{"Left the lobby."}));
   EXPECT_FALSE(f.state.link);
   EXPECT_FALSE(f.state.code);
-  EXPECT_TRUE(f.state.inbox.empty());
   EXPECT_EQ(f.state.room, 42u);
   EXPECT_TRUE(f.commands.is_closed());
   // With no link polling takes nothing, and sends do nothing.
   f.state.pending.emplace_back(Instant{}, event::PeerJoined{});
-  EXPECT_TRUE(online_poll_events(f.state).empty());
+  const auto none = take(f.state);
+  EXPECT_TRUE(none.lobby.empty() && none.match.empty());
   EXPECT_EQ(f.state.pending.size(), 1u);
 }
 
-TEST(OnlineState, UnreadInboxIsEmptied) {
+// The host's Start ends a frame's take: the lobby starts the match on it
+// that frame, and the match's events that came after it in the same frame
+// are the next frame's, when the match's session is there to take them.
+TEST(OnlineState, AHostsStartEndsTheFramesTake) {
   Fed f;
-  for (std::size_t i = 0; i < kMaxInboxEvents; ++i) f.events.send(event::Snapshot{});
-  online_poll_events(f.state);
-  EXPECT_EQ(f.state.inbox.size(), kMaxInboxEvents);
+  f.events.send(message(mp::lobby::Lobby{}, 0));
+  f.events.send(message(mp::lobby::Start{}, 3));  // a player's is no start
+  f.events.send(message(mp::lobby::Kill{1, 2, "m1", 0}, 0));
+  f.events.send(message(mp::lobby::Start{}, 0));
+  mp::PawnInfo pawn{7, 1, "Guest", 0, "m1", 0, 0};
+  f.events.send(message(mp::lobby::Pawn{pawn}, 0));
   f.events.send(event::Snapshot{});
-  online_poll_events(f.state);
-  EXPECT_TRUE(f.state.inbox.empty());
-
-  // Lobby messages outlive the inputs and snapshots beside them while they fit.
-  for (std::size_t i = 0; i < kMaxInboxEvents; ++i) f.events.send(event::Snapshot{});
-  f.events.send(message(mp::lobby::Kill{1, 2, "m1", 0}));
-  f.events.send(event::InputDelivery{});
-  online_poll_events(f.state);
-  EXPECT_EQ(kinds(f.state.inbox), (std::vector<std::size_t>{4}));
-  for (std::size_t i = 0; i < kMaxInboxEvents; ++i) f.events.send(message(mp::lobby::PawnGone{1}));
-  online_poll_events(f.state);
-  EXPECT_TRUE(f.state.inbox.empty());
+  const FrameEvents first = take(f.state);
+  EXPECT_EQ(kinds(first.lobby), (std::vector<std::size_t>{4, 4, 4}));
+  EXPECT_EQ(kinds(first.match), (std::vector<std::size_t>{4}));
+  const FrameEvents second = take(f.state);
+  EXPECT_TRUE(second.lobby.empty());
+  ASSERT_EQ(kinds(second.match), (std::vector<std::size_t>{4, 6}));
+  EXPECT_EQ(std::get<event::Message>(second.match[0]).message, mp::LobbyMessage(mp::lobby::Pawn{pawn}));
+  // A session that ends drops what waited.
+  f.events.send(message(mp::lobby::Start{}, 0));
+  f.events.send(event::Snapshot{});
+  (void)take(f.state);
+  online_reset(f.state);
+  const FrameEvents after = take(f.state);
+  EXPECT_TRUE(after.lobby.empty() && after.match.empty());
 }
 
 TEST(OnlineState, SimulatedConnectionHoldsEventsBack) {
@@ -155,25 +166,26 @@ TEST(OnlineState, SimulatedConnectionHoldsEventsBack) {
   const Instant t0 = std::chrono::steady_clock::now();
   f.events.send(event::Joined{1, 2, std::nullopt});
   f.events.send(message(mp::lobby::Start{}, 0));
-  EXPECT_TRUE(online_poll_events_at(f.state, t0).empty());
-  EXPECT_TRUE(online_poll_events_at(f.state, t0 + 50ms).empty());
-  const auto later = online_poll_events_at(f.state, t0 + 100ms);
+  EXPECT_TRUE(online_take_events(f.state, t0).lobby.empty());
+  EXPECT_TRUE(online_take_events(f.state, t0 + 50ms).lobby.empty());
+  const auto later = online_take_events(f.state, t0 + 100ms).lobby;
   EXPECT_EQ(kinds(later), (std::vector<std::size_t>{0, 4}));
 
   // Lobby messages keep their order; datagram events may be lost.
   f.state.netsim = NetSim{true, 0, 1.0f, 0};
   f.events.send(event::Snapshot{});
   f.events.send(event::InputDelivery{});
-  f.events.send(message(mp::lobby::Start{}, 0));
+  f.events.send(message(mp::lobby::Lobby{}, 0));
   f.events.send(event::Ended{"x"});
-  const auto lossy = online_poll_events_at(f.state, t0 + 1s);
-  EXPECT_EQ(kinds(lossy), (std::vector<std::size_t>{4, 7}));
+  const auto lossy = online_take_events(f.state, t0 + 1s);
+  EXPECT_EQ(kinds(lossy.lobby), (std::vector<std::size_t>{4, 7}));
+  EXPECT_TRUE(lossy.match.empty());
 
   // An empty setting still passes events through the pending list at once.
   Fed g;
   g.state.netsim = parse_netsim(std::string());
   g.events.send(event::PeerJoined{});
-  EXPECT_EQ(online_poll_events(g.state).size(), 1u);
+  EXPECT_EQ(take(g.state).lobby.size(), 1u);
 }
 
 TEST(OnlineState, LobbyMessagesAreEncodedBeforeTheyGo) {
@@ -193,13 +205,20 @@ TEST(OnlineState, LobbyMessagesAreEncodedBeforeTheyGo) {
 
 // ---- whole sessions through a relay on loopback ------------------------------
 
+// What each game's takes gave, for the lobby and for the match.
+struct Seen {
+  std::vector<OnlineEvent> lobby, match;
+};
+
 template <class P>
-bool poll_until(std::vector<OnlineState*> states, P done, std::vector<std::vector<OnlineEvent>>* seen = nullptr) {
+bool poll_until(std::vector<OnlineState*> states, P done, std::vector<Seen>* seen = nullptr) {
   for (int i = 0; i < 500; ++i) {
     for (std::size_t k = 0; k < states.size(); ++k) {
-      auto got = online_poll_events(*states[k]);
-      if (seen)
-        for (auto& e : got) (*seen)[k].push_back(std::move(e));
+      FrameEvents got = take(*states[k]);
+      if (seen) {
+        for (auto& e : got.lobby) (*seen)[k].lobby.push_back(std::move(e));
+        for (auto& e : got.match) (*seen)[k].match.push_back(std::move(e));
+      }
     }
     if (done()) return true;
     std::this_thread::sleep_for(10ms);
@@ -228,27 +247,27 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   ASSERT_TRUE(poll_until({&host}, [&] { return host.status == OnlineStatus(status::InLobby{0}); }));
   ASSERT_TRUE(host.code);
 
-  std::vector<std::vector<OnlineEvent>> seen(2);
+  std::vector<Seen> seen(2);
   begin_online_match(guest, relay.endpoint, start::JoinCode{*host.code});
   ASSERT_TRUE(poll_until(
-      {&host, &guest}, [&] { return guest.status == OnlineStatus(status::InLobby{1}) && has(seen[0], 2); }, &seen));
+      {&host, &guest}, [&] { return guest.status == OnlineStatus(status::InLobby{1}) && has(seen[0].lobby, 2); }, &seen));
   EXPECT_EQ(guest.room, host.room);
   EXPECT_FALSE(guest.code);
 
-  // A lobby message each way: the guest's Join reaches the host's caller,
-  // the host's Pawn reaches the guest's inbox.
+  // A lobby message each way: the guest's Join reaches the host's lobby,
+  // the host's Pawn the guest's match.
   online_send_lobby_message(guest, 0, mp::lobby::Join{"build", mp::Profile{"Guest", 1, 0, 1, 0}});
   mp::PawnInfo pawn{7, 1, "Guest", 0, "m1", 0, 0};
   online_send_lobby_message(host, mp::kEveryPlayer, mp::lobby::Pawn{pawn});
   ASSERT_TRUE(poll_until(
-      {&host, &guest}, [&] { return find_event<event::Message>(seen[0]) && !guest.inbox.empty(); }, &seen));
-  const auto* join = find_event<event::Message>(seen[0]);
+      {&host, &guest}, [&] { return find_event<event::Message>(seen[0].lobby) && !seen[1].match.empty(); }, &seen));
+  const auto* join = find_event<event::Message>(seen[0].lobby);
   EXPECT_EQ(join->from, 1);
   EXPECT_TRUE(std::holds_alternative<mp::lobby::Join>(join->message));
-  const auto* to_guest = std::get_if<event::Message>(&guest.inbox[0]);
+  const auto* to_guest = std::get_if<event::Message>(&seen[1].match[0]);
   ASSERT_TRUE(to_guest);
   EXPECT_EQ(to_guest->message, mp::LobbyMessage(mp::lobby::Pawn{pawn}));
-  guest.inbox.clear();
+  seen[1].match.clear();
 
   // Inputs and snapshots both ways.
   mp::InputCmd cmd;
@@ -258,23 +277,23 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   snap.tick = 321;
   online_send_snapshot(host, 1, snap);
   auto has_delivery = [&] {
-    for (const auto& e : host.inbox)
+    for (const auto& e : seen[0].match)
       if (std::holds_alternative<event::InputDelivery>(e)) return true;
     return false;
   };
   auto has_snapshot = [&] {
-    for (const auto& e : guest.inbox)
+    for (const auto& e : seen[1].match)
       if (std::holds_alternative<event::Snapshot>(e)) return true;
     return false;
   };
   ASSERT_TRUE(poll_until({&host, &guest}, [&] { return has_delivery() && has_snapshot(); }, &seen));
-  for (const auto& e : host.inbox)
+  for (const auto& e : seen[0].match)
     if (const auto* d = std::get_if<event::InputDelivery>(&e)) {
       EXPECT_EQ(d->delivery.sender, 1);
       ASSERT_EQ(d->delivery.commands.size(), 1u);
       EXPECT_EQ(d->delivery.commands[0].sequence, 9u);
     }
-  for (const auto& e : guest.inbox)
+  for (const auto& e : seen[1].match)
     if (const auto* s = std::get_if<event::Snapshot>(&e)) {
       EXPECT_EQ(s->snapshot.tick, 321u);
     }
@@ -283,7 +302,7 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   online_reset(host);
   EXPECT_EQ(host.status, OnlineStatus(status::Idle{}));
   ASSERT_TRUE(poll_until({&guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); }));
-  EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"The host closed the lobby."}));
+  EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"The host is gone, and the lobby with it."}));
   EXPECT_FALSE(guest.link);
 }
 
@@ -299,8 +318,8 @@ TEST(OnlineSession, AClosedConnectionIsReportedByTheRoleHeldThenALostOneAsLost) 
     const char* text;
   } cases[] = {
       {0, orderly, "Lost the connection to the relay."},  // the host, whoever opened the lobby
-      {1, orderly, "The host closed the lobby."},
-      {5, orderly, "The host closed the lobby."},          // the opener after handing the role over
+      {1, orderly, "The host is gone, and the lobby with it."},
+      {5, orderly, "The host is gone, and the lobby with it."},  // the opener after handing the role over
       {0, std::nullopt, "Lost the connection to the relay."},
       {1, std::nullopt, "Lost the connection to the relay."},
   };
@@ -309,21 +328,53 @@ TEST(OnlineSession, AClosedConnectionIsReportedByTheRoleHeldThenALostOneAsLost) 
 
 // A relay that refuses a member (too slow to read its control messages, a
 // session it rejected) closes with a code of its own and a reason: the
-// player is told the relay removed it, not that the host closed the lobby.
+// player is told in its own words what the relay did, not that the host
+// closed the lobby. The relay's orderly closes are told as what they are:
+// the room gone with its host (who left, or whom the relay removed), the
+// relay shutting down.
 TEST(OnlineSession, APlayerTheRelayRemovedIsToldSoWithTheRelaysReason) {
   const struct {
     PeerId peer;
     std::optional<RelayClose> close;
     const char* text;
   } cases[] = {
-      {1, RelayClose{2, "control consumer too slow"}, "The relay removed you from the lobby (control consumer too slow)."},
-      {1, RelayClose{1, "session rejected or closed"}, "The relay removed you from the lobby (session rejected or closed)."},
-      {0, RelayClose{2, "control consumer too slow"}, "The relay removed you from the lobby (control consumer too slow)."},
-      {1, RelayClose{1, ""}, "The relay removed you from the lobby."},
-      {1, RelayClose{0, "host left; room closed"}, "The host closed the lobby."},  // an orderly close
-      {0, RelayClose{0, "relay shutdown"}, "Lost the connection to the relay."},
+      {1, RelayClose{2, "control consumer too slow"},
+       "The relay removed you from the lobby: this game fell behind the lobby's messages."},
+      {0, RelayClose{2, "control consumer too slow"},
+       "The relay removed you from the lobby: this game fell behind the lobby's messages."},
+      {1, RelayClose{1, "session rejected or closed"}, "The relay ended this game's session."},
+      {1, RelayClose{1, ""}, "The relay ended this game's session."},
+      {1, RelayClose{1, "too many players are connected from your address"},
+       "The relay removed you from the lobby (too many players are connected from your address)."},
+      {1, RelayClose{0, "host left; room closed"}, "The host is gone, and the lobby with it."},
+      {1, RelayClose{0, "relay shutdown"}, "The relay shut down."},
+      {0, RelayClose{0, "relay shutdown"}, "The relay shut down."},
+      {1, RelayClose{0, "session ended"}, "The relay closed the lobby."},
   };
   for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.close->reason;
+}
+
+// A failed open or join is logged with each word once: where the player's
+// words carry the relay's answer, the connection's own error is not said
+// again beneath them; where they do not (no answer), its detail stays.
+TEST(OnlineSession, AFailedJoinSaysTheRelaysAnswerOnce) {
+  using multiplayer::client::ConnectFailure;
+  const base::Error refused("the relay refused the connection",
+                            base::Error("too many players are connected from your address"));
+  const base::Error silent("the handshake timed out", base::Error("no datagram in 10 s"));
+  const struct {
+    ConnectFailure why;
+    const base::Error* error;
+    const char* logged;
+  } cases[] = {
+      {ConnectFailure::Refused, &refused,
+       "The relay refused the connection: too many players are connected from your address."},
+      {ConnectFailure::NoSuchLobby, &refused, "Couldn't join that lobby. Check the code; the lobby may have closed."},
+      {ConnectFailure::NoAnswer, &silent,
+       "The relay didn't answer. Check its address and your connection.: the handshake timed out: no datagram in 10 s"},
+      {ConnectFailure::Setup, &silent, "the handshake timed out: no datagram in 10 s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(connect_failure_error(c.why, *c.error, true).to_string(), c.logged);
 }
 
 // With no relay set up, opening a lobby or joining one by its code does not
@@ -344,7 +395,7 @@ TEST(OnlineSession, GuestLeavingTellsTheHost) {
   OnlineState host, guest;
   begin_online_match(host, relay.endpoint, start::Host{});
   ASSERT_TRUE(poll_until({&host}, [&] { return host.status == OnlineStatus(status::InLobby{0}); }));
-  std::vector<std::vector<OnlineEvent>> seen(2);
+  std::vector<Seen> seen(2);
   begin_online_match(guest, relay.endpoint, start::JoinCode{*host.code});
   ASSERT_TRUE(poll_until({&host, &guest}, [&] { return guest.status == OnlineStatus(status::InLobby{1}); }, &seen));
   // A player may not call elections: its own session ends with the refusal.
@@ -352,8 +403,8 @@ TEST(OnlineSession, GuestLeavingTellsTheHost) {
   ASSERT_TRUE(poll_until({&host, &guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); },
                          &seen));
   EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"only the host calls an election"}));
-  ASSERT_TRUE(poll_until({&host}, [&] { return find_event<event::PeerLeft>(seen[0]) != nullptr; }, &seen));
-  EXPECT_EQ(find_event<event::PeerLeft>(seen[0])->peer, 1);
+  ASSERT_TRUE(poll_until({&host}, [&] { return find_event<event::PeerLeft>(seen[0].lobby) != nullptr; }, &seen));
+  EXPECT_EQ(find_event<event::PeerLeft>(seen[0].lobby)->peer, 1);
   EXPECT_EQ(host.status, OnlineStatus(status::InLobby{0}));
   online_reset(host);
 }
@@ -481,9 +532,9 @@ TEST(OnlineSession, OtherLobbyFormatsAreRefused) {
     asio::steady_timer t(io, 300ms);
     co_await t.async_wait(asio::use_awaitable);
   });
-  std::vector<std::vector<OnlineEvent>> seen(1);
-  ASSERT_TRUE(poll_until({&guest}, [&] { return find_event<event::Message>(seen[0]) != nullptr; }, &seen));
-  const auto* refused = find_event<event::Message>(seen[0]);
+  std::vector<Seen> seen(1);
+  ASSERT_TRUE(poll_until({&guest}, [&] { return find_event<event::Message>(seen[0].lobby) != nullptr; }, &seen));
+  const auto* refused = find_event<event::Message>(seen[0].lobby);
   EXPECT_EQ(refused->from, 0);
   EXPECT_EQ(refused->message, mp::LobbyMessage(mp::lobby::Refused{mp::Refusal::Version}));
   bool warned = false;

@@ -11,6 +11,12 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "game/match/records/role.hpp"
+#include "game/netplay/records/net_role.hpp"
+#include "game/netplay/session.hpp"
+#include "game/online/netplay_link.hpp"
+#include "game/state/phase.hpp"
 
 namespace online {
 
@@ -43,39 +49,36 @@ bool is_datagram_event(const OnlineEvent& e) {
   return std::holds_alternative<event::InputDelivery>(e) || std::holds_alternative<event::Snapshot>(e);
 }
 
-enum class Route { Inbox, Both, Caller };
+// A lobby message the lobby reads (a team switch the match reads too).
+bool lobby_message(const mp::LobbyMessage& m) {
+  return std::holds_alternative<mp::lobby::Join>(m) || std::holds_alternative<mp::lobby::SwitchTeam>(m) ||
+         std::holds_alternative<mp::lobby::Lobby>(m) || std::holds_alternative<mp::lobby::Start>(m) ||
+         std::holds_alternative<mp::lobby::Refused>(m) || std::holds_alternative<mp::lobby::Layout>(m);
+}
 
-Route route_of(const OnlineEvent& e) {
-  if (is_datagram_event(e)) return Route::Inbox;
-  if (std::holds_alternative<event::PeerLeft>(e)) return Route::Both;
-  if (const auto* m = std::get_if<event::Message>(&e)) {
-    return std::visit(mp::Overload{
-                          [](const mp::lobby::SwitchTeam&) { return Route::Both; },
-                          [](const mp::lobby::Join&) { return Route::Caller; },
-                          [](const mp::lobby::Lobby&) { return Route::Caller; },
-                          [](const mp::lobby::Start&) { return Route::Caller; },
-                          [](const mp::lobby::Refused&) { return Route::Caller; },
-                          [](const mp::lobby::Layout&) { return Route::Caller; },
-                          [](const auto&) { return Route::Inbox; },
-                      },
-                      m->message);
-  }
-  return Route::Caller;
+// The host's word to start the match (a guest's own takes no part in it).
+bool host_start(const OnlineEvent& e) {
+  const auto* m = std::get_if<event::Message>(&e);
+  return m && m->from == 0 && std::holds_alternative<mp::lobby::Start>(m->message);
 }
 
 void queue_command(OnlineState& state, OnlineCommand command) {
-  if (state.link) (void)state.link->commands.send(std::move(command));
+  if (state.link && state.link->commands.send(std::move(command))) state.link->bell->ring();
 }
 
 }  // namespace
 
-void trim_inbox(std::vector<OnlineEvent>& inbox) {
-  if (inbox.size() <= kMaxInboxEvents) return;
-  // Inputs and snapshots are superseded many times a second; the lobby
-  // messages beside them are not sent again, so they are kept while they
-  // alone fit.
-  std::erase_if(inbox, is_datagram_event);
-  if (inbox.size() > kMaxInboxEvents) inbox.clear();
+bool lobby_takes(const OnlineEvent& e) {
+  if (is_datagram_event(e)) return false;
+  if (const auto* m = std::get_if<event::Message>(&e)) return lobby_message(m->message);
+  return true;
+}
+
+bool match_takes(const OnlineEvent& e) {
+  if (is_datagram_event(e) || std::holds_alternative<event::PeerLeft>(e)) return true;
+  if (const auto* m = std::get_if<event::Message>(&e))
+    return !lobby_message(m->message) || std::holds_alternative<mp::lobby::SwitchTeam>(m->message);
+  return false;
 }
 
 NetSim parse_netsim(const std::optional<std::string>& value) {
@@ -96,16 +99,12 @@ NetSim parse_netsim(const std::optional<std::string>& value) {
   return sim;
 }
 
-std::vector<OnlineEvent> online_poll_events(OnlineState& state) {
-  return online_poll_events_at(state, std::chrono::steady_clock::now());
-}
-
-std::vector<OnlineEvent> online_poll_events_at(OnlineState& state, Instant now) {
+FrameEvents online_take_events(OnlineState& state, Instant now) {
+  std::vector<OnlineEvent> frame = std::exchange(state.after_start, {});
   if (!state.link) return {};
   std::vector<OnlineEvent> taken = state.link->events.drain();
-  std::vector<OnlineEvent> frame;
   if (!state.netsim.enabled) {
-    frame = std::move(taken);
+    frame.insert(frame.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
   } else {
     std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
     using Seconds = std::chrono::duration<float>;
@@ -134,24 +133,22 @@ std::vector<OnlineEvent> online_poll_events_at(OnlineState& state, Instant now) 
     for (auto& p : ready) frame.push_back(std::move(p.second));
   }
 
-  std::vector<OnlineEvent> returned;
-  for (OnlineEvent& e : frame) {
-    switch (route_of(e)) {
-      case Route::Inbox:
-        state.inbox.push_back(std::move(e));
-        break;
-      case Route::Both:
-        state.inbox.push_back(e);
-        returned.push_back(std::move(e));
-        break;
-      case Route::Caller:
-        returned.push_back(std::move(e));
-        break;
-    }
+  // A host's Start is the last of the frame: the lobby starts the match on
+  // it this frame, and what came after it is the started match's.
+  if (const auto start = std::find_if(frame.begin(), frame.end(), host_start); start != frame.end()) {
+    state.after_start.assign(std::make_move_iterator(start + 1), std::make_move_iterator(frame.end()));
+    frame.erase(start + 1, frame.end());
   }
-  trim_inbox(state.inbox);
 
-  for (const OnlineEvent& e : returned) {
+  FrameEvents out;
+  for (OnlineEvent& e : frame) {
+    const bool lobby = lobby_takes(e), match = match_takes(e);
+    if (lobby && match) out.lobby.push_back(e);
+    if (match) out.match.push_back(std::move(e));
+    else if (lobby) out.lobby.push_back(std::move(e));
+  }
+
+  for (const OnlineEvent& e : out.lobby) {
     if (const auto* j = std::get_if<event::Joined>(&e)) {
       state.room = j->room;
       // The lobby code is a secret of its lobby: it is shown on the lobby
@@ -173,13 +170,13 @@ std::vector<OnlineEvent> online_poll_events_at(OnlineState& state, Instant now) 
       eng::log::info("online: the relay chose a new host; this game is now player {}", own);
       state.status = status::InLobby{own};
     } else if (const auto* end = std::get_if<event::Ended>(&e)) {
-      state.inbox.clear();
+      state.after_start.clear();
       state.link.reset();
       state.code.reset();
       state.status = status::Failed{end->message};
     }
   }
-  return returned;
+  return out;
 }
 
 void online_send_lobby_message(OnlineState& state, PeerId to, const mp::LobbyMessage& message) {
@@ -198,6 +195,7 @@ void online_reset(OnlineState& state) {
   state.room.reset();
   state.code.reset();
   state.pending.clear();
+  state.after_start.clear();
   state.last_due.reset();
   state.joins = {};
   state.status = status::Idle{};
@@ -206,10 +204,11 @@ void online_reset(OnlineState& state) {
 void begin_online_match(OnlineState& state, RelayEndpoint relay, SessionStart start) {
   online_reset(state);
   state.relay = relay;
-  Pipe<OnlineCommand> commands;
-  Pipe<OnlineEvent> events;
+  eng::Channel<OnlineCommand> commands;
+  eng::Channel<OnlineEvent> events;
   StartRecord record{std::move(relay), std::move(start), commands, events};
   const QuietFlag quiet = record.relay_quiet;
+  const Bell bell = record.bell;
   try {
     std::thread([record = std::move(record)]() mutable {
       pthread_setname_np(pthread_self(), "online");
@@ -221,7 +220,7 @@ void begin_online_match(OnlineState& state, RelayEndpoint relay, SessionStart st
     state.status = status::Failed{"Couldn't start networking: " + std::string(e.what())};
     return;
   }
-  state.link = std::make_unique<Link>(std::move(commands), std::move(events), quiet);
+  state.link = std::make_unique<Link>(std::move(commands), std::move(events), quiet, bell);
   state.status = status::Connecting{};
   state.code.reset();
 }
@@ -248,6 +247,15 @@ void OnlinePlugin::build(eng::App& app) {
                    std::lround(state.netsim.latency * 1000.0f), std::lround(state.netsim.loss * 100.0f),
                    std::lround(state.netsim.jitter * 1000.0f));
   app.insert_resource(std::move(state));
+  app.add_message<LobbyEvent>();
+  // The session's one receive: as the network's step opens, before match
+  // networking reads its inbox and the menus their lobby.
+  app.add_systems(eng::Update, online_receive)
+      .in_set(netplay::NetStep::Receive)
+      .in_set(netplay::NetStep::Drain)
+      .reads<match::NetStart>()
+      .writes<online::OnlineState, netplay::SessionInbox, netplay::OnlineSession>()
+      .sends<online::LobbyEvent>();
 }
 
 }  // namespace online

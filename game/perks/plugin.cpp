@@ -31,7 +31,7 @@
 #include "game/perks/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -126,7 +126,7 @@ void PerksPlugin::build(eng::App& app) {
   // A guest sends its pawn's input with the hold applied.
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
-      .before(player::NetInputSet::SendGuest)
+      .before(netplay::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .in_set(state::Step::Players)
       .reads<combat::Downed>()

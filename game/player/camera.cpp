@@ -18,7 +18,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -278,7 +278,7 @@ void update_player_camera(eng::World& world) {
 void follow_teammates(eng::World& world) {
   auto& followed = world.local<std::array<std::optional<eng::Entity>, 4>>();
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
-  const auto* role = world.try_resource<NetRole>();
+  const auto* role = world.try_resource<netplay::NetRole>();
   const bool guest = role && role->guest;
   std::array<bool, 4> has_camera{};
   for (auto [e, sc] : world.query<const splitscreen::SlotCamera>())

@@ -13,7 +13,7 @@
 #include "game/player/camera.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/player/player.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
@@ -149,7 +149,7 @@ void mouse_look(eng::World& world) {
 void player_input(eng::World& world) {
   InputState& st = world.local<InputState>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* role = world.try_resource<NetRole>();
+  const auto* role = world.try_resource<netplay::NetRole>();
   const bool net = role && role->networked;
   const auto& applied = settings::settings_of(world);
   const bool lean_on = auto_lean_on(applied.auto_lean);

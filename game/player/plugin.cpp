@@ -50,7 +50,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/movement/dead.hpp"
 #include "game/player/awaiting_class.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 
 namespace player {
 namespace {
@@ -327,7 +327,7 @@ void PlayerPlugin::build(eng::App& app) {
       .in_set(state::Step::Players)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             movement::Mover, movement::LocalPlayer, player::NetRole, player::StanceToggle, splitscreen::LocalSlot,
+             movement::Mover, movement::LocalPlayer, netplay::NetRole, player::StanceToggle, splitscreen::LocalSlot,
              splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<movement::MoveInput, movement::ViewAngles, weapons::WeaponInput>()
       .in_set(player_input, player::PlayerOrder::PlayerInput);
@@ -338,7 +338,7 @@ void PlayerPlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<combat::MatchRules>()
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, player::AwaitingClass,
-             movement::Mover, movement::ViewAngles, player::NetRole, splitscreen::LocalSlot, splitscreen::PlayerInput,
+             movement::Mover, movement::ViewAngles, netplay::NetRole, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, weapons::WeaponState>()
       .writes<player::Spectating>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
@@ -351,7 +351,7 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Window,
              player::AwaitingClass, movement::Mover, movement::ViewAngles, player::CameraHold, player::FovOverride,
-             player::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
+             netplay::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, player::ScopeStyleOn,
              player::Spectating, weapons::WeaponState>()
       .writes<eng::PerspectiveProjection, eng::Transform>()

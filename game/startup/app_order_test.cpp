@@ -72,7 +72,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"

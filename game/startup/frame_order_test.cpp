@@ -36,7 +36,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
@@ -128,20 +128,20 @@ TEST(AppOrder, TheNetworkReceivesBeforeUseAndSendsWhatTheFrameMade) {
   const std::vector<std::size_t> order = run_indices(update);
   std::vector<std::size_t> at(order.size());
   for (std::size_t r = 0; r < order.size(); ++r) at[order[r]] = r;
-  const auto in_step = [&](std::size_t i, player::NetStep step) {
+  const auto in_step = [&](std::size_t i, netplay::NetStep step) {
     const auto& sets = update.node(i).sets;
     return std::find(sets.begin(), sets.end(), eng::SetLabel(step)) != sets.end();
   };
   std::size_t receivers = 0, senders = 0;
   std::string late, early;
   for (std::size_t a = 0; a < update.system_count(); ++a) {
-    const bool receives = in_step(a, player::NetStep::Receive), sends = in_step(a, player::NetStep::Send);
+    const bool receives = in_step(a, netplay::NetStep::Receive), sends = in_step(a, netplay::NetStep::Send);
     receivers += receives;
     senders += sends;
     if (!receives && !sends) continue;
     for (std::size_t b = 0; b < update.system_count(); ++b) {
       const std::optional<state::Phase> phase = phase_of(update, b);
-      if (!phase || in_step(b, receives ? player::NetStep::Receive : player::NetStep::Send)) continue;
+      if (!phase || in_step(b, receives ? netplay::NetStep::Receive : netplay::NetStep::Send)) continue;
       if (sends && *phase == state::Phase::Present) continue;
       for (const eng::TypeAccess& x : update.node(a).access)
         for (const eng::TypeAccess& y : update.node(b).access) {

@@ -133,6 +133,7 @@
 #include "game/motes/motes.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/ocean/ocean.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/ostvald/catalog.hpp"
@@ -591,6 +592,12 @@ int run_program(int argc, char** argv) {
     inputs->windowed = display_named && eng::display_available();
     build_game_app(app, *inputs);
     app.insert_resource(std::move(warmup));
+    // The pass back into a networked match this program lost, kept in the
+    // per-user folder so that the program started again has it.
+    if (const auto folder = base::user_data_dir()) {
+      const auto file = *folder / "rejoin.txt";
+      app.insert_resource(netplay::RejoinPass{netplay::read_rejoin_pass(file), file});
+    }
     // Without a window the frame loop runs at a steady 60 frames a second.
     if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
     app.add_systems(eng::Startup, remove_leftover_temp_files);

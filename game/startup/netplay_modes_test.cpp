@@ -25,7 +25,7 @@
 #include "game/match/records/objectives.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/phase.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
@@ -331,7 +331,7 @@ TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
       if (auto at = c.host_at(ho)) m.put_host_players_at(*at);
       if (auto at = c.guest_at(ho)) {
         std::vector<eng::Entity> remotes;
-        for (auto [e, remote] : host.world().query<const player::RemotePlayer>()) remotes.push_back(e);
+        for (auto [e, remote] : host.world().query<const netplay::RemotePlayer>()) remotes.push_back(e);
         for (eng::Entity e : remotes)
           if (auto* tf = host.world().get_mut<eng::Transform>(e)) tf->translation = *at;
       }

@@ -34,11 +34,11 @@ inline const std::vector<std::string> kNetworkedMatchArgs = {"--map", "mp_drilly
 // The switch each game runs under: the scripted chat.
 inline constexpr std::pair<const char*, const char*> kNetworkedMatchSwitch = {"TARNWICK_CHATTEST", "1"};
 
-// One game's ends of the pipes its session would have to the relay.
+// One game's ends of the channels its session would have to the relay.
 struct RelayedGame {
   online::mp::PeerId peer = 0;
-  online::Pipe<online::OnlineCommand> commands;
-  online::Pipe<online::OnlineEvent> events;
+  eng::Channel<online::OnlineCommand> commands;
+  eng::Channel<online::OnlineEvent> events;
 };
 
 // Delivers what each game queued this frame: lobby messages (decoded from
@@ -46,20 +46,20 @@ struct RelayedGame {
 // the host, the host's snapshots to the guest they are for.
 inline void relay_frame(std::vector<RelayedGame>& games) {
   namespace mp = online::mp;
-  for (const RelayedGame& from : games)
+  for (RelayedGame& from : games)
     for (online::OnlineCommand& c : from.commands.drain()) {
       if (auto* m = std::get_if<online::command::Message>(&c)) {
         auto message = mp::decode_lobby_message(m->bytes);
         if (!message) continue;
-        for (const RelayedGame& to : games)
+        for (RelayedGame& to : games)
           if (to.peer != from.peer && (m->to == mp::kEveryPlayer || m->to == to.peer))
             (void)to.events.send(online::event::Message{*message, from.peer});
       } else if (auto* inputs = std::get_if<online::command::Inputs>(&c)) {
-        for (const RelayedGame& to : games)
+        for (RelayedGame& to : games)
           if (to.peer == 0 && from.peer != 0)
             (void)to.events.send(online::event::InputDelivery{{from.peer, inputs->inputs}});
       } else if (auto* snapshot = std::get_if<online::command::Snapshot>(&c)) {
-        for (const RelayedGame& to : games)
+        for (RelayedGame& to : games)
           if (to.peer == snapshot->target && from.peer == 0)
             (void)to.events.send(online::event::Snapshot{snapshot->snapshot});
       }
@@ -112,20 +112,7 @@ struct NetworkedMatch {
   // A frame of each game, background work waited for, then the relay.
   void frame() {
     for (auto& app : games) update_settled(*app);
-    poll_without_menus();
     relay_frame(relayed);
-  }
-
-  // In the program a networked match comes from the online lobby, whose
-  // system polls the session's events for the match (and the lobby). An
-  // install without the menus has no lobby: the relay's stand-in polls for
-  // it, so that what the relay delivered reaches the match.
-  void poll_without_menus() {
-    if (ui::assets::ui_content_expected()) return;
-    for (auto& app : games)
-      if (!ui::ui_records_present(app->world()))
-        if (auto* online_state = app->world().try_resource_mut<online::OnlineState>())
-          (void)online::online_poll_events(*online_state);
   }
 };
 

@@ -616,17 +616,18 @@ void ui_publish_focus(eng::World& world) {
       focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
   }
   world.set_resource_if_changed(focus);
-  // The kill streaks the player chose, for the local players' next pawns;
-  // the stats table and the lobby's games, for the host's check of a guest's class.
-  if (const auto ui = try_ui_state(world)) {
-    netplay::HostClassFacts facts;
-    if (ui->content)
-      if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
-        facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content, table);
-    for (const LobbyMember& m : ui->lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
-    world.set_resource_if_changed(std::move(facts));
+  // The kill streaks the player chose, for the local players' next pawns.
+  if (const auto ui = try_ui_state(world))
     world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(*ui)});
-  }
+}
+
+// The stats table, for the host's check of a guest's class, once as the match begins.
+void ui_publish_class_catalogue(eng::World& world) {
+  netplay::ClassCatalogue catalogue;
+  if (const auto ui = try_ui_state(world); ui && ui->content)
+    if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
+      catalogue.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content, table);
+  world.insert_resource(std::move(catalogue));
 }
 
 // A campaign mission moving on: every menu closes and no menu starts a map.
@@ -911,7 +912,7 @@ void add_frontend_systems(eng::App& app) {
       .in_set(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)
-      .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
+      .writes<state::UiFocus, killstreaks::StatsStreakChoice>()
       .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
              ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
@@ -1030,6 +1031,11 @@ void add_match_entry_systems(eng::App& app) {
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
       .before(progression::ProgressionOrder::ResetProgress);
+  app.add_systems(eng::OnEnter(GameState::InGame), ui_publish_class_catalogue)
+      .after(ui_enter_match)
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .writes<netplay::ClassCatalogue>();
   // The menu state takes the app's lobby before the fill-in bots add members
   // to it, after the font atlases' step, the loading screen's and the
   // previews' (whose custom camos it replaces), and its task pools are

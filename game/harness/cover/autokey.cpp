@@ -6,7 +6,7 @@
 #include "game/cover/order_set.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/phase.hpp"
 
@@ -43,9 +43,9 @@ void CoverAutokeyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, cover_autokey)
       .in_set(state::Step::Players)
       .after(::cover::CoverOrder::CoverTakeLocal)
-      .before(player::NetInputSet::SendGuest)
-      .run_if(player::net_guest)
-      .reads<::cover::CoverPrompt, ::cover::CoverSwitches, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()
+      .before(::netplay::NetInputSet::SendGuest)
+      .run_if(::netplay::net_guest)
+      .reads<::cover::CoverPrompt, ::cover::CoverSwitches, eng::RealTime, combat::MatchRules, ::netplay::NetRole, splitscreen::PlayerInput>()
       .writes<::netplay::ScriptedCoverTap>();
 }
 

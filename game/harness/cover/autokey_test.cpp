@@ -11,7 +11,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -56,7 +56,7 @@ TEST(CoverAutokey, OnceEveryThreeSecondsOnAGuestWithASpotOnOffer) {
     ::testing::ScopedEnv autokey("TARNWICK_COVER_AUTOKEY", c.switch_on ? "1" : nullptr);
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
-    app.insert_resource(player::NetRole{true, c.guest});
+    app.insert_resource(::netplay::NetRole{true, c.guest});
     app.insert_resource(combat::MatchRules{c.mode, false});
     app.init_resource<Taps>();
     app.add_plugin<CoverAutokeyPlugin>();
@@ -84,7 +84,7 @@ TEST(CoverAutokey, APlayersOwnPressComesFirst) {
   ::testing::ScopedEnv autokey("TARNWICK_COVER_AUTOKEY", "1");
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
-  app.insert_resource(player::NetRole{true, true});
+  app.insert_resource(::netplay::NetRole{true, true});
   app.insert_resource(combat::MatchRules{6, false});
   app.init_resource<Taps>();
   app.add_plugin<CoverAutokeyPlugin>();

@@ -39,7 +39,7 @@
 #include "game/netplay/netplay.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
@@ -210,6 +210,9 @@ void netlook_bring_or_kill(eng::World& world) {
   const float now = ::netplay::real_now(world);
   if (value == "bot" || value == "plant" || value == "defuse" || value == "capture") {
     // These drives set the friend's scene up and leave its play to the guest.
+    // The bots of a scene are held from the start, while the friend's soldier
+    // still waits for its guest to come into the match.
+    if (value != "bot") hold_the_bots_and_spare_all(world);
     if (world.has<movement::Dead>(*friend_pawn)) {
       st.at_site = false;
       return;
@@ -307,7 +310,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer, combat::Pawn>()
+      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, ::netplay::RemotePlayer, combat::Pawn>()
       .writes<eng::Transform, movement::ViewAngles, match::Objectives, match::UseObjective, combat::DamageScale>()
       .writes<movement::Frozen>()
       .sends<combat::Damage>();

@@ -17,7 +17,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/online/order_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
@@ -115,12 +115,12 @@ void NetTestRunsPlugin::build(eng::App& app) {
   // The streaks are given as the host's frame goes out, after the world's
   // inbox and before the chat, where the host's send chain had them.
   app.add_systems(eng::Update, nettest_give_streaks)
-      .in_set(player::NetStep::Send)
+      .in_set(::netplay::NetStep::Send)
       .after(::netplay::NetplayOrder::HostWorldInbox)
       .before(::netplay::NetplayOrder::HostChatRelay)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<harness::netplay::NetTestScripts, player::RemotePlayer>()
+      .reads<harness::netplay::NetTestScripts, ::netplay::RemotePlayer>()
       .writes<killstreaks::Killstreak>();
   // The snapshots are spoilt once the frame has queued everything, before it goes out.
   app.add_systems(eng::Last, nettest_break_snapshots)

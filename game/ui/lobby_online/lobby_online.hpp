@@ -1,7 +1,8 @@
 #pragma once
 // The online lobby: the private-match lobby's online half. One update a
 // frame carries out what the lobby commands asked (host, join by code,
-// leave), handles the online session's events (joined, members leaving,
+// leave), handles the online session's lobby events (the LobbyEvent
+// messages of the frame) (joined, members leaving,
 // the host's and guests' lobby messages, the host election's answer, the
 // session closing), keeps the guests in step with the host's lobby, starts
 // the match for everybody and hands joiners of a running match to match
@@ -91,16 +92,21 @@ struct FrameInput {
   std::optional<std::string> left_match_message;
   // The relay to host or join on; empty: the default relay.
   std::function<online::RelayEndpoint()> relay;
+  // The last pass back into a match a host gave this game (netplay::RejoinPass):
+  // shown to a host before each Join, for the place it may hold there.
+  std::optional<std::uint64_t> rejoin_pass;
 };
 struct FrameOutput {
   std::vector<netplay::JoinInProgress> joins;
   std::optional<match::NetStart> net_start;
 };
 
-// One frame of the online lobby.
+// One frame of the online lobby, with the session's events for the lobby
+// that came this frame (online::LobbyEvent).
 // `synced` is the app's host layout, which a guest gathers and a host sends.
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                layout::SyncedLayout& synced, const FrameInput& in);
+                                layout::SyncedLayout& synced, const FrameInput& in,
+                                std::vector<online::OnlineEvent> events);
 
 void online_lobby_system(eng::World& world);
 

@@ -803,9 +803,14 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   auto frames = [&](auto done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
       in.now += 0.001;  // far from the election's timeout
-      if (auto out = online_lobby_update(host, host_session, host_mm, host_layout, in); out.net_start)
+      const auto now = std::chrono::steady_clock::now();
+      if (auto out = online_lobby_update(host, host_session, host_mm, host_layout, in,
+                                         online::online_take_events(host_session, now).lobby);
+          out.net_start)
         host_start = out.net_start;
-      if (auto out = online_lobby_update(guest, guest_session, guest_mm, guest_layout, in); out.net_start)
+      if (auto out = online_lobby_update(guest, guest_session, guest_mm, guest_layout, in,
+                                         online::online_take_events(guest_session, now).lobby);
+          out.net_start)
         guest_start = out.net_start;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

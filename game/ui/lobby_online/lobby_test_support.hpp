@@ -4,6 +4,7 @@
 // messages decoded again) and its matchmaker.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -25,8 +26,8 @@ struct Sent {
 struct Game {
   UiState state = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState session;
-  online::Pipe<online::OnlineCommand> commands;
-  online::Pipe<online::OnlineEvent> events;
+  eng::Channel<online::OnlineCommand> commands;
+  eng::Channel<online::OnlineEvent> events;
   matchmaking::Matchmaker mm;
   layout::SyncedLayout synced;  // the game's host layout
   FrameInput in;
@@ -48,7 +49,12 @@ struct Game {
     matchmaking::matchmaker_read_switches(mm);  // as the plugin reads them when built
   }
   LobbyState& lobby() { return state.lobby; }
-  FrameOutput step() { return online_lobby_update(state, session, mm, synced, in); }
+  // A frame: the session's events taken as the network's step takes them,
+  // and the lobby's share given to the lobby.
+  FrameOutput step() {
+    online::FrameEvents taken = online::online_take_events(session, std::chrono::steady_clock::now());
+    return online_lobby_update(state, session, mm, synced, in, std::move(taken.lobby));
+  }
   FrameOutput step(online::OnlineEvent e) {
     events.send(std::move(e));
     return step();

@@ -15,6 +15,8 @@
 #include "game/matchmaking/order_set.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/lobby_profile.hpp"
+#include "game/netplay/message.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/online/online.hpp"
 #include "game/state/game_state.hpp"
@@ -176,10 +178,15 @@ void host_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
   if (std::holds_alternative<mp::lobby::SwitchTeam>(message)) {
     LobbyMember* m = find_member(lobby, from);
     if (!m) return;
+    // At most one change a member's way in netplay::kTeamSwitchGap, as in the match.
+    auto& switched = f.session.joins.switched_at;
+    if (const auto last = switched.find(from); last != switched.end() && f.in.now - last->second < netplay::kTeamSwitchGap)
+      return;
     const std::uint8_t team = m->team == 0 ? 0 : 1;
     if (lobby::lobby_can_switch_team(lobby, team)) {
       // The member pointer may not survive the bot move above: look it up again.
       if (LobbyMember* again = find_member(lobby, from)) again->team = team == 0 ? 1 : 0;
+      switched[from] = f.in.now;
       f.changed = true;
     }
   }
@@ -265,6 +272,10 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     lobby.local_count = 1;
     if (j->peer != 0) {
       lobby.status_text = "Joined. Waiting for the host...";
+      // A place this game holds in the host's running match is its own by
+      // the pass the host gave it, which goes ahead of the Join.
+      if (f.in.rejoin_pass)
+        send(f.session, 0, mp::lobby::Game{netplay::encode_game_message(netplay::msg::Rejoin{*f.in.rejoin_pass})});
       send(f.session, 0, mp::lobby::Join{std::string(kBuild), profile});
       f.session.joins.asked_at = f.in.now;
     } else {
@@ -485,9 +496,13 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
 }
 
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                layout::SyncedLayout& synced, const FrameInput& in) {
+                                layout::SyncedLayout& synced, const FrameInput& in,
+                                std::vector<online::OnlineEvent> events) {
   Frame f{state, state.lobby, session, mm, synced, in, {}, false};
   LobbyState& lobby = state.lobby;
+  // The events came from the session of the frame's start: one left or
+  // begun below makes them another session's.
+  const online::Link* link_of_events = session.link.get();
 
   // 1. Whether the running match takes joiners.
   if (lobby.join_in_progress_open != in.accepts_join_in_progress) {
@@ -520,7 +535,8 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   }
 
   // 3. The session's events.
-  for (online::OnlineEvent& e : online::online_poll_events(session)) handle_event(f, e);
+  if (session.link.get() == link_of_events)
+    for (online::OnlineEvent& e : events) handle_event(f, e);
 
   // A guest the host neither took in nor refused gives up.
   if (is_guest(lobby) && session.joins.asked_at && in.now - *session.joins.asked_at > kJoinAnswerSeconds) {
@@ -544,6 +560,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     record.player = static_cast<std::int16_t>(j.peer);
     record.team = j.team;
     record.replaces = std::move(j.replaces);
+    if (const LobbyMember* m = find_member(f.lobby, j.peer)) record.games = m->games;
     f.out.joins.push_back(std::move(record));
   }
 
@@ -591,6 +608,7 @@ void online_lobby_system(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
   in.accepts_join_in_progress = world.has_resource<netplay::AcceptsJoinInProgress>();
+  if (const auto* pass = world.try_resource<netplay::RejoinPass>()) in.rejoin_pass = pass->pass;
   if (const auto* left = world.try_resource<netplay::LeftMatch>(); left && !left->message.empty())
     in.left_match_message = left->message;
   if (in.match_under_way)
@@ -599,7 +617,9 @@ void online_lobby_system(eng::World& world) {
       in.match = MatchProgress{std::max(0.0f, match->time_limit - (clock - match->start_time)),
                                match->outcome != match::kRunning};
     }
-  FrameOutput out = online_lobby_update(*state, *session, mm, *synced, in);
+  std::vector<online::OnlineEvent> events;
+  for (const online::LobbyEvent& e : world.read<online::LobbyEvent>()) events.push_back(e.event);
+  FrameOutput out = online_lobby_update(*state, *session, mm, *synced, in, std::move(events));
   if (in.left_match_message) world.remove_resource<netplay::LeftMatch>();
   for (netplay::JoinInProgress& j : out.joins) world.send(std::move(j));
   if (out.net_start) {
@@ -626,6 +646,8 @@ void OnlineLobbyPlugin::build(eng::App& app) {
               ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor,
               ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
+      .reads<eng::Messages<online::LobbyEvent>>()
+      .reads<netplay::RejoinPass>()
       .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }
 

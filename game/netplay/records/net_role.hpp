@@ -1,13 +1,14 @@
 #pragma once
-// The local game's part in a networked match, as the layers below network
-// play read it: written by the network play's own system each frame before
-// the players' input is read, on entering a match and on leaving it; none
-// (or all false) outside a networked match.
+// The network play's records that the layers below it read: the local
+// game's part in a networked match (written by the network play's own system
+// each frame before the players' input is read, on entering a match and on
+// leaving it; none, or all false, outside a networked match), the mark of a
+// host pawn driven by a guest, and the network play's steps of the frame.
 #include <cstdint>
 
 #include "engine/core/world.hpp"
 
-namespace player {
+namespace netplay {
 
 struct NetRole {
   bool networked = false;  // a relay lobby started this match
@@ -35,9 +36,11 @@ enum class NetInputSet : std::uint8_t { ApplyRemote, SendGuest };
 // the input phase: what the network brought is taken in (the host's and the
 // guests' messages, the guests' inputs put on their pawns, the world's state
 // and streaks a guest mirrors) before any of the frame's own input is read.
-// Send closes the react phase: what the frame made goes out (the host's
+// Drain opens Receive: the online session's arrivals are taken from its
+// thread, once, into what the rest of Receive and the lobby read. Send
+// closes the react phase: what the frame made goes out (the host's
 // snapshots and relays, a guest's chat and class) once the match has
 // advanced and all that follows from it has.
-enum class NetStep : std::uint8_t { Receive, Send };
+enum class NetStep : std::uint8_t { Drain, Receive, Send };
 
-}  // namespace player
+}  // namespace netplay
