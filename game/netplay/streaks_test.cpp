@@ -7,7 +7,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 
 namespace netplay {
 namespace {
@@ -103,7 +103,7 @@ TEST(GuestCallIn, TheHostTakesItIntoThePawnsInputAndRaisesTheLaptop) {
   killstreaks::HardpointInput waiting;
   waiting.pressed = true;
   waiting.kind = K::Uav;
-  const eng::Entity pawn = world.spawn(player::RemotePlayer{3}, ks, waiting);
+  const eng::Entity pawn = world.spawn(RemotePlayer{3}, ks, waiting);
   ASSERT_TRUE(host_streak_request(world, 3, GameMessage{msg::CallIn{1, false, {}}}, 0));
   EXPECT_TRUE(world.get<killstreaks::HardpointInput>(pawn)->pressed);
   EXPECT_EQ(world.get<killstreaks::HardpointInput>(pawn)->kind, K::CarePackage) << "the later request wins";
