@@ -26,6 +26,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/cover/bots.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/match/match.hpp"
@@ -293,6 +294,12 @@ void NetLookRunsPlugin::build(eng::App& app) {
   const std::optional<std::string> value = base::env_text("TARNWICK_NETLOOK");
   const bool look = value.has_value(), fire = value == std::optional<std::string>("fire");
   if (value) app.insert_resource(NetLookDrive{*value});
+  // The defuse's scene is played by the host's own player, who plants the
+  // bomb from its spawn with the class the start gave it. Nobody at this
+  // program answers a class menu, so the spawn opens none: held by one, the
+  // player stood up only when a later round's respawn did it, and with the
+  // bots held and nobody hurt no round ends before its time runs out.
+  if (value == std::optional<std::string>("defuse")) harness::skip_spawn_class_menu(app);
   const eng::Condition look_test = [look](const eng::World& w) { return match::is_host(w) && look; };
   const eng::Condition look_fire_test = [fire](const eng::World& w) { return match::is_guest(w) && fire; };
   // The host turns to its friend (and moves it) once the frame's input is
