@@ -930,8 +930,8 @@ void add_frontend_systems(eng::App& app) {
           .in_set(MenuSet::Content)
           .before(MenuSet::MenuInput)
           .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
-          .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::PerspectiveProjection, eng::RenderAssets,
-                  eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()
+          .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::Exposure, eng::PerspectiveProjection,
+                  eng::RenderAssets, eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()
           .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .reads<eng::Window>()

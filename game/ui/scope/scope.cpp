@@ -442,8 +442,8 @@ void scope_lens_register(eng::App& app) {
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
-    // under the fly camera).
-    if (system == scope_overlay) c.writes<eng::RenderLayers>();
+    // under the fly camera), and the scope style the menus' setting names.
+    if (system == scope_overlay) c.writes<eng::RenderLayers, player::ScopeStyleOn>();
   }
   // Without the UI, where the scope's camera and picture never run; after
   // them, which read the style it writes.
