@@ -26,6 +26,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/cover/bots.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/harness/class_menu_answer.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killstreaks/hands.hpp"
@@ -81,6 +82,11 @@ void hold_bot_in_front(eng::World& world, eng::Entity friend_pawn) {
   }
   world.get_mut<eng::Transform>(*bot)->translation = to;
   world.get_mut<movement::ViewAngles>(*bot)->yaw = yaw;
+  // The held bot throws no grenade: held where it stands, its own frag
+  // would end its life again and again beside the guest, whose slow shots
+  // (a loaded guest's) would then never hit it or kill it.
+  if (auto* stock = world.get_mut<::grenades::Grenades>(*bot); stock && (stock->frags || stock->specials))
+    stock->frags = stock->specials = 0;
 }
 
 // "plant": the friend's soldier, alive on the attacking side, carries the
@@ -319,7 +325,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, ::netplay::RemotePlayer, combat::Pawn>()
       .writes<eng::Transform, movement::ViewAngles, match::Objectives, match::UseObjective, combat::DamageScale>()
-      .writes<movement::Frozen>()
+      .writes<movement::Frozen, ::grenades::Grenades>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the
