@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <mimalloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "base/guarded.hpp"
 #include "base/hash.hpp"
 #include "base/panic.hpp"
+#include "base/process.hpp"
 #include "base/thread_refused.hpp"
 #include "base/utf8.hpp"
 
@@ -240,6 +242,24 @@ TEST(Fs, AtomicWriteReplacesWholeAndLeavesNoTemp) {
 TEST(Fs, SafePathComponents) {
   for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "../x"}) EXPECT_FALSE(base::is_safe_path_component(bad)) << bad;
   for (const char* good : {"mp_crash", "Player 1", "..a", "a.b"}) EXPECT_TRUE(base::is_safe_path_component(good)) << good;
+}
+
+// The game ignores SIGPIPE and SIGXFSZ (a write that fails instead); a
+// program it starts gets the default back, as from any shell.
+TEST(Process, AStartedProgramGetsTheDefaultSignalsBack) {
+  struct sigaction ignore {}, old_pipe {}, old_fsize {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_fsize), 0);
+  const auto ran = base::run_capture({"sh", "-c", "grep '^SigIgn:' /proc/self/status"});
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::sigaction(SIGXFSZ, &old_fsize, nullptr);
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(ran->exit_code, 0) << ran->out;
+  const std::string mask = ran->out.substr(ran->out.find_first_not_of(" \t", 7));
+  const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << ran->out;
+  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << ran->out;
 }
 
 TEST(Hash, KnownValues) {

@@ -62,7 +62,7 @@ void BM_WholeBuild(benchmark::State& state) {
 BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CacheFileRead(benchmark::State& state) {
-  static const std::vector<std::uint8_t> file = cloud_noise_file(build_cloud_noise());
+  static const std::vector<std::uint8_t> file = cloud_noise_file(*build_cloud_noise());
   for (auto _ : state) benchmark::DoNotOptimize(cloud_noise_from_file(file));
 }
 BENCHMARK(BM_CacheFileRead)->Unit(benchmark::kMillisecond);

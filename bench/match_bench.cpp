@@ -24,7 +24,10 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
+#include "game/bots/persona/lobby.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/match/bot_names.hpp"
+#include "game/state/match_config.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/ui/ingame.hpp"
@@ -58,11 +61,14 @@ double thread_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-void run_match(benchmark::State& state, bool spectate, bool paced, const char* bots = "17") {
+// A load past a real match's (9 players a team, which the command line
+// keeps to): `team` players a side, the bots named from the app's lobby as
+// the command line names its own, so the roster is the one "--bots team" gave.
+void run_match(benchmark::State& state, bool spectate, bool paced, std::uint32_t team = 17) {
   ::setenv("HARNAK_PATH", install_dir().c_str(), 1);
   ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
   ::setenv("TARNWICK_SEED", "7", 1);
-  std::vector<std::string> args{"--map", "mp_drillyard", "--bots", bots};
+  std::vector<std::string> args{"--map", "mp_drillyard", "--bots", "0"};
   if (spectate) args.push_back("--spectate");
   auto in = startup::read_startup_inputs(args);
   if (!in) {
@@ -72,6 +78,12 @@ void run_match(benchmark::State& state, bool spectate, bool paced, const char* b
   auto app = std::make_unique<eng::App>();
   app->insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   startup::build_game_app(*app, *in);
+  {
+    auto& lobby = app->world().resource_mut<bots::persona::BotLobby>();
+    auto& config = app->world().resource_mut<state::MatchConfig>();
+    for (std::uint32_t k = 0; k + 1 < team; ++k) config.friendly_bots.push_back(match::bot_default_name(lobby, k));
+    for (std::uint32_t k = 0; k < team; ++k) config.enemy_bots.push_back(match::bot_default_name(lobby, team - 1 + k));
+  }
   for (int f = 0; f < kWarmFrames; ++f) startup::testing_support::update_settled(*app);
 
   double wall_ms = 0.0, cpu_ms = 0.0;
@@ -111,7 +123,7 @@ void BM_MatchSpectating(benchmark::State& state) { run_match(state, true, false)
 void BM_MatchClassMenuPaced(benchmark::State& state) { run_match(state, false, true); }
 void BM_MatchSpectatingPaced(benchmark::State& state) { run_match(state, true, true); }
 // 32 pawns a side, the class menu open: how the update grows with the pawns.
-void BM_Match64ClassMenu(benchmark::State& state) { run_match(state, false, false, "32"); }
+void BM_Match64ClassMenu(benchmark::State& state) { run_match(state, false, false, 32); }
 
 BENCHMARK(BM_MatchClassMenu)->Iterations(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchSpectating)->Iterations(1200)->Unit(benchmark::kMillisecond);

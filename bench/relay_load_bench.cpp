@@ -21,7 +21,14 @@
 // every core): with 1 the relay's threads ask to run ahead of it as the
 // relay program's do, and so do the members, which stand for players on
 // machines of their own; with 2 everybody keeps the ordinary priority. The
-// busy runs are printed beside the idle ones. Every run:
+// busy runs are printed beside the idle ones. Then default_limits: 1 runs
+// the relay with its default limits (1,024 connections, 20 accepts a second,
+// burst 40) in place of the raised ones the large runs need, and churn: new
+// clients a second, each from an address of its own, that connect, browse
+// and leave while the rooms send (a refused one tries again 100 ms later).
+// Every run also gives the snapshots' latency from the host's send to the
+// player's receive (median and 99th percentile); the default limits' runs
+// are printed beside the raised ones. Every run:
 //   build/bin/relay_load --benchmark_filter=relay_load/
 //
 // relay_flood: one address (127.0.0.1) opens connections as fast as the
@@ -51,8 +58,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,7 +168,10 @@ struct RelayThreads {
   relay::RelayHandle handle = relay::new_handle();
   std::unique_ptr<relay::RelayServer> server;
 
-  RelayThreads(int threads, std::span<const int> cpus, transport::ConnectionTimers timers = {}, bool raise = true) {
+  // `limits`, when given, in place of those of the environment.
+  RelayThreads(int threads, std::span<const int> cpus, transport::ConnectionTimers timers = {}, bool raise = true,
+               std::optional<relay::RelayLimits> limits = std::nullopt) {
+    if (limits) handle.limits = *limits;
     server = *relay::RelayServer::start(Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
                                          id.private_key, static_cast<std::size_t>(threads), handle, timers);
     for (std::size_t i = 0; i < server->threads(); ++i) pin_to(server->native_thread(i), cpus);
@@ -191,6 +202,28 @@ struct ClientThread {
   }
 };
 
+// Latencies in nanoseconds, in buckets of about 3% of their value: below
+// 32 ns one bucket each, then 32 buckets for each power of two.
+inline constexpr std::size_t kLatencyBuckets = 32 * 40;
+std::size_t latency_bucket(std::uint64_t ns) {
+  if (ns < 32) return static_cast<std::size_t>(ns);
+  const int e = 63 - __builtin_clzll(ns);  // at least 5
+  const std::size_t b = static_cast<std::size_t>(e - 4) * 32 + ((ns >> (e - 5)) & 31);
+  return std::min(b, kLatencyBuckets - 1);
+}
+// The least latency of a bucket.
+double latency_of_bucket(std::size_t b) {
+  if (b < 32) return static_cast<double>(b);
+  const int e = static_cast<int>(b / 32) + 4;
+  return std::ldexp(32.0 + static_cast<double>(b % 32), e - 5);
+}
+
+// The host writes the instant it sends a snapshot (steady clock, the same
+// in every process) into the last 8 bytes of the snapshot's extra.
+std::uint64_t steady_ns() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+}
+
 // What one load generator counts, on a cache line of its own so that the
 // generators do not contend for it.
 struct alignas(64) Tally {
@@ -200,7 +233,11 @@ struct alignas(64) Tally {
   // QUIC packets its connections sent and received while the clients send:
   // what the relay received and sent for it.
   std::atomic<std::uint64_t> packets_sent{0}, packets_received{0};
+  // How long the snapshots that arrived while the clients send took from
+  // the host's send to the player's receive (LatencyBuckets).
+  std::array<std::atomic<std::uint32_t>, kLatencyBuckets> latency{};
   void count(std::atomic<std::uint64_t>& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void count(std::atomic<std::uint32_t>& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 };
 
 // Lives in memory shared with the generator processes: plain lock-free atomics.
@@ -281,10 +318,18 @@ std::vector<std::shared_ptr<Connection>>& generator_connections() {
 }
 
 // Counts the datagrams a member receives as they arrive, without queueing them.
+// A player also counts each snapshot's time from the host's send.
 void count_arrivals(Connection& c, Counters& n, Tally& tally, bool host) {
   std::atomic<std::uint64_t>& counter = host ? tally.inputs_delivered : tally.snapshots_received;
-  c.set_datagram_handler([&n, &tally, &counter](std::span<const std::uint8_t>) {
-    if (n.phase.load(std::memory_order_relaxed) >= 1) tally.count(counter);
+  c.set_datagram_handler([&n, &tally, &counter, host](std::span<const std::uint8_t> d) {
+    const int phase = n.phase.load(std::memory_order_relaxed);
+    if (phase < 1) return;
+    tally.count(counter);
+    if (host || phase != 1 || d.size() < 8) return;
+    std::uint64_t sent = 0;
+    std::memcpy(&sent, d.data() + d.size() - 8, 8);
+    const std::uint64_t now = steady_ns();
+    if (sent != 0 && now >= sent) tally.count(tally.latency[latency_bucket(now - sent)]);
   });
 }
 
@@ -367,6 +412,8 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
         ++tick;
         for (auto& bytes : snapshots) {
           std::memcpy(bytes.data() + protocol::kHeaderSize + 2, &tick, 4);
+          const std::uint64_t sent = steady_ns();
+          std::memcpy(bytes.data() + bytes.size() - 8, &sent, 8);
           if (host->send_datagram(bytes)) tally.count(tally.snapshots_sent);
         }
       }
@@ -383,8 +430,15 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
 // What the generator processes are told, in the shared block.
 inline constexpr int kMaxGenerators = 64;
 
+// What the churn process counts: clients that came, their attempts, and
+// how many got in.
+struct Churn {
+  std::atomic<std::uint64_t> clients{0}, attempts{0}, admitted{0};
+};
+
 struct LoadShared {
   Counters n;
+  Churn churn;
   std::array<Tally, kMaxGenerators> tallies;
   std::atomic<int> go{0};  // 1 once the relay listens, -1 to give up
   std::uint16_t port = 0;
@@ -463,6 +517,69 @@ struct LoadShared {
   _exit(0);
 }
 
+// The churn process: while the clients send, `per_second` new clients a
+// second, each from an address of its own, connect, say they browse and
+// leave; a refused client tries again 100 ms later, as the generators' own
+// members do, until it gets in or the sending ends.
+asio::awaitable<void> churn_client(transport::Endpoint& ep, Udp::endpoint relay, LoadShared& shared) {
+  shared.churn.clients++;
+  const protocol::Hello hello = protocol::hello::Browse{};
+  while (shared.n.phase.load() == 1) {
+    shared.churn.attempts++;
+    auto c = co_await ep.connect(relay, transport::kServerName, Clock::now() + 5s);
+    if (c) {
+      shared.churn.admitted++;
+      (*c)->open_stream();
+      const auto bytes = *protocol::encode_hello(hello);
+      co_await transport::write_control_frame(**c, bytes, Clock::now() + 5s);
+      (*c)->close(0, "done");
+      co_return;
+    }
+    co_await sleep_for(100ms);
+  }
+}
+
+[[noreturn]] void run_churn(LoadShared& shared, int per_second) {
+  while (shared.go.load() == 0) std::this_thread::sleep_for(5ms);
+  if (shared.go.load() < 0) _exit(0);
+  const Udp::endpoint relay_at(asio::ip::make_address("127.0.0.1"), shared.port);
+  const std::span<const std::uint8_t> cert(shared.certificate.data(), shared.certificate_size);
+  while (shared.n.phase.load() < 1) std::this_thread::sleep_for(1ms);
+  asio::io_context io(1);
+  auto work = asio::make_work_guard(io);
+  std::vector<std::shared_ptr<transport::Endpoint>> endpoints;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto next = Clock::now();
+        for (int k = 0; shared.n.phase.load() == 1; ++k) {
+          const auto address = asio::ip::make_address_v4(std::array<unsigned char, 4>{
+              127, 2, static_cast<unsigned char>((k / 250) % 250), static_cast<unsigned char>(1 + k % 250)});
+          auto ep = transport::client_endpoint(io, Udp::endpoint(address, 0), cert, shared.timers);
+          if (ep) {
+            endpoints.push_back(*ep);
+            asio::co_spawn(io, churn_client(**ep, relay_at, shared), asio::detached);
+          }
+          next += std::chrono::microseconds(1'000'000 / per_second);
+          asio::steady_timer t(io, next);
+          asio::error_code ec;
+          co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+        while (shared.n.phase.load() < 3) co_await sleep_for(20ms);
+        for (auto& e : endpoints) e->close();
+        work.reset();
+      },
+      asio::detached);
+  std::thread stopper([&] {
+    while (shared.n.phase.load() < 3) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(2s);
+    io.stop();
+  });
+  io.run();
+  stopper.join();
+  _exit(0);
+}
+
 // One spinning process pinned to each CPU this program may use, until the
 // object goes: the rest of a busy machine.
 struct CpuLoad {
@@ -493,6 +610,10 @@ struct LoadRow {
   // Packets a relay thread's socket passed on to the thread serving their
   // connection, per forwarded datagram, and connections handed over.
   double passed_on = 0, handed_over = 0;
+  // Snapshot latency, host to player, in microseconds; 1 for the relay's
+  // default limits.
+  double median_us = 0, p99_us = 0;
+  int default_limits = 0;
 };
 
 // Printed when the program ends: every relay_load run, with two references
@@ -503,9 +624,11 @@ struct LoadRow {
 struct LoadSummary {
   std::vector<LoadRow> rows;
   void add(const LoadRow& r) { rows.push_back(r); }
-  const LoadRow* find(int rooms, int threads, int hold_ms, int busy = 0) const {
+  const LoadRow* find(int rooms, int threads, int hold_ms, int busy = 0, int default_limits = 0) const {
     for (const LoadRow& o : rows)
-      if (o.rooms == rooms && o.threads == threads && o.hold_ms == hold_ms && o.busy == busy) return &o;
+      if (o.rooms == rooms && o.threads == threads && o.hold_ms == hold_ms && o.busy == busy &&
+          o.default_limits == default_limits)
+        return &o;
     return nullptr;
   }
   ~LoadSummary() {
@@ -519,7 +642,7 @@ struct LoadSummary {
       else std::snprintf(out, sizeof out, "-");
     };
     for (const LoadRow& r : rows) {
-      if (r.busy) continue;
+      if (r.busy || r.default_limits) continue;
       char single[32], unheld[32];
       cell(find(r.rooms, 1, r.hold_ms), single);
       cell(r.hold_ms != 0 ? find(r.rooms, r.threads, 0) : nullptr, unheld);
@@ -531,13 +654,13 @@ struct LoadSummary {
                 "datagrams/s", "relay_us");
     std::vector<std::pair<int, int>> seen;
     for (const LoadRow& r : rows) {
-      if (r.busy) continue;
+      if (r.busy || r.default_limits) continue;
       const std::pair key{r.threads, r.hold_ms};
       if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
       seen.push_back(key);
       const LoadRow* best = nullptr;
       for (const LoadRow& o : rows)
-        if (!o.busy && o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 &&
+        if (!o.busy && !o.default_limits && o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 &&
             (!best || o.rooms > best->rooms))
           best = &o;
       if (best)
@@ -546,7 +669,7 @@ struct LoadSummary {
         std::printf("%8d %8d %6s\n", r.threads, r.hold_ms, "none");
     }
     bool any_busy = false;
-    for (const LoadRow& r : rows) any_busy = any_busy || r.busy;
+    for (const LoadRow& r : rows) any_busy = any_busy || (r.busy && !r.default_limits);
     if (any_busy) {
       std::printf(
           "\nidle and busy machine (every CPU also spinning), loss in %% and relay CPU per datagram in us;\n"
@@ -554,7 +677,7 @@ struct LoadSummary {
       std::printf("%6s %8s %8s %7s %12s %12s %12s %12s %14s\n", "rooms", "threads", "hold_ms", "raised", "idle loss_%",
                   "busy loss_%", "idle relay_us", "busy relay_us", "busy dgrams/s");
       for (const LoadRow& r : rows) {
-        if (!r.busy) continue;
+        if (!r.busy || r.default_limits) continue;
         const LoadRow* idle = find(r.rooms, r.threads, r.hold_ms, 0);
         char idle_loss[32] = "-", idle_us[32] = "-";
         if (idle) {
@@ -563,6 +686,27 @@ struct LoadSummary {
         }
         std::printf("%6d %8d %8d %7s %12s %12.3f %12s %12.1f %14.0f\n", r.rooms, r.threads, r.hold_ms,
                     r.busy == 1 ? "yes" : "no", idle_loss, r.loss_pct, idle_us, r.relay_us, r.per_second);
+      }
+    }
+    bool any_defaults = false;
+    for (const LoadRow& r : rows) any_defaults = any_defaults || r.default_limits;
+    if (any_defaults) {
+      std::printf(
+          "\nsnapshot latency, host's send to player's receive, in us: the relay's default limits\n"
+          "(1,024 connections, 20 accepts a second, burst 40) beside the raised ones of the load runs\n");
+      std::printf("%6s %8s %8s %6s %15s %12s %14s %11s %14s %12s\n", "rooms", "threads", "hold_ms", "busy",
+                  "default median", "default p99", "raised median", "raised p99", "default loss_%", "raised loss_%");
+      for (const LoadRow& r : rows) {
+        if (!r.default_limits) continue;
+        const LoadRow* raised = find(r.rooms, r.threads, r.hold_ms, r.busy, 0);
+        char median[32] = "-", p99[32] = "-", loss[32] = "-";
+        if (raised) {
+          std::snprintf(median, sizeof median, "%.1f", raised->median_us);
+          std::snprintf(p99, sizeof p99, "%.1f", raised->p99_us);
+          std::snprintf(loss, sizeof loss, "%.3f", raised->loss_pct);
+        }
+        std::printf("%6d %8d %8d %6d %15.1f %12.1f %14s %11s %14.3f %12s\n", r.rooms, r.threads, r.hold_ms, r.busy,
+                    r.median_us, r.p99_us, median, p99, r.loss_pct, loss);
       }
     }
     std::fflush(stdout);
@@ -585,6 +729,11 @@ void relay_load(benchmark::State& state) {
   // system allows it; 2: busy, everybody at the ordinary priority.
   const bool busy = state.range(5) != 0;
   const bool raise = state.range(5) != 2;
+  // 1: the relay's default limits (1,024 connections, 20 accepts a second,
+  // burst 40) in place of the raised ones the load runs need.
+  const bool default_limits = state.range(6) != 0;
+  // New clients a second that come, browse and leave while the rooms send.
+  const int churn = static_cast<int>(state.range(7));
   for (auto _ : state) {
     const std::vector<int> cpus = allowed_cpus();
     const bool split = static_cast<int>(cpus.size()) > threads + 1;
@@ -620,11 +769,20 @@ void relay_load(benchmark::State& state) {
       }
       if (pid > 0) children.push_back(pid);
     }
+    if (churn > 0) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        pin_to(pthread_self(), generator_cpus);
+        run_churn(*shared, churn);
+      }
+      if (pid > 0) children.push_back(pid);
+    }
     // The spinners start after the generators' fork and before the relay's threads.
     std::optional<CpuLoad> load;
     if (busy) load.emplace(cpus);
     {
-      RelayThreads relay(threads, relay_cpus, timers, raise);
+      RelayThreads relay(threads, relay_cpus, timers, raise,
+                         default_limits ? std::optional(relay::RelayLimits{}) : std::nullopt);
       shared->port = relay.local_endpoint().port();
       shared->certificate_size = static_cast<std::uint32_t>(std::min(relay.id.certificate.size(), shared->certificate.size()));
       std::copy_n(relay.id.certificate.begin(), shared->certificate_size, shared->certificate.begin());
@@ -682,11 +840,38 @@ void relay_load(benchmark::State& state) {
       state.counters["relay_packets_in_per_dgram"] = got > 0 ? relay_in / got : 0;
       state.counters["relay_packets_out_per_dgram"] = got > 0 ? relay_out / got : 0;
       state.counters["generator_cores_busy"] = generator_cpu / elapsed;
+      // The snapshots' latency from the host's send to the player's receive.
+      std::vector<std::uint64_t> latency(kLatencyBuckets, 0);
+      std::uint64_t timed = 0;
+      for (int i = 0; i < processes; ++i)
+        for (std::size_t b = 0; b < kLatencyBuckets; ++b) {
+          const std::uint32_t k = shared->tallies[static_cast<std::size_t>(i)].latency[b].load();
+          latency[b] += k;
+          timed += k;
+        }
+      auto percentile = [&](double p) {
+        const auto want = static_cast<std::uint64_t>(p * static_cast<double>(timed));
+        std::uint64_t seen = 0;
+        for (std::size_t b = 0; b < kLatencyBuckets; ++b) {
+          seen += latency[b];
+          if (seen > want) return latency_of_bucket(b) / 1000.0;
+        }
+        return 0.0;
+      };
+      const double median_us = timed ? percentile(0.5) : 0, p99_us = timed ? percentile(0.99) : 0;
+      if (churn > 0) {
+        state.counters["churn_clients"] = static_cast<double>(shared->churn.clients.load());
+        state.counters["churn_attempts"] = static_cast<double>(shared->churn.attempts.load());
+        state.counters["churn_admitted"] = static_cast<double>(shared->churn.admitted.load());
+      }
+      state.counters["snapshot_median_us"] = median_us;
+      state.counters["snapshot_p99_us"] = p99_us;
       summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), static_cast<int>(state.range(5)),
                             state.counters["loss_pct"], got / elapsed, got > 0 ? cpu * 1e6 / got : 0,
                             got > 0 ? generator_cpu * 1e6 / got : 0, got > 0 ? relay_in / got : 0,
                             got > 0 ? relay_out / got : 0, got > 0 ? passed / got : 0,
-                            static_cast<double>(relay.server->handed_over())});
+                            static_cast<double>(relay.server->handed_over()), median_us, p99_us,
+                            default_limits ? 1 : 0});
     }
     shared->~LoadShared();
     munmap(block, sizeof(LoadShared));
@@ -903,17 +1088,25 @@ BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(be
 // relay as it was configured before it had more threads, and before it held
 // acknowledgements. 128 rooms of 18 members: 2,304 connections.
 BENCHMARK(relay_load)
-    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms", "busy"})
+    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms", "busy", "default_limits", "churn"})
     ->Apply([](benchmark::internal::Benchmark* b) {
       const std::pair<int, int> runs[] = {{1, 1},  {8, 2},  {16, 1}, {16, 4}, {32, 1},  {32, 4},  {64, 1},
                                           {64, 2}, {64, 4}, {96, 4}, {128, 1}, {128, 4}, {128, 6}};
       for (int hold : {0, 30})
-        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold, 0});
+        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold, 0, 0, 0});
       // The same relay on a machine whose every core is busy with other work:
       // as the relay program runs it, and with nothing raised.
       for (int busy : {1, 2})
         for (auto [rooms, threads] : {std::pair{64, 4}, std::pair{128, 4}, std::pair{128, 6}})
-          b->Args({rooms, 5, 18, threads, 30, busy});
+          b->Args({rooms, 5, 18, threads, 30, busy, 0, 0});
+      // The relay's default limits beside the raised ones, at sizes both carry.
+      for (int defaults : {0, 1})
+        for (auto [rooms, threads] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{16, 4}, std::pair{32, 4}, std::pair{64, 4}})
+          b->Args({rooms, 5, 18, threads, 30, 0, defaults, 0});
+      // And with clients coming and going beside the rooms, 30 a second.
+      for (int defaults : {0, 1})
+        for (auto [rooms, threads] : {std::pair{8, 1}, std::pair{16, 4}})
+          b->Args({rooms, 10, 18, threads, 30, 0, defaults, 30});
     })
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

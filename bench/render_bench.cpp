@@ -51,20 +51,40 @@ std::map<std::vector<std::int64_t>, MapResult>& map_results(bool plugin) {
   return plugin ? entities : scene;
 }
 
-Renderer* shared_renderer() {
-  static std::unique_ptr<Renderer> r = [] {
-    auto made = Renderer::create({});
-    if (!made) {
-      std::fprintf(stderr, "render_bench: %s\n", made.error().to_string().c_str());
-      return std::unique_ptr<Renderer>();
+// Every case makes a renderer of its own and drops it when done, so that
+// what one case leaves behind (its allocations and freed slots, descriptor
+// pools, kept draw lists, retired resources) moves no other case's figures:
+// each starts from a clean device. Its pipelines are made by each case's
+// first frame, outside the timing.
+std::unique_ptr<Renderer> fresh_renderer() {
+  auto made = Renderer::create({});
+  if (!made) {
+    std::fprintf(stderr, "render_bench: %s\n", made.error().to_string().c_str());
+    return nullptr;
+  }
+  return std::move(*made);
+}
+
+// Frames of `frame` until two in a row report no pipeline or shader variant
+// being made on a worker (the frame after a worker finished takes its
+// pipeline up), so that no compile runs beside a measured frame and every
+// case is measured as settled. False, the case skipped, on a failed frame.
+bool settle_pipelines(benchmark::State& state, Renderer& r, const Frame& frame) {
+  int quiet = 0;
+  for (int i = 0; i < 300 && quiet < 2; ++i) {
+    if (auto ok = r.render(frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      return false;
     }
-    return std::move(*made);
-  }();
-  return r.get();
+    r.wait_idle();
+    quiet = r.stats().pipelines_compiling == 0 ? quiet + 1 : 0;
+  }
+  return true;
 }
 
 void BM_TexturedMeshes(benchmark::State& state) {
-  Renderer* r = shared_renderer();
+  const std::unique_ptr<Renderer> owned = fresh_renderer();
+  Renderer* r = owned.get();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
@@ -113,6 +133,8 @@ void BM_TexturedMeshes(benchmark::State& state) {
   frame.lights.push_back(lamp);
   frame.ambient_brightness = 0.1f;
 
+  // Pipelines are made when first drawn, their variants on workers after.
+  if (!settle_pipelines(state, *r, frame)) return;
   double record = 0;
   for (auto _ : state) {
     if (auto ok = r->render(frame); !ok) {
@@ -218,7 +240,8 @@ MapScene make_map_scene(Renderer& r, bool distinct = false, bool own_materials =
 // reaching the driver (a multi-draw is one); `draw_commands` the meshes'
 // draws within them.
 void BM_MapScene(benchmark::State& state) {
-  Renderer* r = shared_renderer();
+  const std::unique_ptr<Renderer> owned = fresh_renderer();
+  Renderer* r = owned.get();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
@@ -226,12 +249,8 @@ void BM_MapScene(benchmark::State& state) {
   MapScene s = make_map_scene(*r, state.range(2) != 0, state.range(2) == 2);
   const auto moving = std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), s.frame.draws.size());
   const int churn = static_cast<int>(state.range(1));
-  // One frame first: pipelines are made when first drawn.
-  if (auto ok = r->render(s.frame); !ok) {
-    state.SkipWithError(ok.error().to_string().c_str());
-    return;
-  }
-  r->wait_idle();
+  // Pipelines are made when first drawn, their variants on workers after.
+  if (!settle_pipelines(state, *r, s.frame)) return;
   // The frame names the draws that moved, as the render plugin does.
   s.frame.draws_listed = true;
   for (std::size_t i = 0; i < moving; ++i) s.frame.changed_draws.push_back(static_cast<std::uint32_t>(i));
@@ -315,18 +334,15 @@ BENCHMARK(BM_MapScene)
 // in tenths of a degree) beside the hard edges of argument 0, the
 // reference: the driver's time per frame is what the wider lookup costs.
 void BM_SunSoftShadows(benchmark::State& state) {
-  Renderer* r = shared_renderer();
+  const std::unique_ptr<Renderer> owned = fresh_renderer();
+  Renderer* r = owned.get();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
   }
   MapScene s = make_map_scene(*r);
   s.frame.lights[0].soft_shadow_size = 0.1f * float(state.range(0));
-  if (auto ok = r->render(s.frame); !ok) {
-    state.SkipWithError(ok.error().to_string().c_str());
-    return;
-  }
-  r->wait_idle();
+  if (!settle_pipelines(state, *r, s.frame)) return;
   s.frame.draws_listed = true;
   std::vector<double> frames;
   for (auto _ : state) {
@@ -365,7 +381,8 @@ vec4 sky_work(vec2 texel, float size) {
 )glsl";
 
 void BM_SkyStrip(benchmark::State& state) {
-  Renderer* r = shared_renderer();
+  const std::unique_ptr<Renderer> owned = fresh_renderer();
+  Renderer* r = owned.get();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
@@ -495,7 +512,8 @@ std::vector<std::uint8_t> block_bytes(const nimbra::clouds::CloudParams& p) {
 // fragment path's per-frame material change (the compute path makes none).
 void BM_CloudsMarch(benchmark::State& state) {
   namespace clouds = nimbra::clouds;
-  Renderer* r = shared_renderer();
+  const std::unique_ptr<Renderer> owned = fresh_renderer();
+  Renderer* r = owned.get();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
@@ -866,7 +884,8 @@ std::map<std::pair<std::int64_t, std::int64_t>, ClusterResult>& cluster_results(
 }
 
 void BM_LightClusters(benchmark::State& state) {
-  Renderer* r = shared_renderer();
+  const std::unique_ptr<Renderer> owned = fresh_renderer();
+  Renderer* r = owned.get();
   if (r == nullptr) {
     state.SkipWithError("no Vulkan device");
     return;
@@ -905,6 +924,7 @@ void BM_LightClusters(benchmark::State& state) {
     f.lights.push_back(l);
   }
   r->set_gpu_clustering(gpu);
+  if (!settle_pipelines(state, *r, f)) return;
   std::vector<double> cpu, frames;
   int step = 0;
   for (auto _ : state) {
@@ -949,12 +969,12 @@ void report_ratios() {
   const auto& entities = map_results(true);
   const auto cpu = [](const char* what, const MapResult& general, const MapResult& reference) {
     std::printf(
-        "render: %-44s renderer CPU %.3f ms against %.3f ms (%.2fx; fastest frames %.3f against %.3f ms, %.2fx), "
-        "driver draws %.0f against %.0f\n",
+        "render: %-44s renderer CPU %.3f ms against %.3f ms (%.2fx; fastest frames %.3f against %.3f ms, %.2fx; "
+        "slowest %.3f against %.3f ms), driver draws %.0f against %.0f\n",
         what, general.cpu_median_ms, reference.cpu_median_ms,
         reference.cpu_median_ms > 0 ? general.cpu_median_ms / reference.cpu_median_ms : 0.0, general.cpu_min_ms,
-        reference.cpu_min_ms, reference.cpu_min_ms > 0 ? general.cpu_min_ms / reference.cpu_min_ms : 0.0, general.draws,
-        reference.draws);
+        reference.cpu_min_ms, reference.cpu_min_ms > 0 ? general.cpu_min_ms / reference.cpu_min_ms : 0.0,
+        general.cpu_max_ms, reference.cpu_max_ms, general.draws, reference.draws);
   };
   const auto pair = [](const auto& results, std::vector<std::int64_t> a, std::vector<std::int64_t> b) {
     const auto x = results.find(a), y = results.find(b);

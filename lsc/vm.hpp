@@ -472,6 +472,9 @@ struct Vm {
   // Where print lines go; standard output when empty. Lets a program or a
   // test collect what scripts print.
   std::function<void(std::string_view)> print_sink;
+  // Where the level runtime's notes for a developer go (a builtin given an
+  // argument of the wrong type, which takes its default); nowhere when empty.
+  std::function<void(std::string_view)> debug_sink;
   std::uint32_t call_now_depth = 0;
   // What the current run has done so far, against the bounds above.
   std::uint64_t run_instructions = 0;

@@ -383,11 +383,10 @@ base::Result<ZoneImage> decode_unsigned_fastfile(std::span<const std::uint8_t> f
   return inflate_zlib(file.subspan(12), max_out);
 }
 
-base::Result<ZoneImage> load_unsigned_fastfile(const std::filesystem::path& path, std::uint32_t version,
-                                               std::string_view game) {
+base::Result<ZoneImage> load_unsigned_fastfile(const std::filesystem::path& path, FastfileDecode decode) {
   auto bytes = base::read_file(path);
   if (!bytes) return base::fail(bytes.error().context("reading " + path.string()));
-  auto image = decode_unsigned_fastfile(*bytes, version, game);
+  auto image = decode(*bytes);
   if (!image) return base::fail(image.error().context("decompressing " + path.string()));
   return image;
 }

@@ -108,9 +108,10 @@ std::string tosvik_describe_fastfile(std::span<const std::uint8_t> file);
 // "unsupported fastfile version {v} (expected {e}, PC {game})".
 base::Result<ZoneImage> decode_unsigned_fastfile(std::span<const std::uint8_t> file, std::uint32_t version,
                                                  std::string_view game, std::uint64_t max_out = kMaxZoneImageBytes);
-// The same from a file; errors carry "reading {path}" or "decompressing {path}".
-base::Result<ZoneImage> load_unsigned_fastfile(const std::filesystem::path& path, std::uint32_t version,
-                                               std::string_view game);
+// A file read whole and inflated by `decode` (a game's own decoding of the
+// container above); errors carry "reading {path}" or "decompressing {path}".
+using FastfileDecode = base::Result<ZoneImage> (*)(std::span<const std::uint8_t> file);
+base::Result<ZoneImage> load_unsigned_fastfile(const std::filesystem::path& path, FastfileDecode decode);
 
 // The joined payload of a signed container (no checks of the header).
 std::vector<std::uint8_t> tosvik_join_payload(std::span<const std::uint8_t> file);

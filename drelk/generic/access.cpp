@@ -31,7 +31,7 @@ PrimCode prim_code_of(std::string_view t) {
   return PrimCode::Other;
 }
 
-MemberValue prim_decode(PrimCode code, std::span<const std::uint8_t> b) {
+MemberValue generic_prim_value(PrimCode code, std::span<const std::uint8_t> b) {
   switch (code) {
     case PrimCode::I32:
       if (b.size() < 4) return MemberValue::absent();
@@ -63,10 +63,6 @@ MemberValue prim_decode(PrimCode code, std::span<const std::uint8_t> b) {
   std::uint8_t word[4] = {0, 0, 0, 0};
   std::memcpy(word, b.data(), std::min<std::size_t>(b.size(), 4));
   return MemberValue::of_int(static_cast<std::int32_t>(base::load_le<std::uint32_t>(word)));
-}
-
-MemberValue generic_prim_value(std::string_view t, std::span<const std::uint8_t> b) {
-  return prim_decode(prim_code_of(t), b);
 }
 
 std::int64_t member_value_to_int(const MemberValue& v) {
@@ -162,7 +158,7 @@ MemberValue read_compiled_path(const CompiledPath& p, std::span<const std::uint8
         if (rest.size() < 8) return MemberValue::absent();
         v = MemberValue::of_int(static_cast<std::int64_t>(base::load_le<std::uint64_t>(rest.data())));
       } else {
-        v = prim_decode(p.prim, rest);
+        v = generic_prim_value(p.prim, rest);
       }
       if (!v.present()) return v;
       auto u = static_cast<std::uint64_t>(member_value_to_int(v));
@@ -177,7 +173,7 @@ MemberValue read_compiled_path(const CompiledPath& p, std::span<const std::uint8
       break;
   }
   if (rest.size() < p.size) return MemberValue::absent();
-  return prim_decode(p.prim, rest.first(p.size));
+  return generic_prim_value(p.prim, rest.first(p.size));
 }
 
 namespace {

@@ -29,13 +29,13 @@ struct MemberValue {
   bool present() const { return kind != Kind::Absent; }
 };
 
-MemberValue generic_prim_value(std::string_view type, std::span<const std::uint8_t> bytes);
-
 // How a primitive type name decodes, found once so that a read need not
 // compare names.
 enum class PrimCode : std::uint8_t { I32, U32, I16, U16, I8, U8, F32, Zero, Other };
 PrimCode prim_code_of(std::string_view type);
-MemberValue prim_decode(PrimCode code, std::span<const std::uint8_t> bytes);
+// One primitive value of the type whose code is `code` (prim_code_of of its
+// name) from the bytes.
+MemberValue generic_prim_value(PrimCode code, std::span<const std::uint8_t> bytes);
 
 // A member path of one type resolved once: where its value lies in the
 // struct's bytes and how it decodes. Reading it gives what

@@ -79,15 +79,15 @@ TEST(MemberAccess, PathsIndicesAnonymousMembersBitsAndPointers) {
 
 TEST(MemberAccess, PrimitiveDecodingAndConversions) {
   const std::uint8_t ff[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(generic_prim_value("int", ff).integer, -1);
-  EXPECT_EQ(generic_prim_value("uint", ff).integer, 4294967295);
-  EXPECT_EQ(generic_prim_value("short", ff).integer, -1);
-  EXPECT_EQ(generic_prim_value("uint16_t", ff).integer, 65535);
-  EXPECT_EQ(generic_prim_value("char", ff).integer, -1);
-  EXPECT_EQ(generic_prim_value("bool", ff).integer, 255);
-  EXPECT_EQ(generic_prim_value("double", ff).integer, 0);
-  EXPECT_EQ(generic_prim_value("SomeEnum", std::span(ff, 1)).integer, 255);
-  EXPECT_FALSE(generic_prim_value("int", std::span(ff, 3)).present());
+  EXPECT_EQ(generic_prim_value(prim_code_of("int"), ff).integer, -1);
+  EXPECT_EQ(generic_prim_value(prim_code_of("uint"), ff).integer, 4294967295);
+  EXPECT_EQ(generic_prim_value(prim_code_of("short"), ff).integer, -1);
+  EXPECT_EQ(generic_prim_value(prim_code_of("uint16_t"), ff).integer, 65535);
+  EXPECT_EQ(generic_prim_value(prim_code_of("char"), ff).integer, -1);
+  EXPECT_EQ(generic_prim_value(prim_code_of("bool"), ff).integer, 255);
+  EXPECT_EQ(generic_prim_value(prim_code_of("double"), ff).integer, 0);
+  EXPECT_EQ(generic_prim_value(prim_code_of("SomeEnum"), std::span(ff, 1)).integer, 255);
+  EXPECT_FALSE(generic_prim_value(prim_code_of("int"), std::span(ff, 3)).present());
   const struct {
     float f;
     std::int64_t i;

@@ -18,10 +18,7 @@ std::optional<std::int64_t> Schema::enum_value(std::string_view name) const {
   if (it == enums.end()) return std::nullopt;
   return it->second;
 }
-const Rules* Schema::rules_of(std::string_view name) const {
-  auto it = rules.find(name);
-  return it == rules.end() ? nullptr : &it->second;
-}
+const Rules* Schema::rules_of(std::string_view name) const { return schema_type_rules(rules, name); }
 const std::string* Schema::asset_kind(std::string_view type_name) const {
   auto it = assets.find(type_name);
   return it == assets.end() ? nullptr : &it->second;

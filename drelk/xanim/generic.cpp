@@ -29,7 +29,7 @@ std::array<std::int64_t, 10> xanim_bone_counts(const GenericStruct& v) {
 XAnimPartsData xanim_parts_data(const GenericStruct& v) {
   XAnimPartsData d;
   d.numframes = generic_get_int(v, "numframes");
-  for (std::size_t i = 0; i < d.bone_count.size(); ++i) d.bone_count[i] = generic_get_int(v, fmt::format("boneCount[{}]", i));
+  d.bone_count = xanim_bone_counts(v);
   d.names = stream(v, "names");
   d.data_byte = stream(v, "dataByte");
   d.data_short = stream(v, "dataShort");

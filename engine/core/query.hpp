@@ -6,8 +6,8 @@
 // same order (see Alignment) the lookups are skipped: slot i of the driver is
 // slot i of every term. This aligned path is what makes a walk cost what a
 // plain loop costs: bench/ecs_bench (a million entities, two components
-// written) measures for_each at 1.0x a plain vector-of-structs loop and the
-// range-for at 1.1x to 1.2x with it; with every term looked up through its sparse
+// written) measures for_each and the range-for at 0.9x to 1.0x a plain
+// vector-of-structs loop; with every term looked up through its sparse
 // array instead, 2.2x to 2.5x and 5x to 7x. Removing it would put those
 // factors on every walk over components spawned together, the common case,
 // and on every walk brought back in step (below). A query asks the world to
@@ -185,16 +185,11 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   };
   using Views = std::tuple<View<Ts>...>;
 
-  // Loops mark written components changed lazily: while a loop yields slots
+  // for_each marks written components changed lazily: while it yields slots
   // 0, 1, 2, ... of a term in order, nothing is written per entity, and when
   // it has covered the whole storage one storage-wide tick is set instead.
   // A gap writes the ticks of the prefix and falls back to per-entity marks.
-  // The range-for over one written term marks each item as it hands it out
-  // instead (kEagerMarks): its iterator following the prefix step by step
-  // cost a light body (a few adds) half again the plain loop's time, and one
-  // store a step costs a tenth; with two written terms or more the stores
-  // cost a walk over a large world more than the prefix does (bench/ecs_bench).
-  static constexpr bool kEagerMarks = kWriteTerms == 1;
+  // The range-for marks by runs instead (see iterator).
   struct Marker {
     std::uint32_t prefix = 0;
     bool deferred = false;
@@ -215,17 +210,6 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
         return;
       }
       if (aligned && i < prefix) return;
-      write_prefix(views, now);
-      deferred = false;
-    }
-    // note() for an item whose slots all equal i.
-    ENG_QUERY_INLINE void note_aligned(const Views& views, std::uint32_t i, Tick now) {
-      if (!deferred) return;
-      if (i == prefix) [[likely]] {
-        prefix = i + 1;
-        return;
-      }
-      if (i < prefix) return;
       write_prefix(views, now);
       deferred = false;
     }
@@ -317,109 +301,181 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
   struct sentinel {};
 
+  // The range-for walks runs: the longest stretch of driver slots whose
+  // values sit at consecutive slots of every term (the aligned part, up to
+  // an item a filter refuses) or, past the aligned part, one matched item
+  // found through lookups. Inside a run a step is a counter and a compare,
+  // an item the run's first values offset by the counter, as in the plain
+  // loop; finding the next run is the cold path. Written terms are marked
+  // changed by runs as well: the stretch of a run the walk handed out is
+  // marked when the walk leaves it (a whole storage with one storage-wide
+  // tick), so an item passed over without being read is never marked.
   class iterator {
+    static constexpr bool kMarks = ((View<Ts>::kWrite ? 1 : 0) + ... + 0) > 0;
+    using Bases = std::tuple<typename detail::Term<Ts>::Elem*...>;
+
    public:
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
 
     iterator() = default;
-    ENG_QUERY_INLINE iterator(const Query* q, std::uint32_t i, std::uint32_t n)
+    ENG_QUERY_INLINE iterator(const Query* q, std::uint32_t n)
         : q_(q),
-          views_(&q->views_),
           ents_(q->driver_ ? q->driver_->entities() : nullptr),
-          i_(i),
           n_(n),
           aligned_(q->driver_ ? q->aligned_count() : 0) {
-      if constexpr (kWriteTerms > 0 && !kEagerMarks) marker_.start();
       q_->hold();
-      settle();
+      find_run(0);
     }
-    iterator(const iterator& o)
-        : q_(o.q_),
-          views_(o.views_),
-          ents_(o.ents_),
-          i_(o.i_),
-          n_(o.n_),
-          aligned_(o.aligned_),
-          slots_(o.slots_),
-          marker_(o.marker_) {
-      if (q_) q_->hold();
-    }
+    iterator(const iterator& o) : iterator() { copy_from(o); }
     iterator& operator=(const iterator& o) {
       if (this == &o) return *this;
-      if (q_) {
-        if constexpr (kWriteTerms > 0) marker_.flush(*views_, this_run());
-        q_->release();
-      }
-      q_ = o.q_;
-      views_ = o.views_;
-      ents_ = o.ents_;
-      i_ = o.i_;
-      n_ = o.n_;
-      aligned_ = o.aligned_;
-      slots_ = o.slots_;
-      marker_ = o.marker_;
-      if (q_) q_->hold();
+      leave();
+      copy_from(o);
       return *this;
     }
-    ENG_QUERY_INLINE ~iterator() {
-      if (!q_) return;
-      if constexpr (kWriteTerms > 0) marker_.flush(*views_, this_run());
-      q_->release();
-    }
+    ENG_QUERY_INLINE ~iterator() { leave(); }
 
     ENG_QUERY_INLINE Item operator*() const {
-      if (i_ < aligned_) {
-        if constexpr (kWriteTerms > 0) marker_.note_aligned(*views_, i_, this_run());
-        return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
-          return Item(ents_[i_], Query::template ref_at<K>(*views_, aligned_slot<K>(*views_, i_), q_->this_run_,
-                                                           marker_.deferred)...);
-        }(std::index_sequence_for<Ts...>{});
+      if constexpr (kMarks) {
+        // A step past an item without reading it: mark what came before.
+        if (k_ != touched_) [[unlikely]]
+          restart_marks();
+        touched_ = k_ + 1;
       }
-      if constexpr (kWriteTerms > 0) marker_.note(*views_, i_, slots_, this_run());
       return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
-        return Item(ents_[i_], ref<K>()...);
+        return Item(run_ents_[k_], ref<K>()...);
       }(std::index_sequence_for<Ts...>{});
     }
     ENG_QUERY_INLINE iterator& operator++() {
-      ++i_;
-      settle();
+      if (++k_ == len_) [[unlikely]] {
+        next_run(start_ + len_);
+      } else if constexpr (sizeof...(Fs) > 0) {
+        // Only aligned runs are longer than one item.
+        if (!q_->filters_pass(run_ents_[k_])) [[unlikely]]
+          next_run(start_ + k_ + 1);
+      }
       return *this;
     }
     void operator++(int) { ++*this; }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
-    friend bool operator==(const iterator& a, const sentinel&) { return a.i_ >= a.n_; }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.start_ + a.k_ == b.start_ + b.k_; }
+    friend bool operator==(const iterator& a, const sentinel&) { return a.k_ == a.len_; }
 
    private:
-    ENG_QUERY_INLINE void settle() {
-      if constexpr (sizeof...(Fs) == 0) {
-        if (i_ < aligned_) [[likely]]
+    // The first run at or after driver slot p, or the end (an empty run at n_).
+    ENG_QUERY_INLINE void find_run(std::uint32_t p) {
+      k_ = 0;
+      if constexpr (kMarks) from_ = touched_ = 0;
+      if (p < aligned_) {
+        if constexpr (sizeof...(Fs) > 0)
+          while (p < aligned_ && !q_->filters_pass(ents_[p])) ++p;
+        if (p < aligned_) {
+          start_run(p, aligned_ - p, [p](std::size_t) { return p; });
           return;
-      } else {
-        for (; i_ < aligned_; ++i_)
-          if (q_->filters_pass(ents_[i_])) return;
+        }
       }
-      while (i_ < n_ && !q_->match_fast(*views_, i_, ents_[i_], slots_)) ++i_;
+      std::array<std::uint32_t, N> slots{};
+      for (; p < n_; ++p)
+        if (q_->match_fast(q_->views_, p, ents_[p], slots)) {
+          start_run(p, 1, [&slots](std::size_t k) { return slots[k]; });
+          return;
+        }
+      start_ = n_;
+      len_ = 0;
+    }
+    template <class SlotOf>
+    ENG_QUERY_INLINE void start_run(std::uint32_t p, std::uint32_t len, SlotOf slot_of) {
+      start_ = p;
+      len_ = len;
+      run_ents_ = ents_ + p;
+      [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+        ((std::get<K>(bases_) = base_at<K>(slot_of(K))), ...);
+      }(std::index_sequence_for<Ts...>{});
+    }
+    template <std::size_t K>
+    ENG_QUERY_INLINE auto base_at(std::uint32_t slot) const {
+      const auto& v = std::get<K>(q_->views_);
+      using Elem = std::remove_pointer_t<std::tuple_element_t<K, Bases>>;
+      return v.present && slot != StorageBase::kNone ? v.data + slot : static_cast<Elem*>(nullptr);
+    }
+    ENG_QUERY_INLINE void next_run(std::uint32_t p) {
+      mark_handed_out();
+      find_run(p);
     }
     template <std::size_t K>
     ENG_QUERY_INLINE auto ref() const -> std::tuple_element_t<K + 1, Item> {
-      return Query::template ref_at<K>(*views_, slots_[K], q_->this_run_, marker_.deferred);
+      auto* b = std::get<K>(bases_);
+      if constexpr (detail::Term<std::tuple_element_t<K, std::tuple<Ts...>>>::optional)
+        return b ? b + k_ : nullptr;
+      else
+        return b[k_];
     }
-    Tick this_run() const { return q_->this_run_; }
+    // Marks the written terms' values at run items [from_, touched_).
+    void mark_handed_out() const {
+      if constexpr (kMarks) {
+        if (touched_ == from_) return;
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+          (
+              [&] {
+                const auto& v = std::get<K>(q_->views_);
+                if constexpr (View<std::tuple_element_t<K, std::tuple<Ts...>>>::kWrite) {
+                  const auto* b = std::get<K>(bases_);
+                  if (!b) return;
+                  const std::uint32_t first = static_cast<std::uint32_t>(b - v.data) + from_;
+                  const std::uint32_t end = first + (touched_ - from_);
+                  if (first == 0 && end == v.base->size())
+                    v.base->mark_all_changed(q_->this_run_);
+                  else
+                    for (std::uint32_t s = first; s < end; ++s) v.ticks[s] = q_->this_run_;
+                }
+              }(),
+              ...);
+        }(std::index_sequence_for<Ts...>{});
+        from_ = touched_;
+      }
+    }
+    void restart_marks() const {
+      mark_handed_out();
+      from_ = touched_ = k_;
+    }
+    void copy_from(const iterator& o) {
+      q_ = o.q_;
+      ents_ = o.ents_;
+      run_ents_ = o.run_ents_;
+      n_ = o.n_;
+      aligned_ = o.aligned_;
+      start_ = o.start_;
+      k_ = o.k_;
+      len_ = o.len_;
+      bases_ = o.bases_;
+      from_ = o.from_;
+      touched_ = o.touched_;
+      if (q_) q_->hold();
+    }
+    ENG_QUERY_INLINE void leave() {
+      if (!q_) return;
+      mark_handed_out();
+      q_->release();
+      q_ = nullptr;
+    }
 
     const Query* q_ = nullptr;
-    const Views* views_ = nullptr;
-    const Entity* ents_ = nullptr;
-    std::uint32_t i_ = 0;
+    const Entity* ents_ = nullptr;      // the driver's entities
+    const Entity* run_ents_ = nullptr;  // from the run's first
     std::uint32_t n_ = 0;
     std::uint32_t aligned_ = 0;
-    std::array<std::uint32_t, N> slots_{};
-    mutable Marker marker_;
+    std::uint32_t start_ = 0;  // driver slot of the run's first item
+    std::uint32_t k_ = 0;      // the item's place in the run
+    std::uint32_t len_ = 0;
+    Bases bases_{};  // each term's value for the run's first item (null: none)
+    // Run items handed out and not yet marked: [from_, touched_).
+    mutable std::uint32_t from_ = 0;
+    mutable std::uint32_t touched_ = 0;
   };
 
   ENG_QUERY_INLINE iterator begin() const {
     if constexpr (kGrouped >= 2) request_group();
-    return iterator(this, 0, size());
+    return iterator(this, size());
   }
   sentinel end() const { return {}; }
 

@@ -671,4 +671,107 @@ TEST_F(AlignedMarks, OptionalTerms) {
   EXPECT_EQ(nulls, 8);
 }
 
+// The range-for walks runs (the aligned part up to an item a filter
+// refuses, then one item found through lookups at a time): across a run's
+// end, a filter's gap and the lookup part it hands out what for_each hands
+// out, in the same order, and marks changed exactly the items it handed
+// out, whether it walks them all, stops early or steps past some.
+struct Got {
+  eng::Entity e;
+  int a = 0;
+  int b = 0;  // -1: no B
+  bool operator==(const Got&) const = default;
+};
+int value_of(const B& b) { return b.v; }
+int value_of(const B* b) { return b ? b->v : -1; }
+void bump(B& b) { b.v += 100; }
+void bump(B* b) {
+  if (b) b->v += 100;
+}
+
+// Runs fn as a system of its own (its own change tick).
+void as_system(eng::World& w, const std::function<void(eng::World&)>& fn) {
+  static const std::function<void(eng::World&)>* f;
+  f = &fn;
+  w.run_system([](eng::World& wr) { (*f)(wr); });
+}
+
+template <class... Ts, class... Fs>
+void expect_runs_match(eng::World& w, const std::string& what, Fs... fs) {
+  std::vector<Got> want;
+  w.query<Ts...>(fs...).for_each(
+      [&](eng::Entity e, const auto& a, const auto& b) { want.push_back({e, a.v, value_of(b)}); });
+  ASSERT_FALSE(want.empty()) << what;
+  // every: hand out every nth item; stop: after this many handed out.
+  struct Step {
+    int every;
+    std::size_t stop;
+  };
+  for (Step st : {Step{1, 1000}, Step{1, 1}, Step{1, 4}, Step{2, 1000}, Step{3, 2}}) {
+    const std::string name = what + ", every " + std::to_string(st.every) + ", stop " + std::to_string(st.stop);
+    w.run_system(read_changed_b);  // consume earlier marks
+    std::vector<Got> handed;
+    as_system(w, [&](eng::World& wr) {
+      auto q = wr.query<Ts...>(fs...);
+      int k = 0;
+      for (auto it = q.begin(); it != q.end() && handed.size() < st.stop; ++it) {
+        if (k++ % st.every != 0) continue;  // stepped past, never read
+        auto [e, a, b] = *it;
+        handed.push_back({e, a.v, value_of(b)});
+        bump(b);
+      }
+    });
+    // The items of for_each's order at the places the walk read.
+    std::vector<Got> expected;
+    for (std::size_t i = 0; i < want.size() && expected.size() < st.stop; i += st.every) expected.push_back(want[i]);
+    EXPECT_EQ(handed, expected) << name;
+    std::vector<eng::Entity> marked;
+    for (const Got& g : handed)
+      if (g.b >= 0) marked.push_back(g.e);
+    std::sort(marked.begin(), marked.end());
+    w.run_system(read_changed_b);
+    EXPECT_EQ(w.resource<Seen>().list, marked) << name;
+    for (const Got& g : handed)
+      if (g.b >= 0) EXPECT_EQ(w.get<B>(g.e)->v, g.b + 100) << name;
+    // Put the values back for the next form.
+    for (Got& g : want)
+      if (g.b >= 0) w.get_mut<B>(g.e)->v = g.b;
+    for (const Got& g : want) EXPECT_EQ(w.get<A>(g.e)->v, g.a) << name;
+  }
+}
+
+TEST(RangeForRuns, HandOutAndMarkWhatForEachDoes) {
+  struct LayoutCase {
+    const char* name;
+    bool out_of_step;  // a prefix in step, then the lookup part
+    bool b_on_some;    // B on every entity but each fifth
+  };
+  const LayoutCase layouts[] = {
+      {"in step", false, false},
+      {"in step, B on some", false, true},
+      {"a prefix in step, then lookups", true, false},
+      {"a prefix in step, then lookups, B on some", true, true},
+  };
+  for (const LayoutCase& l : layouts) {
+    eng::World w;
+    w.init_resource<Seen>();
+    if (l.out_of_step) keep_apart<A>(w);
+    std::vector<eng::Entity> es;
+    for (int i = 0; i < 12; ++i) es.push_back(l.b_on_some && i % 5 == 4 ? w.spawn(A{i}) : w.spawn(A{i}, B{i}));
+    for (int i = 0; i < 12; i += 3) w.insert(es[i], Tag{});
+    if (l.out_of_step) {
+      w.remove<B>(es[3]);
+      w.insert(es[3], B{3});
+    }
+    const std::string n = l.name;
+    expect_runs_match<const A, eng::Mut<B>>(w, n);
+    expect_runs_match<eng::Mut<A>, eng::Mut<B>>(w, n + ", two written");
+    expect_runs_match<const A, eng::Mut<B>>(w, n + ", without Tag", eng::Without<Tag>{});
+    expect_runs_match<eng::Mut<A>, eng::Mut<B>>(w, n + ", two written, with Tag", eng::With<Tag>{});
+    expect_runs_match<const A, eng::Mut<B>*>(w, n + ", optional", eng::Without<Tag>{});
+    expect_runs_match<const A, eng::Mut<B>*>(w, n + ", optional, unfiltered");
+    if (l.out_of_step) EXPECT_FALSE(in_step(w)) << n;
+  }
+}
+
 }  // namespace

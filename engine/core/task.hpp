@@ -3,6 +3,8 @@
 // whose result a system polls (is_finished / try_take) or waits for. A job
 // that throws hands the failure over as the task's error; nothing escapes
 // the worker thread. A pool waits for its jobs when it is destroyed.
+// parallel_for runs on a team of the pool's own (its threads less one, made
+// by the first loop) with the calling thread; between loops the team sleeps.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -113,6 +115,9 @@ class TaskPool {
   // Fire and forget; exceptions are caught and dropped.
   void run_detached(std::move_only_function<void()> fn);
   // fn(i) for i in [0, n) on the pool's threads; returns when all are done.
+  // The first exception a call throws is rethrown here (the rest of the
+  // items may not run). A loop started while another has the team (from
+  // inside a loop's body, or from a second thread) runs on its caller alone.
   void parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn);
   // Blocks until every job spawned so far has finished.
   void wait_idle();

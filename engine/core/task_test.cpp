@@ -6,12 +6,16 @@
 #include <atomic>
 #include <cstdint>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/core/channel.hpp"
 
@@ -79,6 +83,55 @@ TEST(TaskPool, RandomDelaysChangeOnlyWhenWorkRuns) {
     ASSERT_FALSE(t.has_value());
     EXPECT_NE(t.error().to_string().find("late boom"), std::string::npos);
   }
+}
+
+// Processor time so far of every thread of this process but the calling one.
+std::chrono::nanoseconds other_threads_cpu() {
+  const std::string self = std::to_string(::gettid());
+  std::uint64_t ns = 0;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (t.path().filename() == self) continue;
+    std::ifstream stat(t.path() / "schedstat");
+    std::uint64_t run = 0;
+    if (stat >> run) ns += run;
+  }
+  return std::chrono::nanoseconds(ns);
+}
+
+// Between a game frame's loops the pool's other threads sleep: none of them
+// keeps the processor after a loop has returned (spinning, it took a few
+// percent of a match's processor on two cores). A loop's body that throws
+// hands its failure to the caller, and a loop inside a loop runs.
+TEST(TaskPool, LoopThreadsSleepBetweenLoops) {
+  using namespace std::chrono_literals;
+  eng::TaskPool pool("test", 3);
+  std::vector<std::atomic<int>> runs(64);
+  auto body = [&](std::size_t i) {
+    runs[i].fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + 20us;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  std::chrono::nanoseconds after_loops{0};
+  constexpr int kLoops = 20;
+  for (int loop = 0; loop < kLoops; ++loop) {
+    pool.parallel_for(runs.size(), body);
+    const auto before = other_threads_cpu();
+    std::this_thread::sleep_for(5ms);
+    after_loops += other_threads_cpu() - before;
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), kLoops) << "index " << i;
+  EXPECT_LT(after_loops, kLoops * 25us) << "the other threads' processor time after the loops had returned";
+
+  EXPECT_THROW(pool.parallel_for(100, [](std::size_t i) {
+    if (i == 57) throw std::runtime_error("item 57");
+  }),
+               std::runtime_error);
+  std::vector<std::atomic<int>> inner(16 * 16);
+  pool.parallel_for(16, [&](std::size_t i) {
+    pool.parallel_for(16, [&](std::size_t j) { inner[i * 16 + j].fetch_add(1); });
+  });
+  for (std::size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(inner[i].load(), 1) << "index " << i;
 }
 
 // Pools left to size themselves take the cores the starting thread may run

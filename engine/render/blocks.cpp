@@ -262,12 +262,15 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
     LocalBlock& b = packed.local[lb.counts.y++];
     b.position_range = glm::vec4(l->position, std::max(l->range, 1e-3f));
     b.color = glm::vec4(l->color * l->intensity, 0);
+    // A radius that is not a positive number is a point's.
+    const float radius = l->radius > 0.0f && std::isfinite(l->radius) ? l->radius : 0.0f;
+    b.spot_params.w = radius;
     if (l->kind == LightKind::Spot) {
       const float cos_outer = std::cos(l->outer_angle);
       const float cos_inner = std::cos(std::min(l->inner_angle, l->outer_angle));
       const float scale = 1.0f / std::max(cos_inner - cos_outer, 1e-4f);
       b.spot_direction = glm::vec4(glm::normalize(l->direction), 0);
-      b.spot_params = {1, scale, -cos_outer * scale, 0};
+      b.spot_params = {1, scale, -cos_outer * scale, radius};
     }
   }
   lb.ambient = glm::vec4(ambient, 0);

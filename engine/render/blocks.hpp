@@ -65,7 +65,7 @@ struct LocalBlock {
   glm::vec4 position_range;
   glm::vec4 color;
   glm::vec4 spot_direction;
-  glm::vec4 spot_params;  // x: 1 for a spot, y: angle scale, z: angle offset
+  glm::vec4 spot_params;  // x: 1 for a spot, y: angle scale, z: angle offset, w: the source's radius
   glm::uvec4 shadow;      // x: 1 + its first layer in local_shadows, 0 without; y: 1 for six cube faces
 };
 struct DirectionalShadowBlock {

@@ -17,7 +17,7 @@ struct LocalLight {
   vec4 position_range;  // xyz position, w range
   vec4 color;           // rgb: colour times intensity (per steradian)
   vec4 spot_direction;  // xyz where the spot points
-  vec4 spot_params;     // x: 1 for a spot, y: angle scale, z: angle offset
+  vec4 spot_params;     // x: 1 for a spot, y: angle scale, z: angle offset, w: the source's radius (0 a point)
   uvec4 shadow;         // x: 1 + first layer in local_shadows, 0 without; y: 1 for six cube faces
 };
 struct DirectionalShadow {
@@ -257,7 +257,8 @@ constexpr const char* kPbr = R"glsl(
 // Physically based lighting: reproduces a metallic-roughness model with a
 // GGX distribution, a height-correlated Smith visibility term, Schlick's
 // Fresnel and a Lambert diffuse lobe, lit by directional, point and spot
-// lights (inverse-square falloff windowed by the range) and an ambient term.
+// lights (inverse-square falloff windowed by the range; a point or spot
+// light of a radius above 0 a sphere) and an ambient term.
 const float PI = 3.14159265359;
 
 float d_ggx(float n_h, float a) {
@@ -296,6 +297,36 @@ vec3 brdf_light(Surface s, vec3 l, vec3 radiance) {
   vec3 specular = d_ggx(n_h, a) * v_smith_ggx(n_v, n_l, a) * f;
   vec3 diffuse = (1.0 - f) * (1.0 - s.metallic) * s.albedo / PI;
   return (diffuse + specular) * radiance * n_l;
+}
+
+// A light whose source is a sphere of `radius` seen at `to_light` from the
+// point (l its unit direction): the diffuse lobe takes the sphere's centre;
+// the specular lobe takes the sphere's point nearest the reflected ray, so
+// the highlight spreads over the sphere's mirror image, and its peak is
+// lowered by the lobe widened by the half angle the sphere covers, so the
+// sphere reflects no more light than a point of its power would.
+vec3 brdf_sphere_light(Surface s, vec3 l, vec3 to_light, float radius, vec3 radiance) {
+  if (radius <= 0.0) return brdf_light(s, l, radiance);
+  float n_l = clamp(dot(s.n, l), 0.0, 1.0);
+  float n_v = max(dot(s.n, s.v), 1e-4);
+  float a = max(s.roughness * s.roughness, 0.002);
+  vec3 f_centre = f_schlick(s.f0, clamp(dot(s.v, normalize(l + s.v)), 0.0, 1.0));
+  vec3 diffuse = (1.0 - f_centre) * (1.0 - s.metallic) * s.albedo / PI * n_l;
+  vec3 r = reflect(-s.v, s.n);
+  vec3 to_ray = dot(to_light, r) * r - to_light;
+  vec3 nearest = to_light + to_ray * clamp(radius / max(length(to_ray), 1e-6), 0.0, 1.0);
+  vec3 ls = normalize(nearest);
+  float n_ls = clamp(dot(s.n, ls), 0.0, 1.0);
+  vec3 specular = vec3(0.0);
+  if (n_ls > 0.0) {
+    float wide = min(a + radius / (2.0 * max(length(to_light), 1e-4)), 1.0);
+    float energy = (a / wide) * (a / wide);
+    vec3 h = normalize(ls + s.v);
+    float n_h = clamp(dot(s.n, h), 0.0, 1.0);
+    float v_h = clamp(dot(s.v, h), 0.0, 1.0);
+    specular = d_ggx(n_h, a) * energy * v_smith_ggx(n_v, n_ls, a) * f_schlick(s.f0, v_h) * n_ls;
+  }
+  return (diffuse + specular) * radiance;
 }
 
 // The renderer compiles the main pass's fragment stages without what a
@@ -525,7 +556,7 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
 #if !defined(TW_NO_SHADOWS) && !defined(TW_NO_LOCAL_SHADOWS)
     if (atten > 0.0 && shadows && L.shadow.x != 0u) atten *= local_shadow(L, world_position, n, l, sqrt(d2));
 #endif
-    if (atten > 0.0) total += brdf_light(s, l, L.color.rgb * atten);
+    if (atten > 0.0) total += brdf_sphere_light(s, l, to_light, L.spot_params.w, L.color.rgb * atten);
   }
 #endif
   return total;

@@ -308,6 +308,7 @@ render::LightData local_light(render::LightKind kind, const Light& light, const 
   l.intensity = light.intensity / kFourPi;  // lumens to candela
   l.position = gt.translation();
   l.range = light.range;
+  l.radius = light.radius;
   l.shadows = light.shadows_enabled;
   l.shadow_depth_bias = light.shadow_depth_bias;
   l.shadow_normal_bias = light.shadow_normal_bias;

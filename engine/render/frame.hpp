@@ -212,6 +212,7 @@ struct LightData {
   glm::vec3 position{0, 0, 0};
   glm::vec3 direction{0, 0, -1};  // where the light points (directional, spot)
   float range = 20.0f;
+  float radius = 0.0f;  // point and spot: the source sphere's radius, metres (0 a point)
   float inner_angle = 0.0f;  // spot, radians from the axis
   float outer_angle = 0.7853982f;
   std::uint64_t render_layers = ~0ull;

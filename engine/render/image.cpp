@@ -137,6 +137,22 @@ base::Result<void> Image::validate() const {
   return {};
 }
 
+bool image_opaque(const Image& image) {
+  constexpr std::size_t kMostBytes = 64 * 1024;
+  const bool rgba8 = image.format == ImageFormat::Rgba8Srgb || image.format == ImageFormat::Rgba8Unorm ||
+                     image.format == ImageFormat::Bgra8Srgb || image.format == ImageFormat::Bgra8Unorm;
+  if (!rgba8 || image.render_target || image.storage || image.data.empty() || image.data.size() > kMostBytes ||
+      image.data.size() % 4 != 0)
+    return false;
+  const ImageSampler& s = image.sampler;
+  if (s.address_u == AddressMode::ClampToBorder || s.address_v == AddressMode::ClampToBorder ||
+      s.address_w == AddressMode::ClampToBorder)
+    return false;
+  for (std::size_t i = 3; i < image.data.size(); i += 4)
+    if (image.data[i] != 255) return false;
+  return true;
+}
+
 Image Image::solid(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba, ImageFormat format) {
   Image image;
   image.format = format;

@@ -101,6 +101,12 @@ struct Image {
                           ImageFormat format = ImageFormat::Rgba8Srgb);
 };
 
+// Whether a quad this image textures hides what lies beneath it: an 8-bit
+// RGBA or BGRA image of at most 64 KB whose every texel has full alpha, with
+// a sampler that never reaches a border colour. Larger images and other
+// formats are not looked through and count as not opaque.
+bool image_opaque(const Image& image);
+
 // Writes 8-bit RGBA pixels (rows top to bottom) as a PNG, through a temporary
 // file renamed into place.
 base::Result<void> write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,

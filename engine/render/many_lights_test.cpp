@@ -1,4 +1,5 @@
 // Many point lights: each fragment reads the lights of its cluster.
+#include <cmath>
 #include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -49,6 +50,46 @@ TEST_F(RendererTest, TwoHundredPointLightsLightAFloor) {
       const glm::ivec4 p = at(float(i) - 9.0f, float(j) - 4.0f);  // between four lights
       EXPECT_LT(std::max(p.r, p.b), 5) << i << "," << j;
     }
+  r().destroy_mesh(floor);
+  r().destroy_image(t);
+}
+
+// A point light of a radius is a sphere: on a glossy floor seen from above,
+// its highlight spreads over the sphere's mirror image (many more pixels lit
+// past a middle level) and its peak is lower, the light's power spread over
+// it; a radius of 0 is the point light it always was.
+TEST_F(RendererTest, ASphereLightSpreadsItsHighlight) {
+  ImageId t = target(64, 64);
+  MeshId floor = *r().create_mesh(Mesh::quad(12, 12));
+  StandardMaterialDesc glossy;
+  glossy.params.base_color = {0.02f, 0.02f, 0.02f, 1};
+  glossy.params.perceptual_roughness = 0.15f;
+  const MaterialId m = material(glossy);
+  auto shot = [&](float radius) {
+    Frame f;
+    f.cameras.push_back(camera(t, 12.0f));
+    f.draws.push_back(draw(floor, m));
+    LightData l;
+    l.position = {0, 0, 3};
+    l.range = 40;
+    l.intensity = 50;
+    l.radius = radius;
+    f.lights.push_back(l);
+    return render(f, t);
+  };
+  auto bright = [](const Image& img) {
+    int n = 0;
+    for (std::uint32_t y = 0; y < img.height; ++y)
+      for (std::uint32_t x = 0; x < img.width; ++x) n += pixel(img, x, y).r > 120;
+    return n;
+  };
+  const Image point = shot(0), sphere = shot(1.0f), nan_radius = shot(std::nanf(""));
+  const int point_lit = bright(point), sphere_lit = bright(sphere);
+  EXPECT_GT(point_lit, 0) << "the point light's highlight shows";
+  EXPECT_GT(sphere_lit, 3 * point_lit) << "the sphere's highlight spreads";
+  EXPECT_GT(pixel(point, 32, 32).r, pixel(sphere, 32, 32).r + 20) << "and its peak is lower";
+  EXPECT_GT(pixel(sphere, 32, 32).r, 120);
+  EXPECT_EQ(nan_radius.data, point.data) << "a radius that is no number is a point's";
   r().destroy_mesh(floor);
   r().destroy_image(t);
 }

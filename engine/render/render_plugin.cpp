@@ -715,6 +715,7 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
   stats.record_seconds = r.stats().record_seconds;
   stats.render_seconds = render_seconds;
   stats.draws = r.stats().draws;
+  stats.overlay_pixels = r.stats().overlay_pixels;
   stats.validation_errors = r.stats().validation_errors;
   stats.pipelines = r.stats().pipelines;
   stats.pipelines_compiling = r.stats().pipelines_compiling;

@@ -305,22 +305,27 @@ struct MeshTag {
   std::uint32_t value = 0;
   friend bool operator==(const MeshTag&, const MeshTag&) = default;
 };
-// Point: luminous power in lumens.
+// Point: luminous power in lumens. A `radius` above 0 (metres) makes the
+// source a sphere of that size: its highlights on glossy surfaces widen and
+// soften as a lamp's would, for the same power.
 struct PointLight {
   glm::vec3 color{1, 1, 1};
   float intensity = 100000.0f;
   float range = 20.0f;
+  float radius = 0.0f;
   bool shadows_enabled = false;
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 0.6f;
   float shadow_map_near_z = 0.05f;  // metres: casters nearer the light cast nothing
   using required_components = Requires<Transform>;
 };
-// Spot: lumens like a point light, in a cone along its forward (-z).
+// Spot: lumens like a point light, in a cone along its forward (-z), its
+// source a sphere of `radius` as a point light's.
 struct SpotLight {
   glm::vec3 color{1, 1, 1};
   float intensity = 100000.0f;
   float range = 20.0f;
+  float radius = 0.0f;
   float inner_angle = 0.0f;
   float outer_angle = 0.7853982f;
   bool shadows_enabled = false;
@@ -462,6 +467,9 @@ struct RenderStats {
   // frame, then recording and submitting this one.
   double render_seconds = 0;
   std::uint32_t draws = 0;
+  // Target pixels the frame's 2-D overlays drew: a window overlay drawn
+  // alone (no camera drawing into the window) draws only where it changed.
+  std::uint64_t overlay_pixels = 0;
   std::uint32_t validation_errors = 0;  // with validation on
   // The material pipelines made so far and their labels, in the order made
   // (the list only grows: each frame appends the new ones).

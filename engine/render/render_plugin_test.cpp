@@ -958,15 +958,16 @@ TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
   std::filesystem::remove_all(root);
 }
 
-// Needs a display (for example Xvfb); skips without one.
-// Draws to a window, reads it back, resizes it and closes it.
-void draw_to_a_window(bool render_thread) {
-  if (!display_available()) {
-    // Under the suite's virtual X server a missing display is a failure.
-    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
-    GTEST_SKIP() << "no display";
-  }
-  App app;
+// Window tests need a display (for example Xvfb) and skip without one:
+// true when there is none; under the suite's virtual X server that is a failure.
+bool no_display() {
+  if (display_available()) return false;
+  if (base::env_present("TW_REQUIRE_DISPLAY")) ADD_FAILURE() << "no display under the virtual X server";
+  return true;
+}
+
+// An app with a 64 x 48 window and its renderer (validation on).
+void add_window_and_renderer(App& app, bool render_thread) {
   app.add_plugin<TransformPlugin>();
   WindowPlugin window;
   window.primary_window->size = {64, 48};
@@ -975,6 +976,13 @@ void draw_to_a_window(bool render_thread) {
   render.validation = true;
   render.render_thread = render_thread;
   app.add_plugin(render);
+}
+
+// Draws to a window, reads it back, resizes it and closes it.
+void draw_to_a_window(bool render_thread) {
+  if (no_display()) GTEST_SKIP() << "no display";
+  App app;
+  add_window_and_renderer(app, render_thread);
   World& w = app.world();
   Camera cam;
   cam.clear_color = ClearColorConfig::custom({0, 1, 0, 1});
@@ -997,6 +1005,76 @@ void draw_to_a_window(bool render_thread) {
   for (auto [e, win] : w.query<const Window>(With<PrimaryWindow>{})) windows.push_back(e);
   for (Entity e : windows) w.despawn(e);
   for (int i = 0; i < 2; ++i) app.update();
+  for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
+  EXPECT_EQ(w.resource<const RenderStats>().validation_errors, 0u);
+}
+
+// The window's overlay this frame: an opaque backdrop and a bar `bar`
+// pixels wide (a loading card over resting cameras).
+struct CardBar {
+  float bar = 10;
+};
+void push_card(World& world) {
+  const float bar = world.resource<CardBar>().bar;
+  render::Overlay o;
+  auto quad = [&](glm::vec2 a, glm::vec2 b, glm::vec4 c) {
+    const auto first = static_cast<std::uint32_t>(o.vertices.size());
+    const render::OverlayVertex v[4] = {
+        {a, {0, 0}, c}, {{b.x, a.y}, {1, 0}, c}, {b, {1, 1}, c}, {{a.x, b.y}, {0, 1}, c}};
+    for (int i : {0, 1, 2, 0, 2, 3}) o.vertices.push_back(v[i]);
+    o.batches.push_back({first, 6, {}, {}, {}});
+  };
+  quad({0, 0}, {64, 48}, {0, 0, 1, 1});
+  quad({4, 40}, {4 + bar, 44}, {1, 0, 0, 1});
+  world.resource_mut<ExtractedFrame>().frame.overlays.push_back(std::move(o));
+}
+
+// A card alone over the window draws again only where it changed (its bar),
+// and the window shows what drawing it whole would; with a camera drawing
+// into the window it is drawn whole each frame.
+TEST(RenderPluginWindow, AnOverlayAloneDrawsAgainOnlyWhereItChanged) {
+  if (no_display()) GTEST_SKIP() << "no display";
+  App app;
+  add_window_and_renderer(app, false);
+  World& w = app.world();
+  w.init_resource<CardBar>();
+  app.add_systems(Extract, push_card)
+      .after(RenderSystems::Extract)
+      .before(RenderSystems::Render)
+      .reads<CardBar>()
+      .writes<ExtractedFrame>();
+  auto pixels = [&] { return w.resource<const RenderStats>().overlay_pixels; };
+  // The first frame that reaches the window draws the card whole.
+  for (int i = 0; i < 5 && pixels() < 64u * 48u; ++i) app.update();
+  ASSERT_GE(pixels(), 64u * 48u);
+  app.update();
+  EXPECT_EQ(pixels(), 0u) << "the same card: nothing to draw";
+  w.resource_mut<CardBar>().bar = 20;
+  app.update();
+  EXPECT_GT(pixels(), 0u);
+  EXPECT_LE(pixels(), 24u * 8u) << "only around the bar, as it was and as it is";
+  w.send(ScreenshotRequest{});
+  app.update();
+  std::optional<Image> shot;
+  for (const ScreenshotCaptured& s : w.read<ScreenshotCaptured>()) shot = s.image;
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, 64u);
+  auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &shot->data[(y * shot->width + x) * 4];
+    return glm::ivec3(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(10, 42), glm::ivec3(255, 0, 0)) << "the bar as it was";
+  EXPECT_EQ(at(20, 42), glm::ivec3(255, 0, 0)) << "the bar as it grew";
+  EXPECT_EQ(at(26, 42), glm::ivec3(0, 0, 255)) << "the backdrop beyond it";
+  EXPECT_EQ(at(30, 10), glm::ivec3(0, 0, 255)) << "the backdrop kept from the first frame";
+  // A camera drawing into the window: the card goes over its picture whole.
+  Camera cam;
+  cam.clear_color = ClearColorConfig::custom({0, 1, 0, 1});
+  w.spawn(cam, Transform::from_xyz(0, 0, 2));
+  for (int i = 0; i < 2; ++i) {
+    app.update();
+    EXPECT_GE(pixels(), 64u * 48u) << "frame " << i << " with a camera";
+  }
   for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
   EXPECT_EQ(w.resource<const RenderStats>().validation_errors, 0u);
 }

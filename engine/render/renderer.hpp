@@ -114,6 +114,9 @@ struct FrameStats {
   std::uint32_t draw_commands = 0;  // the meshes' draws within them (one a run of a mesh)
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
   std::uint32_t gpu_clusterings = 0;  // cameras whose lights compute passes sorted into clusters
+  // Target pixels the frame's overlays drew (a window overlay drawn only
+  // where it changed counts that rectangle).
+  std::uint64_t overlay_pixels = 0;
   std::uint32_t pipelines = 0;  // material pipelines in the cache
   // Pipelines and shader variants still being made on worker threads as the
   // frame was submitted.

@@ -247,6 +247,8 @@ const ShowcasePreset* climate_showcase_preset(const eng::World& world) {
                     state::showcase_preset(), generic_selector(world));
 }
 
+bool showcase_active(const eng::World& world) { return climate_showcase_preset(world) != nullptr; }
+
 std::uint8_t generic_selector(const eng::World& world) {
   const auto* generic = world.try_resource<GenericClimateRow>();
   return generic && generic->map_changes == state::current_map_changes() ? generic->row : 0;

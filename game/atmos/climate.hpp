@@ -91,6 +91,10 @@ struct GenericClimateRow {
 // The active preset row or none (see the rules in preset_for), with
 // `world`'s generic row.
 const ShowcasePreset* climate_showcase_preset(const eng::World& world);
+// Whether a preset row is active: the run condition of the showcase-only
+// systems (wet surfaces, scattered props, weather and rain, the showcase
+// ocean, screen-space reflections, time-of-day lighting).
+bool showcase_active(const eng::World& world);
 // The choice itself: `showcase_env` is TARNWICK_SHOWCASE's text (none when
 // unset), `map_number` the current map's showcase number (0 none),
 // `generic` the generic selector (0, 1 or 2).

@@ -55,14 +55,25 @@ eng::Image zero_cube(std::uint32_t size) {
   return img;
 }
 
-eng::Image noise_image() {
+eng::Image noise_image(std::vector<std::uint8_t> bytes) {
   eng::Image img;
   img.format = eng::ImageFormat::R8Unorm;
   img.width = img.height = img.depth = kNoiseSize;
-  img.data = noise_volume();
+  img.data = std::move(bytes);
   img.sampler = eng::ImageSampler{};  // repeating, linear
   img.sampler.mipmap_filter = eng::FilterMode::Nearest;
   return img;
+}
+
+// Resource: the sky's value-noise volume, the same for every map: made
+// once, as the first sky takes it, and kept for the maps after.
+struct SkyNoise {
+  eng::Handle<eng::Image> image;
+};
+
+eng::Handle<eng::Image> sky_noise_image(SkyNoise& noise, eng::Assets<eng::Image>& images) {
+  if (!noise.image.valid()) noise.image = images.add(noise_image(noise_volume()));
+  return noise.image;
 }
 
 std::vector<std::uint8_t> bytes_of(const SkyParams& p) {
@@ -131,7 +142,7 @@ void setup_dynamic_sky(eng::World& world) {
   sky.big_rows = wanted;
   sky.big_cube = images.add(zero_cube(wanted));
   sky.small_cube = images.add(zero_cube(kSmallFaceSize));
-  sky.noise = images.add(noise_image());
+  sky.noise = sky_noise_image(world.resource_mut<SkyNoise>(), images);
   if (world.resource<SkyWritePath>().face_cameras) {
     const auto big_target = images.add(eng::Image::hdr_target(wanted, wanted));
     const auto small_target = images.add(eng::Image::hdr_target(kSmallFaceSize, kSmallFaceSize));
@@ -422,6 +433,7 @@ void SkyPlugin::build(eng::App& app) {
   }
   app.insert_resource(SkySize{face_size});
   app.insert_resource(SkyWritePath{face_cameras});
+  app.init_resource<SkyNoise>();
   // The sky's compute passes are queued before the clouds' pass.
   app.add_systems(eng::Extract, {prepare_sky_bind_groups, dispatch_sky})
       .chain()
@@ -445,7 +457,7 @@ void SkyPlugin::build(eng::App& app) {
       .after(daylight::DaylightOrder::UpdateDaylight)
       .in_set(state::Step::Scene)
       .reads<world::MapSkyCube, atmos::sky::SkySize, atmos::sky::SkyWritePath, atmos::climate::GenericClimateRow>()
-      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>();
+      .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>, SkyNoise>();
   app.add_systems(eng::Update, update_sky_params)
       .after(setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)

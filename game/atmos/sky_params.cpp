@@ -86,41 +86,71 @@ FramePlan plan_frame(std::uint32_t k, std::uint32_t strips, std::uint32_t face_s
   return plan;
 }
 
+namespace {
+// The noise's lattice value at cell (i, j, k), tiling every 32 cells.
+float noise_lattice(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+  std::uint32_t h = ((i % 32) * 0x8DA6B343u) ^ ((j % 32) * 0xD8163841u) ^ ((k % 32) * 0xCB1AB31Fu);
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  h ^= h >> 15;
+  return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+// A texel coordinate's cell (four texels a cell) and its smoothed place in it.
+void noise_split(std::uint32_t c, std::uint32_t& cell, float& s) {
+  const float p = static_cast<float>(c) * 0.25f;
+  const float fl = std::floor(p);
+  cell = static_cast<std::uint32_t>(fl);
+  const float f = p - fl;
+  s = f * f * (3.0f - 2.0f * f);
+}
+float noise_lerp(float a, float b, float t) { return a + (b - a) * t; }
+// The texel from its cell's eight corners (c[x + 2y + 4z]) and its places.
+std::uint8_t noise_blend(const std::array<float, 8>& c, float sx, float sy, float sz) {
+  const float x00 = noise_lerp(c[0], c[1], sx);
+  const float x10 = noise_lerp(c[2], c[3], sx);
+  const float x01 = noise_lerp(c[4], c[5], sx);
+  const float x11 = noise_lerp(c[6], c[7], sx);
+  const float v = noise_lerp(noise_lerp(x00, x10, sy), noise_lerp(x01, x11, sy), sz);
+  return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+}
+}  // namespace
+
 std::uint8_t noise_texel(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  const auto lattice = [](std::uint32_t i, std::uint32_t j, std::uint32_t k) {
-    std::uint32_t h = ((i % 32) * 0x8DA6B343u) ^ ((j % 32) * 0xD8163841u) ^ ((k % 32) * 0xCB1AB31Fu);
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
-  };
-  const auto split = [](std::uint32_t c, std::uint32_t& cell, float& s) {
-    const float p = static_cast<float>(c) * 0.25f;
-    const float fl = std::floor(p);
-    cell = static_cast<std::uint32_t>(fl);
-    const float f = p - fl;
-    s = f * f * (3.0f - 2.0f * f);
-  };
   std::uint32_t i, j, k;
   float sx, sy, sz;
-  split(x, i, sx);
-  split(y, j, sy);
-  split(z, k, sz);
-  const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-  const float x00 = lerp(lattice(i, j, k), lattice(i + 1, j, k), sx);
-  const float x10 = lerp(lattice(i, j + 1, k), lattice(i + 1, j + 1, k), sx);
-  const float x01 = lerp(lattice(i, j, k + 1), lattice(i + 1, j, k + 1), sx);
-  const float x11 = lerp(lattice(i, j + 1, k + 1), lattice(i + 1, j + 1, k + 1), sx);
-  const float v = lerp(lerp(x00, x10, sy), lerp(x01, x11, sy), sz);
-  return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f));
+  noise_split(x, i, sx);
+  noise_split(y, j, sy);
+  noise_split(z, k, sz);
+  std::array<float, 8> c;
+  for (std::uint32_t n = 0; n < 8; ++n) c[n] = noise_lattice(i + (n & 1), j + ((n >> 1) & 1), k + (n >> 2));
+  return noise_blend(c, sx, sy, sz);
 }
 
 std::vector<std::uint8_t> noise_volume() {
+  // Each texel as noise_texel makes it, from the lattice hashed once a cell
+  // rather than eight times a texel.
+  constexpr std::uint32_t kCells = kNoiseSize / 4;
+  std::vector<float> lattice(std::size_t{kCells} * kCells * kCells);
+  for (std::uint32_t k = 0; k < kCells; ++k)
+    for (std::uint32_t j = 0; j < kCells; ++j)
+      for (std::uint32_t i = 0; i < kCells; ++i) lattice[(k * kCells + j) * kCells + i] = noise_lattice(i, j, k);
+  const auto at = [&](std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+    return lattice[((k % kCells) * kCells + j % kCells) * kCells + i % kCells];
+  };
+  std::array<std::uint32_t, kNoiseSize> cell;
+  std::array<float, kNoiseSize> place;
+  for (std::uint32_t c = 0; c < kNoiseSize; ++c) noise_split(c, cell[c], place[c]);
   std::vector<std::uint8_t> out(std::size_t{kNoiseSize} * kNoiseSize * kNoiseSize);
-  std::size_t at = 0;
+  std::size_t n = 0;
   for (std::uint32_t z = 0; z < kNoiseSize; ++z)
     for (std::uint32_t y = 0; y < kNoiseSize; ++y)
-      for (std::uint32_t x = 0; x < kNoiseSize; ++x) out[at++] = noise_texel(x, y, z);
+      for (std::uint32_t x = 0; x < kNoiseSize; ++x) {
+        const std::uint32_t i = cell[x], j = cell[y], k = cell[z];
+        const std::array<float, 8> c = {at(i, j, k),         at(i + 1, j, k),        at(i, j + 1, k),
+                                        at(i + 1, j + 1, k), at(i, j, k + 1),        at(i + 1, j, k + 1),
+                                        at(i, j + 1, k + 1), at(i + 1, j + 1, k + 1)};
+        out[n++] = noise_blend(c, place[x], place[y], place[z]);
+      }
   return out;
 }
 

@@ -101,6 +101,13 @@ TEST(SkyNoise, TilesEveryHundredTwentyEightTexelsAndVaries) {
     EXPECT_EQ(noise_texel(x, 5, 9), noise_texel(x + 128, 5 + 256, 9 + 128)) << x;
     EXPECT_EQ(v[x + 128 * (5 + 128 * 9)], noise_texel(x, 5, 9)) << x;
   }
+  // The volume is made from the lattice once a cell: every texel is still
+  // the one noise_texel gives (one in 17, which meets every place in a cell
+  // and every cell).
+  std::size_t differing = 0;
+  for (std::size_t n = 0; n < v.size(); n += 17)
+    if (v[n] != noise_texel(n % 128, n / 128 % 128, n / (128 * 128))) ++differing;
+  EXPECT_EQ(differing, 0u);
   // The lattice origin hashes to zero; the volume spans most of the range.
   EXPECT_EQ(noise_texel(0, 0, 0), 0);
   std::uint8_t lo = 255, hi = 0;

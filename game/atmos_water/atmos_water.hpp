@@ -61,6 +61,7 @@ void feed_water_settings(eng::World& world);
 
 struct AtmosWaterPlugin : eng::Plugin {
   void build(eng::App& app) override;
+  void finish(eng::App& app) override;
 };
 
 }  // namespace atmos_water

@@ -149,12 +149,18 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
+  // The reflections make the scene depth image the package's cameras write,
+  // which gives the water its depth under each pixel, shores and flow.
+  app.add_plugin<nimbra::ssr::SsrPlugin>();
   // The package's copies follow the settings that shape them, before the
   // match's simulation and the frame's presentation, which move, show and
   // draw beside the entities and images they write.
   app.configure_sets(eng::Update, {mw::WaterSet::Copies})
       .in_set(state::Step::Settings)
       .before(splitscreen::InputGathered::Gather);
+  // The reflections' cameras and images follow the scene's look and lights.
+  app.configure_sets(eng::Update, {nimbra::ssr::SsrSet::Cameras}).in_set(state::Step::Overlays);
+  app.configure_sets(eng::Last, {nimbra::ssr::SsrSet::Copy}).in_set(state::Step::Draw);
   // After the fire's embers and night look, the fixture lamps and the
   // motes (which write the transforms it reads).
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
@@ -172,6 +178,16 @@ void AtmosWaterPlugin::build(eng::App& app) {
       .in_set(bridge_map_water, atmos_water::AtmosWaterOrder::BridgeMapWater)
       .in_set(feed_water_settings, atmos_water::AtmosWaterOrder::FeedWaterSettings)
           .inserts<eng::Aabb>();
+}
+
+// One scene depth image for the game's and the package's readers: a
+// camera's prepass writes its depth into one image only, so the game's
+// world surfaces read the package's (the package's build made it from this
+// app's image store).
+void AtmosWaterPlugin::finish(eng::App& app) {
+  auto* own = app.world().try_resource_mut<ssr::SsrImages>();
+  const eng::Handle<eng::Image> depth = nimbra::ssr::ssr_depth_texture();
+  if (own && depth.valid()) own->depth = depth;
 }
 
 }  // namespace atmos_water

@@ -34,8 +34,9 @@ audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio:
     // A name whose variants all lack sound data keeps an empty group.
     SoundAliasGroup group;
     group.name = lower_ascii(*name);
-    for (const peskar::GrenmarkAliasVariant& v : bank->set.aliases.at(*name))
-      if (auto a = alias_record_from_grenmark(bank, v)) group.variants.push_back(std::move(*a));
+    if (const auto* variants = peskar::peskar_find_sound_alias(bank->set, *name))
+      for (const peskar::GrenmarkAliasVariant& v : *variants)
+        if (auto a = alias_record_from_grenmark(bank, v)) group.variants.push_back(std::move(*a));
     out.push_back(std::move(group));
   }
   return out;

@@ -21,6 +21,7 @@
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/task.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/light_bin/cache.hpp"
 #include "game/bake/calibrate.hpp"
 #include "game/bake/denoise.hpp"
@@ -75,13 +76,6 @@ std::optional<float> env_float(const char* name) {
   auto v = base::env_text(name);
   if (!v) return std::nullopt;
   return base::parse_f32(*v);
-}
-
-std::uint32_t env_u32_or(const char* name, std::uint32_t fallback) {
-  auto v = base::env_text(name);
-  if (!v) return fallback;
-  auto p = base::parse_u32(*v);
-  return p ? *p : fallback;
 }
 
 
@@ -165,8 +159,8 @@ BakeSettings bake_settings_from_env() {
   if (!base::env_present("TARNWICK_BAKE_SKY") && s.profile.sky) s.sky = *s.profile.sky;
   const auto scale = env_float("TARNWICK_BAKE_SCALE");
   s.scale = std::clamp(scale && !std::isnan(*scale) ? *scale : 2.0f, 1.0f, 8.0f);
-  s.samples = std::max<std::uint32_t>(env_u32_or("TARNWICK_BAKE_SAMPLES", 512), 16);
-  s.bounces = std::clamp<std::uint32_t>(env_u32_or("TARNWICK_BAKE_BOUNCES", 3), 1, 8);
+  s.samples = std::max<std::uint32_t>(dev::env_u32_or("TARNWICK_BAKE_SAMPLES", 512), 16);
+  s.bounces = std::clamp<std::uint32_t>(dev::env_u32_or("TARNWICK_BAKE_BOUNCES", 3), 1, 8);
   const auto floor = env_float("TARNWICK_BAKE_FLOOR");
   s.floor = std::clamp(floor && !std::isnan(*floor) ? *floor : s.profile.floor, 0.0f, 1.0f);
   return s;

@@ -155,11 +155,4 @@ base::Result<RgbaImage> dxt_decode_rgba8(const drelk::QziImage& image, std::size
   return out;
 }
 
-std::vector<std::uint32_t> dxt_block_words(std::span<const std::uint8_t> data, std::size_t block) {
-  std::vector<std::uint32_t> out;
-  if (block < 4) return out;
-  for (std::size_t at = 0; at + block <= data.size(); at += block) out.push_back(base::load_le<std::uint32_t>(data.data() + at));
-  return out;
-}
-
 }  // namespace bake

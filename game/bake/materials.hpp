@@ -63,7 +63,4 @@ std::size_t material_mip_level(std::uint32_t width, std::uint32_t height, std::s
 // One face of one mip level of a parsed image as RGBA8.
 base::Result<RgbaImage> dxt_decode_rgba8(const drelk::QziImage& image, std::size_t level, std::size_t face);
 
-// The leading little-endian word of every whole block of `block` bytes.
-std::vector<std::uint32_t> dxt_block_words(std::span<const std::uint8_t> data, std::size_t block);
-
 }  // namespace bake

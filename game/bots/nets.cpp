@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/env.hpp"
-#include "base/fs.hpp"
+#include "base/user_files.hpp"
 #include "engine/core/log.hpp"
 
 namespace bots::nets {
@@ -17,6 +17,9 @@ namespace {
 using nlohmann::json;
 
 constexpr float kDeg = 57.29578f;
+// A learned aim network of a few small layers is well under this; a larger
+// file (or a device) named by TARNWICK_NETAIM is not read.
+constexpr std::uint64_t kAimModelMaxBytes = 64u << 20;
 constexpr float kPi = 3.14159265358979f;
 
 std::optional<std::vector<float>> numbers(const json& j, const char* key) {
@@ -91,9 +94,10 @@ std::shared_ptr<const AimNet> aim_model_load() {
   std::call_once(once, [] {
     auto path = base::env_text("TARNWICK_NETAIM");
     if (!path) return;
-    auto bytes = base::read_file(*path);
+    // A regular file of a bounded size: a device or a pipe is refused at once.
+    auto bytes = base::read_user_file(*path, kAimModelMaxBytes);
     std::optional<AimNet> net;
-    if (bytes) net = aim_model_from_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (bytes && *bytes) net = aim_model_from_json(**bytes);
     if (!net) {
       eng::log::warn_to("tarnwick::bots::nets", "bots: can't load the aim model {}", *path);
       return;

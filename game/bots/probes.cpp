@@ -222,10 +222,13 @@ float tactical_flag_weight(std::span<const match::Flag> flags, std::uint8_t team
 
 std::optional<glm::vec3> open_flag_nearest(std::span<const match::Flag> flags, std::uint8_t team,
                                            std::optional<std::size_t> only, glm::vec3 feet) {
-  std::optional<glm::vec3> best;
+  // The first flag worth moving to, then any nearer one after it (an equal
+  // distance keeps the earlier).
+  std::optional<glm::vec3> best = open_flag_first(flags, team, only, feet);
+  if (!best) return std::nullopt;
   for (std::size_t i = 0; i < flags.size(); ++i)
     if (auto offset = open_flag_offset(flags[i], i, team, only, feet))
-      if (!best || glm::length(*offset) < glm::length(*best)) best = offset;
+      if (glm::length(*offset) < glm::length(*best)) best = offset;
   return best;
 }
 

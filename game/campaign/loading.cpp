@@ -137,6 +137,8 @@ namespace {
 void campaign_loading_end(eng::World& world) {
   world.init_resource<state::CampaignLoadingScreen>().held = false;
   world.remove_resource<LoadingStarted>();
+  // The loading movie goes with the loading screen, however the state was left.
+  world.commands().run([](eng::World& w) { cinematic::stop_cinematic(w); });
 }
 
 }  // namespace
@@ -215,7 +217,7 @@ void campaign_loading_systems(eng::App& app) {
           .inserts<eng::BackgroundColor, campaign::loading::BarFrame, eng::ChildOf, eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::InheritedVisibility, eng::Transform, eng::Children, campaign::loading::Bar>();
   app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end)
       .writes<state::CampaignLoadingScreen>()
-      .writes<campaign::loading::LoadingStarted>();
+      .writes<campaign::loading::LoadingStarted, cinematic::Cinematic>();
 }
 
 }  // namespace campaign::loading

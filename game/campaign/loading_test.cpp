@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "game/cinematic/cinematic.hpp"
+#include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/world/load_data.hpp"
 #include "testing/log_capture.hpp"
@@ -97,6 +101,28 @@ TEST(ReadAhead, HandedToTheMapLoadUnderTheSelectedMapsName) {
   EXPECT_EQ(handed->level, "sp_outpost");
   EXPECT_EQ(first_name(handed->zone), "outpost");
   EXPECT_FALSE(take_read_ahead_level("sp_outpost"));  // the slot was emptied
+}
+
+// Leaving the loading state ends the loading movie, whether or not the
+// player went on from its last frame.
+TEST(LoadingScreen, LeavingLoadingEndsTheMovie) {
+  eng::App app;
+  app.init_state<state::GameState>(state::GameState::Frontend);
+  campaign_loading_systems(app);
+  app.update();
+  app.world().resource_mut<eng::NextState<state::GameState>>().set(state::GameState::Loading);
+  app.update();
+  cinematic::Cinematic movie;
+  movie.name = "sp_outpost_load";
+  movie.entities.push_back(app.world().spawn(eng::Name{"movie screen"}));
+  const eng::Entity screen = movie.entities.back();
+  app.world().insert_resource(std::move(movie));
+  app.update();
+  ASSERT_TRUE(app.world().has_resource<cinematic::Cinematic>()) << "the movie plays while loading";
+  app.world().resource_mut<eng::NextState<state::GameState>>().set(state::GameState::InGame);
+  app.update();
+  EXPECT_FALSE(app.world().has_resource<cinematic::Cinematic>());
+  EXPECT_FALSE(app.world().is_alive(screen));
 }
 
 }  // namespace

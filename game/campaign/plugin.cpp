@@ -256,8 +256,9 @@ void add_level_frame_systems(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<Campaign, content::Content, eng::Time>()
-      .writes<script::ScriptRunnerState>()
+      .after(vision::VisionSet::Frame)
+      .reads<Campaign, eng::Time>()
+      .writes<script::ScriptRunnerState, content::Content>()
       .in_set(campaign::script::ScriptOrder::CampaignLevelStart);
   app.add_systems(eng::Update, input::campaign_player_input)
       .in_set(state::Step::Players)
@@ -331,7 +332,13 @@ void add_level_frame_systems(eng::App& app) {
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
   level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);
   level_step(script::campaign_actor_walk).after(script::campaign_player_scripted_fire);
-  level_step(campaign_friend_name).in_set(CampaignOrder::CampaignFriendName).after(script::campaign_actor_walk);
+  // The level's frame ends the reading of the pawns' input: what reads that
+  // input once it is read (the downed hold, the objective use, the bipod)
+  // sees the frame done.
+  level_step(campaign_friend_name)
+      .in_set(CampaignOrder::CampaignFriendName)
+      .in_set(player::InputSet::Read)
+      .after(script::campaign_actor_walk);
   // The player's death, the objectives and the mission's end, in that order;
   // the end's screen is left by a key or a pad button.
   const std::source_location end_at = std::source_location::current();
@@ -409,6 +416,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
           .inserts<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles, eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox, eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position, eng::physics::Rotation, eng::Children, weapons::WeaponState, loadout::PawnClass>();
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Step::Players)
+      .in_set(player::InputSet::Read)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()

@@ -824,8 +824,9 @@ std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset) {
   return LevelScript{raw->name, base::utf8_lossy(raw->bytes)};
 }
 
-base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install) {
-  auto common = TW_TRY(common_zone::load_common_script_content_from(install));
+namespace {
+
+CommonZoneScripts common_zone_scripts(common_zone::CommonScriptContent common) {
   CommonZoneScripts out;
   out.scripts.reserve(common.scripts.size());
   for (auto& [name, text] : common.scripts) out.scripts.push_back(LevelScript{std::move(name), std::move(text)});
@@ -834,9 +835,14 @@ base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesy
   return out;
 }
 
+}  // namespace
+
+base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install) {
+  return common_zone_scripts(TW_TRY(common_zone::load_common_script_content_from(install)));
+}
+
 base::Result<CommonZoneScripts> campaign_common_zone_load() {
-  const auto install = TW_TRY(drelk::drelk_install_dir());
-  return campaign_common_zone_load_from(install);
+  return common_zone_scripts(TW_TRY(common_zone::load_common_script_content()));
 }
 
 double level_clock(const eng::Time& time, const LevelRunner& r) { return time.elapsed_secs_f64() - r.start_time; }
@@ -887,7 +893,10 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   runner->level.dvars["mapname"] = in.level;
   for (const auto& [k, v] : in.progress) runner->level.dvars[k] = v;
   {
-    ActorWeapons weapons = actor_weapons_from_zones(in.zones, in.common.zone.get());
+    // The common zone is read after the loaded ones, once: level start lists it last.
+    const drelk::Zone* common = in.common.zone.get();
+    const bool listed = common && !in.zones.empty() && &in.zones.back() == common;
+    ActorWeapons weapons = actor_weapons_from_zones(in.zones, listed ? nullptr : common);
     runner->level.weapon_defs = std::move(weapons.defs);
     runner->weapon_fire_sounds = std::move(weapons.fire_sounds);
     runner->weapon_player_use = std::move(weapons.player_use);
@@ -896,8 +905,10 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   if (in.level_zone)
     for (const auto& [name, text] : content::collect_shock_files(in.level_zone->assets))
       runner->shellshocks[base::to_ascii_lower(name)] = text;
-  // The common zone's animations first: a loaded zone's of the same name wins.
-  runner->clips = stage::anim_clip_cache_from_zones(in.zones, in.common.zone.get());
+  // The common zone's animations, then the level zone's (a name of both is the level's).
+  runner->clips = stage::anim_clip_cache_from_zones(
+      in.level_zone ? std::span<const drelk::Zone>(in.level_zone, 1) : std::span<const drelk::Zone>(),
+      in.common.zone.get());
   runner->level.anim_source = std::make_shared<stage::StageAnimSource>(runner->clips);
   lvl::level_spawn_map_objects(runner->level, runner->vm, map.entities);
 
@@ -972,11 +983,15 @@ void campaign_level_start(eng::World& world) {
   }
   const auto* campaign = world.try_resource<Campaign>();
   if (!campaign) return;
-  const auto* content = world.try_resource<content::Content>();
   LevelStartInputs in;
-  in.level_zone = content && content->zone_count() > 0 ? &content->zones->front() : nullptr;
-  if (in.level_zone) in.zones = *content->zones;
   in.common = std::move(*done);
+  // The common zone joins the loaded content, last, so that lookups through
+  // the content find what only it holds; it stays there whatever follows.
+  auto* content = world.try_resource_mut<content::Content>();
+  const bool loaded = content && content->zone_count() > 0;
+  if (content && in.common.zone) in.common.zone = content::content_append_zone(*content, *in.common.zone);
+  in.level_zone = loaded ? &content->zones->front() : nullptr;
+  if (in.level_zone) in.zones = *content->zones;
   in.level = campaign->mission.level;
   in.level_actors = campaign->mission.level_actors;
   in.progress = campaign_progress_dvars();
@@ -993,6 +1008,7 @@ void campaign_level_start(eng::World& world) {
   eng::log::info("campaign: {} scripts ({} unreadable) compiled and linked in {}; {} calls into missing scripts",
                  rep.scripts, rep.unreadable, elapsed_text(took), rep.missing_calls);
   built->first->vm.print_sink = [](std::string_view line) { eng::log::info("script: {}", line); };
+  built->first->vm.debug_sink = [](std::string_view line) { eng::log::debug("script: {}", line); };
   world.resource_mut<ScriptRunnerState>().runner = std::move(built->first);
 }
 

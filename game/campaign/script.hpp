@@ -66,7 +66,7 @@ using CommonZoneJob = ::state::BackgroundResult<CommonZoneScripts>;
 std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset);
 
 // The job's work: the base game's "common" zone's level scripts (an error
-// when it cannot be read), then the code scripts of "code_post_gfx" when that
+// when it cannot be read), then every level script of "code_post_gfx" when that
 // can be read; the second form reads from the given install folder.
 base::Result<CommonZoneScripts> campaign_common_zone_load();
 base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install);
@@ -161,7 +161,7 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones, const 
 // What a level start needs.
 struct LevelStartInputs {
   const drelk::Zone* level_zone = nullptr;
-  std::span<const drelk::Zone> zones;  // every loaded zone (the level's first), for the weapons
+  std::span<const drelk::Zone> zones;  // every loaded zone (the level's first, the common zone last), for the weapons
   CommonZoneScripts common;
   std::string level;
   bool level_actors = true;

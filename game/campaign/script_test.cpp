@@ -14,6 +14,7 @@
 #include "game/campaign/walk.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/grenades/grenades.hpp"
@@ -31,9 +32,9 @@ namespace {
 
 namespace lvl = lsc::level;
 
-// The common zone's job takes every level script of "common" but only the
-// code scripts of "code_post_gfx"; the rest of that zone is not the level's.
-TEST(CommonZoneJob, TakesOnlyTheCodeScriptsOfCodePostGfx) {
+// The common zone's job takes every script of "common", then every script
+// of "code_post_gfx", each in zone order.
+TEST(CommonZoneJob, TakesEveryScriptOfCommonThenOfCodePostGfx) {
   const testing::ScratchDir install("campaign_common_zone");
   std::filesystem::create_directories(install.path() / "zone" / "english");
   auto write_zone = [&](const char* name, auto&& fill) {
@@ -59,7 +60,8 @@ TEST(CommonZoneJob, TakesOnlyTheCodeScriptsOfCodePostGfx) {
   ASSERT_TRUE(got) << got.error().to_string();
   std::vector<std::string> paths;
   for (const LevelScript& s : got->scripts) paths.push_back(s.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"maps/common.lsc", "codescripts/delete.lsc", "codescripts/struct.lsc"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"maps/common.lsc", "maps/not_code.lsc", "codescripts/delete.lsc",
+                                              "codescripts/struct.lsc"}));
   ASSERT_EQ(got->string_tables.size(), 1u);
   EXPECT_EQ(got->string_tables[0].name, "mp/table.csv");
   ASSERT_TRUE(got->zone);
@@ -296,6 +298,53 @@ TEST(LevelScripts, TheCommonZonesWeaponsAndAnimationsAreTheLevels) {
       EXPECT_TRUE(r.level.anim_source->info(c.clip)) << c.name;
     }
   }
+}
+
+// The level start appends the common zone to the loaded content, so a
+// lookup through the content finds what only it holds; the level's
+// animations are the common zone's and the level zone's, no other loaded
+// zone's; the weapons are read from every zone but the shared one.
+TEST(LevelStart, TheCommonZoneJoinsTheContentAndTheIndexTakesTheCommonAndLevelZones) {
+  auto level = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
+  auto shared = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  auto other = drelk::drelk_read_zone(sample_install::map_zone_image());
+  auto common = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(level && shared && other && common);
+  const std::size_t common_assets = common->assets.size();
+  eng::World world;
+  world.insert_resource(eng::Time{});
+  Campaign c = playing();
+  c.mission.level = "sp_other";
+  world.insert_resource(std::move(c));
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  zones->push_back(std::move(*level));
+  zones->push_back(std::move(*shared));
+  zones->push_back(std::move(*other));
+  world.insert_resource(content::new_model_spawn_ctx(zones, nullptr));
+  auto& host = world.insert_resource(ScriptRunnerState{});
+  auto common_zone = std::make_shared<const drelk::Zone>(std::move(*common));
+  host.job.start(
+      [common_zone] {
+        CommonZoneScripts out;
+        out.scripts.push_back({"maps/sp_other.lsc", "main() {}"});
+        out.zone = common_zone;
+        return base::Result<CommonZoneScripts>(std::move(out));
+      },
+      {.owner = "test"});
+  host.job.wait();
+  campaign_level_start(world);
+
+  const auto& content = world.resource<content::Content>();
+  ASSERT_EQ(content.zone_count(), 4u);
+  EXPECT_EQ(content.zone(3).assets.size(), common_assets) << "the common zone is listed last";
+  const auto& state = world.resource<ScriptRunnerState>();
+  EXPECT_FALSE(state.job.pending());
+  ASSERT_TRUE(state.runner);
+  const LevelRunner& r = *state.runner;
+  EXPECT_TRUE(r.level.weapon_defs.contains("sample_launcher")) << "the level's own";
+  EXPECT_TRUE(r.level.weapon_defs.contains("ak47_mp")) << "the common zone's";
+  ASSERT_TRUE(r.level.anim_source);
+  EXPECT_FALSE(r.level.anim_source->info("pb_stand_alert")) << "a clip only another loaded zone holds is not the level's";
 }
 
 TEST(LevelScripts, ALevelWithoutMainIsAnError) {

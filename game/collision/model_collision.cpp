@@ -47,9 +47,13 @@ BrushModelCounts build_brush_model_collision(eng::Commands& commands, const drel
     if (placement.submodel >= clip.submodels.size()) continue;
     const auto submodel = static_cast<std::size_t>(placement.submodel);
     const bool tagged = tag && script_models.contains(placement.submodel);
+    // A script's part moves with its entity: a kinematic body, so that
+    // what lands on it (an impact mark) goes with it.
     auto spawned = [&](eng::EntityCommands entity) {
       ++counts.colliders;
-      if (tagged) tag(entity, placement.submodel);
+      if (!tagged) return;
+      tag(entity, placement.submodel);
+      entity.insert(eng::physics::RigidBody{eng::physics::BodyKind::Kinematic});
     };
     // The brushes its leaf brush tree reaches, repeats included.
     for (std::uint16_t index : drelk::submodel_brush_indices(clip, submodel)) {

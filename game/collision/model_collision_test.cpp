@@ -76,6 +76,9 @@ TEST_F(ModelCollision, SampleBrushModelStandsAtItsPlacement) {
   std::size_t tagged = 0;
   for ([[maybe_unused]] auto [e, part] : app.world().query<const ScriptPart>()) ++tagged;
   EXPECT_EQ(tagged, 2u);
+  // The script moves its parts: each is a kinematic body, which marks ride.
+  const auto& spatial = app.world().resource<eng::physics::SpatialQuery>();
+  EXPECT_EQ(spatial.world().kind(hit->entity), eng::physics::BodyKind::Kinematic);
   // Not where the model stands in the map file.
   EXPECT_FALSE(ray({-224, -224, 100}, {-224, -224, 1}, bits(Layer::World)));
 }

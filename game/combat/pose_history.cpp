@@ -48,6 +48,15 @@ PoseSample lagcomp_history_at(std::span<const PoseSample> history, float t) {
   return history.back();
 }
 
+std::optional<eng::physics::Pose> rewound_location_pose(HitLocation location, std::span<const PoseSample> history,
+                                                        float t) {
+  const PoseSample pose = lagcomp_history_at(history, t);
+  if (pose.missing()) return std::nullopt;
+  const glm::quat pawn_rot = glm::angleAxis(pose.yaw, glm::vec3(0, 1, 0));
+  const eng::Transform local = hitbox_pose(location, pose.stance, pose.lean);
+  return eng::physics::Pose{pose.pos + pawn_rot * local.translation, pawn_rot * local.rotation};
+}
+
 std::optional<eng::physics::RayHit> rewound_ray_hit(const eng::World& world,
                                                     const eng::physics::SpatialQuery& spatial,
                                                     const eng::physics::Ray& ray,
@@ -57,14 +66,10 @@ std::optional<eng::physics::RayHit> rewound_ray_hit(const eng::World& world,
   const Hitbox* box = world.is_alive(target) ? world.get<Hitbox>(target) : nullptr;
   const eng::physics::Shape* shape = spatial.world().shape(target);
   if (rewind_time && box && shape) {
-    const PoseSample pose = lagcomp_history_at(target_history, *rewind_time);
-    if (!pose.missing()) {
-      const glm::quat pawn_rot = glm::angleAxis(pose.yaw, glm::vec3(0, 1, 0));
-      const eng::Transform local = hitbox_pose(box->location, pose.stance, pose.lean);
-      const eng::physics::Pose at{pose.pos + pawn_rot * local.translation, pawn_rot * local.rotation};
+    if (const auto at = rewound_location_pose(box->location, target_history, *rewind_time)) {
       eng::physics::Ray solid = ray;
       solid.solid = true;
-      auto hit = eng::physics::ray_against_shape(*shape, at, solid);
+      auto hit = eng::physics::ray_against_shape(*shape, *at, solid);
       if (hit) hit->entity = target;
       return hit;
     }

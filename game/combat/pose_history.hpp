@@ -45,6 +45,14 @@ struct PoseSample {
 // sample for an empty history.
 PoseSample lagcomp_history_at(std::span<const PoseSample> history, float t);
 
+enum class HitLocation : std::uint8_t;
+
+// Where a hit location stood at time t by its pawn's history (the pawn at
+// the sample's feet, turned by its yaw, the location posed for its stance
+// and lean); none when the history holds no pose there.
+std::optional<eng::physics::Pose> rewound_location_pose(HitLocation location, std::span<const PoseSample> history,
+                                                        float t);
+
 // Tests the shot ray against the single collider `target`. With a rewind
 // time and the history of the target's pawn (the caller's lookup), a hit
 // location is tested at its pose of that moment; otherwise where it is now.

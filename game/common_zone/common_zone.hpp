@@ -70,9 +70,6 @@ struct CommonScriptContent {
 
 // The ".lsc" raw files of a zone (exact case), in zone order, as text.
 std::vector<std::pair<std::string, std::string>> zone_level_scripts(const drelk::Zone& zone);
-// Appends the code scripts (names beginning with "codescripts") of another zone's scripts.
-void append_codescripts(std::vector<std::pair<std::string, std::string>>& scripts,
-                        const std::vector<std::pair<std::string, std::string>>& code_post_gfx);
 
 // Reads one of Harnak's zones by name from an install folder.
 ZoneResult read_base_zone(const std::filesystem::path& install, std::string_view name);

@@ -86,9 +86,6 @@ TEST(CommonScripts, ScriptsAndCodeScripts) {
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0].first, "maps/a.lsc");
   EXPECT_EQ(scripts[0].second, "a\xEF\xBF\xBD" "b");
-  common_zone::append_codescripts(scripts, {{"codescripts/struct.lsc", "s"}, {"maps/other.lsc", "o"}});
-  ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[1].first, "codescripts/struct.lsc");
 }
 
 TEST(CommonScripts, LoadsFromAnInstall) {
@@ -109,7 +106,7 @@ TEST(CommonScripts, LoadsFromAnInstall) {
   });
   auto c = common_zone::load_common_script_content_from(install);
   ASSERT_TRUE(c) << c.error().to_string();
-  ASSERT_EQ(c->scripts.size(), 1u);  // no code_post_gfx zone: only its code scripts are missing
+  ASSERT_EQ(c->scripts.size(), 1u);  // no code_post_gfx zone: only its scripts are missing
   EXPECT_EQ(c->scripts[0].second, "main()");
   // Its string table is in the zone, for the one string-table converter.
   const auto tables = drelk::zone::generic::zone_string_tables(c->zone);
@@ -122,12 +119,13 @@ TEST(CommonScripts, LoadsFromAnInstall) {
     w.asset_list({{31}, {31}});
     const std::uint8_t text[] = {'c'};
     testing::drelk::write_raw_file(w, "codescripts/delete.lsc", text);
-    testing::drelk::write_raw_file(w, "maps/ignored.lsc", text);
+    testing::drelk::write_raw_file(w, "maps/also_taken.lsc", text);
   });
   c = common_zone::load_common_script_content_from(install);
   ASSERT_TRUE(c);
-  ASSERT_EQ(c->scripts.size(), 2u);
+  ASSERT_EQ(c->scripts.size(), 3u);  // every script of code_post_gfx follows common's
   EXPECT_EQ(c->scripts[1].first, "codescripts/delete.lsc");
+  EXPECT_EQ(c->scripts[2].first, "maps/also_taken.lsc");
   fs::remove_all(install);
   EXPECT_FALSE(common_zone::load_common_script_content_from(install));
 }

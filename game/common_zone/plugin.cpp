@@ -109,17 +109,13 @@ std::vector<std::pair<std::string, std::string>> zone_level_scripts(const drelk:
   return out;
 }
 
-void append_codescripts(std::vector<std::pair<std::string, std::string>>& scripts,
-                        const std::vector<std::pair<std::string, std::string>>& code_post_gfx) {
-  for (const auto& s : code_post_gfx)
-    if (s.first.starts_with("codescripts")) scripts.push_back(s);
-}
-
 base::Result<CommonScriptContent> load_common_script_content_from(const std::filesystem::path& install) {
   CommonScriptContent c;
   c.zone = TW_TRY(read_base_zone(install, "common"));
   c.scripts = zone_level_scripts(c.zone);
-  if (auto code = read_base_zone(install, "code_post_gfx")) append_codescripts(c.scripts, zone_level_scripts(*code));
+  // Then every script of "code_post_gfx", when that zone can be read.
+  if (auto code = read_base_zone(install, "code_post_gfx"))
+    for (auto& script : zone_level_scripts(*code)) c.scripts.push_back(std::move(script));
   return c;
 }
 

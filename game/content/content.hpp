@@ -61,6 +61,11 @@ struct Content {
   const drelk::Zone& zone(std::size_t i) const;
 };
 
+// Appends a zone at the end of the record's zone list (a new list: holders
+// of the old one keep it) and answers the zone as listed. The caches stay:
+// the zones before it keep their places.
+std::shared_ptr<const drelk::Zone> content_append_zone(Content& c, const drelk::Zone& zone);
+
 // A record over these zones and archives with every cache empty.
 Content new_model_spawn_ctx(std::shared_ptr<const std::vector<drelk::Zone>> zones,
                             std::shared_ptr<const drelk::QzdArchiveSet> archives);

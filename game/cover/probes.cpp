@@ -108,10 +108,6 @@ std::optional<CoverPoint> find_dash_spot(const Space& space, glm::quat view_rota
   return std::nullopt;
 }
 
-bool wall_behind(const Space& space, glm::vec3 point, glm::vec3 normal, glm::vec3 offset) {
-  return wall_behind(space, point, normal, offset, tunables().stand_off);
-}
-
 bool wall_behind(const Space& space, glm::vec3 point, glm::vec3 normal, glm::vec3 offset, float stand_off_in) {
   const float len = glm::length(normal);
   if (!(len > 0.0f) || !std::isfinite(len)) return false;

@@ -40,9 +40,10 @@ std::optional<CoverPoint> find_cover_spot(const Space& space, glm::vec3 feet, gl
 std::optional<CoverPoint> find_dash_spot(const Space& space, glm::quat view_rotation, glm::vec3 view_position,
                                          glm::vec3 pawn);
 
-// Whether the wall of `normal` is still behind `point + offset`.
-bool wall_behind(const Space& space, glm::vec3 point, glm::vec3 normal, glm::vec3 offset);
-bool wall_behind(const Space& space, glm::vec3 point, glm::vec3 normal, glm::vec3 offset, float stand_off_in);
+// Whether the wall of `normal` is still behind `point + offset`, for a
+// pawn held `stand_off_in` inches off it (the cover.stand_off tunable).
+bool wall_behind(const Space& space, glm::vec3 point, glm::vec3 normal, glm::vec3 offset,
+                 float stand_off_in = tunables().stand_off);
 
 // Distinct spots on a 1.016 m grid around the centre, in scan order.
 std::vector<CoverPoint> cover_spots_near(const Space& space, glm::vec3 centre, float radius);

@@ -27,11 +27,6 @@ std::vector<std::string_view> split_attachment_list(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std::string>& known, std::string_view base,
-                                                   std::string_view text) {
-  return grenmark_attachment_words([&](const std::string& name) { return known.contains(name); }, base, text);
-}
-
 std::vector<std::string> grenmark_attachment_words(const std::function<bool(const std::string&)>& known,
                                                    std::string_view base, std::string_view text) {
   std::vector<std::string> out;

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -29,10 +28,8 @@ std::optional<peskar::GrenmarkZone> grenmark_zone_open(const std::filesystem::pa
 std::vector<std::string_view> split_attachment_list(std::string_view text);
 
 // Words of `text` (split at Unicode white space) other than "dw" for which
-// `known` holds base + "_" + word + "_mp".
-std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std::string>& known, std::string_view base,
-                                                   std::string_view text);
-// The same with the known names given by a test (the keys of a weapon-file table).
+// `known` holds base + "_" + word + "_mp" (the names of the install's weapon
+// files).
 std::vector<std::string> grenmark_attachment_words(const std::function<bool(const std::string&)>& known,
                                                    std::string_view base, std::string_view text);
 

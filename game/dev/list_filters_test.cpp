@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ TEST(ListFilters, GrenmarkAttachmentWords) {
       {"silencer acog", {"acog"}},
       {"", {}},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(grenmark_attachment_words(known, "ak47", text), want) << text;
+  const auto holds = [&](const std::string& name) { return known.contains(name); };
+  for (const auto& [text, want] : cases) EXPECT_EQ(grenmark_attachment_words(holds, "ak47", text), want) << text;
 }
 
 TEST(ListFilters, BindingsWithout) {

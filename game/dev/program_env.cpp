@@ -6,38 +6,25 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/dev/switches.hpp"
 
 namespace dev {
 namespace {
 
-constexpr std::array<std::string_view, 27> kBenign = {
-    "TARNWICK_TOD",        "TARNWICK_RAIN",        "TARNWICK_RELAY",        "TARNWICK_PHOTO",
-    "TARNWICK_MASTER",     "TARNWICK_RELAYS",      "TARNWICK_NETSIM",       "TARNWICK_MM_MAP",
-    "TARNWICK_TARGETS",    "TARNWICK_PRESENT",     "TARNWICK_NETGRAPH",     "TARNWICK_SHOWCASE",
-    "TARNWICK_ADVERTISE",  "TARNWICK_MM_SEARCH",   "TARNWICK_TOD_SPEED",    "TARNWICK_RELAY_CERT",
-    "TARNWICK_RELAY_BIND", "TARNWICK_MM_COUNTDOWN", "TARNWICK_TESTFEATURES", "TARNWICK_FRAMELATENCY",
-    // A relay hosted here for more players: its limits, as TARNWICK_RELAY_BIND is its address.
-    "TARNWICK_RELAY_MAX_CONNECTIONS", "TARNWICK_RELAY_ACCEPT_RATE", "TARNWICK_RELAY_ACCEPT_BURST",
-    "TARNWICK_SUMMARYTEST", "TARNWICK_SUMMARYSHOT",  // the match summary's test aids open it over the menus
-    // The window's size and place: a player's choice, not a reason to skip the menus or the profile.
-    "TARNWICK_RES",         "TARNWICK_WINPOS",
-};
-
-constexpr std::array<std::string_view, 21> kStartupSettings = {
+constexpr std::array<std::string_view, 22> kStartupSettings = {
     "TARNWICK_UISHOT",      "TARNWICK_UIGAME",      "TARNWICK_MASTER",       "TARNWICK_UIMENUS",
     "TARNWICK_RAGDOLL",     "TARNWICK_NETLOOK",     "TARNWICK_STATSFILE",    "TARNWICK_ADVERTISE",
     "TARNWICK_TIMELIMIT",   "TARNWICK_SUPPLYFILE",  "TARNWICK_SUPPLYTIME",   "TARNWICK_COVER_TEST",
     "TARNWICK_COVER_BUGS",  "TARNWICK_SUPPLYDROPS", "TARNWICK_COVER_AUTOKEY", "TARNWICK_COVER_TEST_WAIT",
     // The two-program test starts in the menus, where the lobby is.
     "TARNWICK_NETTEST_HOST", "TARNWICK_NETTEST_JOIN",  "TARNWICK_NETTEST_LEAVE", "TARNWICK_NETTEST_BROKEN",
-    "TARNWICK_NETTEST_MODE",
+    "TARNWICK_NETTEST_MODE", "TARNWICK_NETTEST_END",
 };
 
 }  // namespace
 
 bool env_var_is_benign(std::string_view name) {
-  if (name.starts_with("TARNWICK_FP_")) return true;
-  return std::find(kBenign.begin(), kBenign.end(), name) != kBenign.end();
+  return name.starts_with("TARNWICK_") && env_switch_kind(name) != SwitchKind::Test;
 }
 
 bool is_startup_setting(std::string_view name) {
@@ -47,11 +34,13 @@ bool is_startup_setting(std::string_view name) {
   return env_var_is_benign(name);
 }
 
-bool program_env_vars() {
+std::optional<std::string> first_test_switch() {
   for (const auto& [name, value] : base::env_all())
-    if (name.starts_with("TARNWICK_") && !env_var_is_benign(name)) return true;
-  return false;
+    if (name.starts_with("TARNWICK_") && !env_var_is_benign(name)) return name;
+  return std::nullopt;
 }
+
+bool program_env_vars() { return first_test_switch().has_value(); }
 
 std::uint32_t env_u32_or(const char* name, std::uint32_t default_value) {
   auto text = base::env_text(name);
@@ -71,7 +60,7 @@ std::vector<std::string> parse_perfold(std::string_view text) {
   return out;
 }
 
-const std::vector<std::string>& perfold_entries() {
+const std::vector<std::string>& perf_old_paths() {
   static const std::vector<std::string> entries = [] {
     auto v = base::env_text("TARNWICK_PERFOLD");
     return v ? parse_perfold(*v) : std::vector<std::string>{};
@@ -80,7 +69,7 @@ const std::vector<std::string>& perfold_entries() {
 }
 
 bool perfold_has(std::string_view entry) {
-  for (const auto& e : perfold_entries())
+  for (const auto& e : perf_old_paths())
     if (e == entry || e == "all") return true;
   return false;
 }

@@ -132,6 +132,7 @@ TEST(FireLights, APoolOfLightsForTheNearestFires) {
   for (auto [e, m, n, pl] : s.world.query<const FireLight, const eng::Name, const eng::PointLight>()) {
     EXPECT_EQ(n.value, "fire light");
     EXPECT_FLOAT_EQ(pl.range, 12.0f);
+    EXPECT_FLOAT_EQ(pl.radius, 0.6f) << "a fire's light is a sphere of its flames' size";
     EXPECT_FLOAT_EQ(pl.shadow_depth_bias, 0.08f);
     EXPECT_FLOAT_EQ(pl.shadow_normal_bias, 0.6f);
     EXPECT_FLOAT_EQ(pl.shadow_map_near_z, 0.1f);

@@ -177,6 +177,8 @@ void fire_lights(eng::World& world) {
       pl.color = l.color;
       pl.intensity = l.intensity;
       pl.range = l.range;
+      // The radius is the spawn's: a light taken again keeps its own.
+      pl.radius = l.radius;
       pl.shadows_enabled = l.shadows;
       pl.shadow_depth_bias = 0.08f;
       pl.shadow_normal_bias = 0.6f;

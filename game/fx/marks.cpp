@@ -25,7 +25,8 @@ namespace fx {
 namespace {
 
 constexpr std::uint32_t kMaterialAssetType = 4;
-constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
+// What a shot hits of the map: the world and the static models' solid shapes.
+constexpr std::uint32_t kSurfaceMask = collision::kMaskWorldShotClip;
 
 std::optional<glm::vec3> unit(glm::vec3 v) {
   const float l = glm::length(v);
@@ -115,7 +116,7 @@ void place_marks(FxState& state, eng::World& world, content::Content* content, c
   if (state.pending_marks.empty()) return;
   const std::vector<MarkRequest> queue = std::exchange(state.pending_marks, {});
   const auto& spatial = world.resource<eng::physics::SpatialQuery>();
-  const auto filter = eng::physics::QueryFilter::layers(kWorldMask);
+  const auto filter = eng::physics::QueryFilter::layers(kSurfaceMask);
   for (const MarkRequest& r : queue) {
     const std::string name(trim_commas(r.material));
     const glm::vec3 n = unit(r.direction).value_or(glm::vec3(0, 1, 0));

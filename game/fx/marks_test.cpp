@@ -29,13 +29,14 @@ struct Surfaces {
     s.mark_materials["m1"] = eng::Handle<eng::StandardMaterial>::weak_from({1, 0});
     s.mark_materials["m2"] = eng::Handle<eng::StandardMaterial>::weak_from({2, 0});
   }
-  eng::Entity box(glm::vec3 centre, glm::vec3 half, eng::physics::BodyKind kind = eng::physics::BodyKind::Static) {
+  eng::Entity box(glm::vec3 centre, glm::vec3 half, eng::physics::BodyKind kind = eng::physics::BodyKind::Static,
+                  std::uint32_t layer = 0x2) {
     const eng::Entity e = world.spawn(eng::GlobalTransform::from(eng::Transform::from_translation(centre)));
     auto& spatial = world.resource_mut<eng::physics::SpatialQuery>();
     eng::physics::BodyDesc d;
     d.shape = eng::physics::Shape::box(half);
     d.pose.position = centre;
-    d.layers = {0x2, 0xFFFFFFFFu};
+    d.layers = {layer, 0xFFFFFFFFu};
     d.kind = kind;
     EXPECT_TRUE(spatial.world().add(e, d).has_value());
     spatial.world().maintain_tree();
@@ -160,6 +161,26 @@ TEST(MarkPlacement, TheSurfaceIsFoundAlongTheNormalBehindItOrBelow) {
     EXPECT_NEAR(glm::length(m.x), 2 * c.size * kInch, 1e-5f) << c.what;
     EXPECT_NEAR(glm::length(m.y), 2 * c.size * kInch, 1e-5f) << c.what;
   }
+}
+
+// A static model's solid shape (the shot-clip layer) takes the mark a shot
+// left on it; the floor under the prop does not.
+TEST(MarkPlacement, AMarkOnAPropLandsOnThePropNotTheFloorBelow) {
+  Surfaces s;
+  s.box({0, -1.5f, 0}, {2, 0.5f, 2});                                                   // the floor, top at y = -1
+  s.box({0, -0.5f, 0}, {0.5f, 0.5f, 0.5f}, eng::physics::BodyKind::Static, 0x20);      // a crate on it, top at y = 0
+  s.mark("m1", {0.1f, 0.01f, 0}, {0, 1, 0});
+  s.place();
+  ASSERT_EQ(s.marks(), 1u);
+  expect_near(s.only_mark().position, {0.1f, 0.00254f, 0}, "on the crate's top");
+  // A shape only sight checks see (foliage) takes none: the mark finds the floor.
+  Surfaces foliage;
+  foliage.box({0, -1.5f, 0}, {2, 0.5f, 2});
+  foliage.box({0, -0.5f, 0}, {0.5f, 0.5f, 0.5f}, eng::physics::BodyKind::Static, 0x40);
+  foliage.mark("m1", {0.1f, 0.01f, 0}, {0, 1, 0});
+  foliage.place();
+  ASSERT_EQ(foliage.marks(), 1u);
+  expect_near(foliage.only_mark().position, {0.1f, -1 + 0.00254f, 0}, "through the bush to the floor");
 }
 
 TEST(MarkPlacement, ColourIsReadAsSrgbBytes) {

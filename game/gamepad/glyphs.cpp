@@ -365,21 +365,8 @@ eng::Node glyph_node(const Glyph& g, float size) {
 eng::TextFont label_font(const GlyphLabel& l, float size) { return {{}, std::round(size * l.scale), 600}; }
 }  // namespace
 
-void spawn_button_glyph(eng::Commands& commands, const ButtonGlyphs& glyphs, eng::Entity parent, PadFamily family,
-                        PadButton button, float size) {
-  const Glyph* g = glyphs.find(family, button);
-  if (!g) return;
-  const eng::Entity image = commands
-                                .spawn(glyph_node(*g, size), eng::ImageNode{g->image, {1, 1, 1, 1}, std::nullopt},
-                                       eng::Visibility::Inherited, eng::ChildOf{parent})
-                                .id();
-  if (g->label)
-    commands.spawn(eng::Text{std::string(g->label->text)}, label_font(*g->label, size), eng::TextColor{g->label->colour},
-                   eng::Visibility::Inherited, eng::ChildOf{image});
-}
-
-std::optional<eng::Entity> spawn_button_glyph_now(eng::World& world, const ButtonGlyphs& glyphs, eng::Entity parent,
-                                                  PadFamily family, PadButton button, float size) {
+std::optional<eng::Entity> spawn_button_glyph(eng::World& world, const ButtonGlyphs& glyphs, eng::Entity parent,
+                                              PadFamily family, PadButton button, float size) {
   const Glyph* g = glyphs.find(family, button);
   if (!g) return std::nullopt;
   const eng::Entity image = world.spawn(glyph_node(*g, size), eng::ImageNode{g->image, {1, 1, 1, 1}, std::nullopt},

@@ -94,11 +94,10 @@ void build_button_glyphs(eng::World& world);
 
 // A UI image node of `size` pixels high showing the glyph as a child of
 // `parent`, with its label as a text child; nothing for a missing glyph.
-void spawn_button_glyph(eng::Commands& commands, const ButtonGlyphs& glyphs, eng::Entity parent, PadFamily family,
-                        PadButton button, float size);
-// The same at once, giving the image node.
-std::optional<eng::Entity> spawn_button_glyph_now(eng::World& world, const ButtonGlyphs& glyphs, eng::Entity parent,
-                                                  PadFamily family, PadButton button, float size);
+// Spawned at once (a prompt's parts keep their order among its children),
+// giving the image node.
+std::optional<eng::Entity> spawn_button_glyph(eng::World& world, const ButtonGlyphs& glyphs, eng::Entity parent,
+                                              PadFamily family, PadButton button, float size);
 // The glyph table's button of a prompt's button.
 PadButton glyph_button(prompts::PadButton button);
 

@@ -161,12 +161,8 @@ TEST(ButtonGlyphs, SpawnedNodesFollowAspectAndLabelScale) {
   ButtonGlyphs glyphs;
   glyphs.glyphs[glyph_key(PadFamily::Xbox, PadButton::North)] = {{}, 1.7f, GlyphLabel{"Y", {1, 1, 1, 1}, 0.62f}};
   const eng::Entity parent = world.spawn(eng::Node{});
-  {
-    auto cmds = world.commands();
-    spawn_button_glyph(cmds, glyphs, parent, PadFamily::Xbox, PadButton::North, 26);
-    spawn_button_glyph(cmds, glyphs, parent, PadFamily::PlayStation, PadButton::North, 26);  // missing: nothing
-  }
-  world.apply_commands();
+  EXPECT_TRUE(spawn_button_glyph(world, glyphs, parent, PadFamily::Xbox, PadButton::North, 26));
+  EXPECT_FALSE(spawn_button_glyph(world, glyphs, parent, PadFamily::PlayStation, PadButton::North, 26));  // missing
   const auto* kids = world.get<eng::Children>(parent);
   ASSERT_TRUE(kids);
   ASSERT_EQ(kids->list.size(), 1u);

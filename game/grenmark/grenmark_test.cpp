@@ -20,7 +20,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/weapon_record.hpp"
-#include "game/loadout/imported_catalog.hpp"
+#include "game/loadout/stats.hpp"
 #include "tools/sample_install/grenmark.hpp"
 
 namespace {
@@ -157,23 +157,24 @@ TEST_F(GrenmarkInstall, TablesFromTheInstall) {
   EXPECT_EQ(grenmark::grenmark_prefixed_catalog_entry(*t, "PESKAR_sample_carbine"), nullptr);
 }
 
-TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
-  loadout::WeaponCatalog catalog{loadout::grenmark_catalog_guns(grenmark::grenmark_tables())};
-  const auto* carbine = catalog.find("peskar_sample_carbine_mp");
-  ASSERT_NE(carbine, nullptr);
-  EXPECT_EQ(carbine->game, "grenmark");
-  EXPECT_EQ(carbine->display_name, "Sample Carbine");
-  EXPECT_EQ(carbine->stats.clip_size, 20);
-  EXPECT_EQ(carbine->stats.max_ammo, 120);
-  EXPECT_EQ(carbine->stats.start_ammo, 60);
-  EXPECT_EQ(carbine->stats.weapon_class, 2);
-  EXPECT_FLOAT_EQ(carbine->stats.fire_delay, 0.05f);
-  EXPECT_EQ(carbine->stats.sounds[0], "wpn_carbine_fire");
-  const auto* acog = catalog.find("peskar_sample_carbine_acog_mp");
-  ASSERT_NE(acog, nullptr);
-  EXPECT_FLOAT_EQ(acog->stats.ads_zoom_fov, 40.0f);
-  ASSERT_TRUE(acog->stats.overlay);
-  EXPECT_EQ(acog->stats.overlay->material, "peskar/scope_overlay_acog");
+// A class's gun of this game: the record the loadout builds for it.
+TEST_F(GrenmarkInstall, GunsAreTheClassesWeaponRecords) {
+  const auto* tables = grenmark::grenmark_tables();
+  ASSERT_NE(tables, nullptr);
+  const auto carbine = loadout::grenmark_weapon_stats(*tables, "peskar_sample_carbine", {});
+  ASSERT_TRUE(carbine);
+  EXPECT_EQ(carbine->clip_size, 20);
+  EXPECT_EQ(carbine->max_ammo, 120);
+  EXPECT_EQ(carbine->start_ammo, 60);
+  EXPECT_EQ(carbine->weapon_class, 2);
+  EXPECT_FLOAT_EQ(carbine->fire_delay, 0.05f);
+  EXPECT_EQ(carbine->sounds[0], "wpn_carbine_fire");
+  const std::vector<std::string> acog_only = {"acog"};
+  const auto acog = loadout::grenmark_weapon_stats(*tables, "peskar_sample_carbine", acog_only);
+  ASSERT_TRUE(acog);
+  EXPECT_FLOAT_EQ(acog->ads_zoom_fov, 40.0f);
+  ASSERT_TRUE(acog->overlay);
+  EXPECT_EQ(acog->overlay->material, "peskar/scope_overlay_acog");
 }
 
 TEST_F(GrenmarkInstall, GunSoundsLoadInTheSoundBank) {

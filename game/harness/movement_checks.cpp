@@ -8,6 +8,7 @@
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "base/user_files.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
@@ -301,10 +302,10 @@ void MoveTestPlugin::build(eng::App& app) {
   }
   if (lip) {
     LipTest lt;
-    auto read = base::read_text_file(std::filesystem::path(*lip));
+    // A regular text file of a bounded size: a device or a pipe is refused at once.
+    auto read = base::read_user_text(std::filesystem::path(*lip));
     if (!read) eng::log::warn("autoshot: {}", read.error().to_string());
-    std::string text = read ? std::move(*read) : std::string();
-    if (!base::is_valid_utf8(text)) text.clear();
+    std::string text = read && *read ? std::move(**read) : std::string();
     lt.cases = lip_test_cases(text);
     lt.jump = base::env_present("TARNWICK_LIPTEST_JUMP");
     lt.stairs = base::env_present("TARNWICK_LIPTEST_STAIRS");

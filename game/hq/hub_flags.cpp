@@ -21,6 +21,10 @@ bool hub_armed(const eng::World& world) {
   const auto* armed = world.try_resource<HubArmed>();
   return armed && armed->on;
 }
+bool training_fire(const eng::World& world) {
+  const auto* fire = world.try_resource<TrainingFire>();
+  return fire && fire->on;
+}
 bool reveal_near(const eng::World& world) {
   const auto* near = world.try_resource<RevealNear>();
   return near && near->on;

@@ -35,6 +35,13 @@ struct HubUsePress {
 struct HubArmed {
   bool on = false;
 };
+// Resource: the hub's training fire: the hub's developer driver
+// (TARNWICK_HQRUN) has a target in its sights; while the player stands in a
+// training area the player's input then fires on every other frame. Written
+// by the driver, cleared as the hub ends.
+struct TrainingFire {
+  bool on = false;
+};
 // Resource: the player stands near the landed supply crate (the crate, not
 // the stations, takes the use press). Written by the supply reveal.
 struct RevealNear {
@@ -95,6 +102,7 @@ struct BestTimesChanged {
 // The flags as the world holds them (false without their resources).
 bool hub_active(const eng::World& world);
 bool hub_armed(const eng::World& world);
+bool training_fire(const eng::World& world);
 bool reveal_near(const eng::World& world);
 std::int32_t hub_station_at(const eng::World& world);
 // The reveal as the world holds it (nothing shown without its resource).

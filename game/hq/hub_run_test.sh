@@ -7,7 +7,9 @@
 # recruit are placed from the sample map's entities. A custom camo saved in
 # the profile and worn by a class weapon is read at each start and survives
 # the stats file being rewritten. The staged scenes of three campaign zones
-# come in as their reads finish.
+# come in as their reads finish. A third run stands the driver at the
+# sample's rifle range: it aims at the bullseye and its training fire,
+# pressed through the player's input, hits it.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -26,7 +28,7 @@ for run in 1 2; do
   rc=$?
   [ "$rc" = 0 ] || fail "run $run ended with status $rc"
   grep -qF "headquarters: in mp_drillyard" tarnwick.log || fail "run $run: the hub did not start on the sample map"
-  grep -qF "headquarters: 0 pop-up targets, 0 doors and clips moved" tarnwick.log || fail "run $run: no training base"
+  grep -qF "headquarters: 1 pop-up targets, 0 doors and clips moved" tarnwick.log || fail "run $run: no training base"
   for line in "headquarters: 3 figures" "headquarters: the Black Hawk flies its route" \
     "headquarters: 8 road vehicles on 1 roads" "headquarters: 2 people at work" \
     "headquarters: 1 recruits on the obstacle course"; do
@@ -46,4 +48,15 @@ for run in 1 2; do
   echo "run $run: $notice"
 done
 [ -n "$(stat 7811)" ] && [ "$(stat 7811)" -gt 0 ] || fail "the second run did not keep the first run's time"
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/range" TARNWICK_SIM=14 \
+  TARNWICK_HQ=1 TARNWICK_HQRUN=range bash "$rt_follow" ./tarnwick >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the range run ended with status $rc"
+range=$(grep -oE 'hqrun: armed true at 3300 -1100 0 standing 1 aim true idle range [0-9]+ hits [0-9]+ shots' tarnwick.log |
+  tail -n 1)
+[ -n "$range" ] || fail "the range run: the driver did not stand in the stall aiming at the bullseye"
+hits=$(echo "$range" | sed -E 's/.* range ([0-9]+) hits.*/\1/')
+[ "$hits" -gt 0 ] || fail "the range run: the training fire hit nothing ($range)"
+echo "range run: $range"
 echo "hub run: ok (best times $(stat 7810) ms and $(stat 7811) ms)"

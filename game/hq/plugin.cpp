@@ -268,6 +268,7 @@ void base_build(eng::World& world) {
 
 void base_remove(eng::World& world) {
   world.init_resource<HubArmed>().on = false;
+  world.init_resource<TrainingFire>().on = false;
   world.init_resource<thirdperson::RelaxedHub>().level.reset();
   world.init_resource<base::HubHudShare>() = {};
   world.init_resource<base::TravelPadAt>().current = -1;
@@ -400,10 +401,11 @@ void base_hud_share(eng::World& world) {
 }  // namespace
 
 void hub_input_context(eng::World& world) {
-  const bool armed = hub_armed(world), active = hub_active(world);
-  splitscreen::update_input_context(world, [armed, active](splitscreen::InputContext& context) {
+  const bool armed = hub_armed(world), active = hub_active(world), fire = training_fire(world);
+  splitscreen::update_input_context(world, [armed, active, fire](splitscreen::InputContext& context) {
     context.hub.hub = active;
     context.hub.training_area = armed;
+    context.hub.training_fire = active && fire;
   });
 }
 
@@ -498,6 +500,7 @@ void add_hub_resources(eng::App& app) {
   app.init_resource<base::TravelPadAt>();
   app.init_resource<base::HubHudShare>();
   app.init_resource<HubArmed>();
+  app.init_resource<TrainingFire>();
   app.init_resource<thirdperson::RelaxedHub>();
   app.init_resource<RevealNear>();
   app.init_resource<HubUseHeld>();
@@ -513,6 +516,7 @@ void add_hub_input_systems(eng::App& app) {
       .after(flycam::FlycamSet::InputContext)
       .reads<HubActive>()
       .reads<HubArmed>()
+      .reads<TrainingFire>()
       .writes<splitscreen::InputContext>()
       .in_set(hq::HqOrder::HubInputContext);
 }
@@ -627,7 +631,7 @@ void add_hub_exit_systems(eng::App& app) {
       .writes<settings_engine::ExposureOffset>()
       .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnExit(GameState::InGame), base_remove)
-      .writes<HubArmed, thirdperson::RelaxedHub>()
+      .writes<HubArmed, TrainingFire, thirdperson::RelaxedHub>()
       .writes<base::HubHudShare>()
       .writes<base::TravelPadAt>();
   app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit)
@@ -781,7 +785,9 @@ void add_base_systems(eng::App& app) {
       .reads<HubArmed>()
       .reads<loadout::PawnClass, splitscreen::LocalSlot>()
       .writes<base::HubHudShare>()
-      .writes<combat::LoadoutFacts, base::Base, loadout::Loadout, weapons::WeaponState>();
+      .writes<combat::LoadoutFacts, base::Base, loadout::Loadout, weapons::WeaponState>()
+      // The targets' pops, buzzers and hits.
+      .writes<audio::Sfx>();
 }
 
 }  // namespace

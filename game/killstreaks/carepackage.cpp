@@ -93,9 +93,11 @@ void spawn_care_package_crate(eng::World& world, eng::Entity crate) {
     cmd.spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d{materials->add(std::move(m))},
               eng::Transform::from_translation(kFallbackCenter), eng::Visibility::Inherited, eng::ChildOf{crate});
   }
+  // The crate falls with it: a kinematic body, which a mark on it rides.
   cmd.spawn(eng::Transform::from_translation(kFallbackCenter),
             eng::physics::Collider{eng::physics::Shape::box(kFallbackHalf)},
-            eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0}, eng::ChildOf{crate});
+            eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0},
+            eng::physics::RigidBody{eng::physics::BodyKind::Kinematic}, eng::ChildOf{crate});
 }
 
 }  // namespace

@@ -171,6 +171,10 @@ void prewarm_hands(eng::World& world) {
     const auto& p = world.resource<Prewarm>();
     if (p.done || !p.models_spawned || p.frames != 0) return;
   }
+  // Everything goes out this frame; the frame after the one the renderer
+  // may still be drawing is the first to hold it all.
+  if (const auto* stats = world.try_resource<eng::RenderStats>())
+    world.resource_mut<Prewarm>().drawn_after = stats->frames + 1;
   std::optional<eng::Entity> camera;
   for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
     camera = e;
@@ -204,10 +208,23 @@ void prewarm_hands(eng::World& world) {
   }
 }
 
+namespace {
+// Whether a renderer has drawn what the prewarm put out with every pipeline
+// it needs: a render frame after `drawn_after` is done, none is compiling
+// and the last made none (a hidden frame waits for its pipelines, so the
+// frame that made them drew them).
+bool prewarm_drawn(const eng::World& world, const Prewarm& p) {
+  const auto* stats = world.try_resource<eng::RenderStats>();
+  const auto* gate = world.try_resource<settle::SettleGate>();
+  if (!stats || !gate || !p.drawn_after || stats->frames <= *p.drawn_after) return false;
+  return settle::pipelines_quiet(gate->pipelines_compiling, gate->pipeline_quiet_frames);
+}
+}  // namespace
+
 void prewarm_cleanup(eng::World& world) {
   auto& p = world.resource_mut<Prewarm>();
   if (p.done || !p.models_spawned) return;
-  if (++p.frames < 8) return;
+  if (++p.frames < 8 && !prewarm_drawn(world, p)) return;
   for (eng::Entity e : p.spawned) world.commands().despawn(e);
   p.spawned.clear();
   finish(world, p);
@@ -248,7 +265,7 @@ void add_prewarm_systems(eng::App& app) {
       .in_set(state::Step::World)
       .after(prewarm_vehicles)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, killstreaks::laptop_screen::LaptopImage>()
+      .reads<eng::State<state::GameState>, killstreaks::laptop_screen::LaptopImage, eng::RenderStats>()
       .writes<Prewarm>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, ::models::ModelExtent, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<eng::UiTargetImage, killstreaks::hands::LaptopScreen>()
@@ -260,10 +277,10 @@ void add_prewarm_systems(eng::App& app) {
       .in_set(state::Step::World)
       .after(prewarm_hands)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::ChildOf>()
+      .reads<eng::State<state::GameState>, eng::ChildOf, eng::RenderStats, settle::SettleGate>()
       .writes<Prewarm, settle::PrewarmHold>()
       .in_set(killstreaks::prewarm::PrewarmOrder::PrewarmCleanup)
-          .inserts<eng::Children, eng::Transform>();
+      .inserts<eng::Children, eng::Transform>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

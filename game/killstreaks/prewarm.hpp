@@ -1,7 +1,10 @@
 #pragma once
 // The streak prewarm: every streak model, the streak effects and the hand
 // props are drawn once far in front of the camera while a fresh match is
-// still held back by the settle gate, then removed eight frames later, so
+// still held back by the settle gate, then removed eight frames later, or as
+// soon as a renderer drew them with every pipeline they need made (a render
+// frame after they went out, none compiling, the last making none: on a
+// slow device eight frames are seconds of waiting with nothing to do), so
 // their first real use does not stall a frame mid-match. While it works it
 // raises `settle::PrewarmHold::running`, which keeps the settle gate closed; it gives up
 // when the gate has opened, 3 s after its first attempt, or when the
@@ -23,6 +26,9 @@ struct Prewarm {
   bool models_spawned = false;
   std::uint32_t frames = 0;
   bool done = false;
+  // The render frame that may have been in flight as the last of them went
+  // out (with a renderer): the frames after it drew them.
+  std::optional<std::uint64_t> drawn_after;
 };
 
 // Resource: "all" or "prewarm" among the perf words (TARNWICK_PERF), read as

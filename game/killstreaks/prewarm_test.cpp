@@ -11,6 +11,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
@@ -71,6 +72,41 @@ TEST(Prewarm, DrawsFourGroupsForEightFramesThenLetsTheGateGo) {
   EXPECT_EQ(m.named("streak prewarm"), 0u);
   EXPECT_TRUE(m.w.resource<Prewarm>().done);
   EXPECT_FALSE(m.running());
+}
+
+// With a renderer the models go once it drew them with every pipeline made:
+// the frame it had in flight as they went out does not count, nor one while
+// a pipeline compiles or one that made new ones; the next quiet one ends it
+// (not eight frames, a second each on a slow device).
+TEST(Prewarm, WithARendererEndsOnceTheModelsWereDrawnWithEveryPipeline) {
+  Warm m;
+  m.w.init_resource<eng::RenderStats>();
+  auto& gate = m.w.resource_mut<settle::SettleGate>();
+  gate.pipeline_quiet_frames = 50;  // quiet before the models
+  m.frame();
+  ASSERT_EQ(m.named("streak prewarm"), 4u);
+  struct Step {
+    const char* what;
+    std::uint64_t render_frames;
+    std::uint32_t compiling, quiet;
+    bool done;
+  };
+  const Step steps[] = {
+      {"the frame in flight as they went out", 1, 0, 51, false},
+      {"the frame that drew them made pipelines", 2, 0, 0, false},
+      {"workers still make one", 3, 1, 1, false},
+      {"a quiet frame after them", 4, 0, 2, true},
+  };
+  for (const Step& s : steps) {
+    m.w.resource_mut<eng::RenderStats>().frames = s.render_frames;
+    auto& g = m.w.resource_mut<settle::SettleGate>();
+    g.pipelines_compiling = s.compiling;
+    g.pipeline_quiet_frames = s.quiet;
+    m.frame();
+    EXPECT_EQ(m.w.resource<Prewarm>().done, s.done) << s.what;
+    EXPECT_EQ(m.running(), !s.done) << s.what;
+  }
+  EXPECT_EQ(m.named("streak prewarm"), 0u);
 }
 
 TEST(Prewarm, GivesUpWhenTheGateIsOpenAfterThreeSecondsOrUnderThePerfWordsAndAbortCleansUp) {

@@ -26,8 +26,4 @@ std::optional<std::uint64_t> inline_brush_model(std::string_view model) {
   return world::brush_model_number(model);
 }
 
-std::unordered_set<std::uint64_t> scripted_brush_models(std::span<const drelk::MapEntity> entities) {
-  return world::hub_brush_models_from_entities(entities);
-}
-
 }  // namespace killstreaks

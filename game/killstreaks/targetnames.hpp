@@ -24,9 +24,4 @@ std::unordered_map<std::string_view, const drelk::MapEntity*> entities_by_target
 // and decimal digits, below 2^64), or none.
 std::optional<std::uint64_t> inline_brush_model(std::string_view model);
 
-// The scripted brush models: the hangar door and clip and the rifle range
-// door, and each deck, range or ship target with the brush model two steps
-// down its target chain.
-std::unordered_set<std::uint64_t> scripted_brush_models(std::span<const drelk::MapEntity> entities);
-
 }  // namespace killstreaks

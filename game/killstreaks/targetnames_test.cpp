@@ -1,4 +1,5 @@
 #include "game/killstreaks/targetnames.hpp"
+#include "game/world/brush_models.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(Targetnames, ScriptedBrushModelSet) {
       {"one number once", {brush("*2", "ship_hanger_door"), brush("*2", "ship_hanger_clip")}, {2}},
       {"door and target at once", {brush("*+8", "ship_hanger_clip", "cargoship_target")}, {8}},
   };
-  for (const Case& c : cases) EXPECT_EQ(scripted_brush_models(c.ents), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(world::scripted_brush_models(c.ents), c.want) << c.what;
 }
 
 }  // namespace

@@ -335,6 +335,5 @@ void look_file_load(eng::World& world) {
   tune::look_values_replace(look ? std::move(*look) : tune::KeyMap{});
 }
 
-bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 
 }  // namespace look_editor

@@ -133,7 +133,4 @@ struct LookFileLoaded {
 // Loads the current map's look file into the look layer, once per map change.
 void look_file_load(eng::World& world);
 
-// Run condition of showcase-only systems: a showcase climate preset is on.
-bool showcase_active(const eng::World& world);
-
 }  // namespace look_editor

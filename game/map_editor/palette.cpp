@@ -150,8 +150,10 @@ std::vector<std::string> palette_build(std::span<const std::string> zone_models,
   std::vector<std::string> out = sorted_unique(zone_models);
   const std::vector<std::string> other = sorted_unique(catalogue_models);
   out.insert(out.end(), other.begin(), other.end());
+  std::vector<std::string> actors;
   for (const auto& row : characters)
-    if (!row.grenmark) out.push_back("@actor:" + row.key);
+    if (!row.grenmark) actors.push_back(row.key);
+  content::map_editor_palette_labels(actors, out);
   out.push_back("@light");
   const std::vector<std::string> fx = sorted_unique(effects);
   out.insert(out.end(), fx.begin(), fx.end());
@@ -161,7 +163,8 @@ std::vector<std::string> palette_build(std::span<const std::string> zone_models,
 
 std::vector<std::string> palette_catalogue_models(const ModelCatalogue& catalogue,
                                                   std::span<const std::string> zone_models) {
-  const std::set<std::string> loaded(zone_models.begin(), zone_models.end());
+  std::set<std::string> loaded;
+  content::content_model_list_collect(zone_models, loaded);
   std::vector<std::string> out;
   for (const auto& [name, m] : catalogue.models)
     if (content::catalogue_model_wanted(loaded, name, m.min, m.max, m.bones, map_editor_object_kind(name)))

@@ -291,7 +291,9 @@ void match_setup(eng::World& world) {
     float turn = 0.0f;
     if (auto t = base::env_text("TARNWICK_DUMMY_TURN"))
       if (auto v = base::parse_f32(*t)) turn = *v;
-    const std::vector<float> distances = parse_number_list(*text);
+    std::vector<float> distances = parse_number_list(*text);
+    // Pawns of their own: a team's worth at most.
+    if (distances.size() > state::kMaxTeamPlayers) distances.resize(state::kMaxTeamPlayers);
     dummies = dummies_at(spawn_at, spawn[3], distances, turn);
   }
   if (base::env_present("TARNWICK_DUMMY"))

@@ -2,6 +2,7 @@
 
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/state/match_config.hpp"
 
 namespace match {
 
@@ -13,7 +14,8 @@ std::vector<float> parse_distances(std::string_view text) {
     const std::string_view piece =
         base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (auto v = base::parse_f32(piece); v && *v > 0.5f) out.push_back(*v);
-    if (comma == std::string_view::npos) break;
+    // The targets are the enemy team's pawns: a team's worth at most.
+    if (comma == std::string_view::npos || out.size() == state::kMaxTeamPlayers) break;
     start = comma + 1;
   }
   return out;

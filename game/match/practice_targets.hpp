@@ -19,7 +19,7 @@ struct Target {
 };
 
 // The distances of a TARNWICK_TARGETS value: pieces between commas, trimmed,
-// that read as numbers above 0.5.
+// that read as numbers above 0.5; the first state::kMaxTeamPlayers of them.
 std::vector<float> parse_distances(std::string_view text);
 
 }  // namespace match

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 
 #include "base/ascii.hpp"
@@ -170,19 +169,24 @@ std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCub
   return out;
 }
 
-std::vector<std::uint8_t> live_light_grid(const GridVolume& v, std::span<const std::optional<AmbientCube>> cubes) {
-  std::vector<std::uint8_t> out = empty_volume(v.size);
-  const std::optional<float> contrast = v.contrast;
+std::vector<std::uint8_t> point_volume(std::span<const CellPoint> cell_point, std::array<std::uint64_t, 3> size,
+                                       std::span<const std::optional<AmbientCube>> cubes,
+                                       std::optional<float> contrast) {
+  std::vector<std::uint8_t> out = empty_volume(size);
   // The flood fill gives many cells one point: each point's words are encoded once.
   std::vector<std::optional<SlotWords>> words(cubes.size());
-  for_each_cell(v.size, [&](std::size_t idx, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
-    if (idx >= v.cell_point.size() || !v.cell_point[idx].present) return;
-    const std::uint32_t p = v.cell_point[idx].point;
+  for_each_cell(size, [&](std::size_t idx, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+    if (idx >= cell_point.size() || !cell_point[idx].present) return;
+    const std::uint32_t p = cell_point[idx].point;
     if (p >= cubes.size() || !cubes[p]) return;
     if (!words[p]) words[p] = slot_words(apply_grid_contrast(*cubes[p], contrast));
-    put_words(out, v.size, i, j, k, *words[p]);
+    put_words(out, size, i, j, k, *words[p]);
   });
   return out;
+}
+
+std::vector<std::uint8_t> live_light_grid(const GridVolume& v, std::span<const std::optional<AmbientCube>> cubes) {
+  return point_volume(v.cell_point, v.size, cubes, v.contrast);
 }
 
 std::vector<std::uint8_t> tod_light_grid(const GridVolume& v, std::span<const GridRecord> from,
@@ -205,6 +209,12 @@ bool map_lighting_live(const eng::World& world) {
   if (atmos::rt_lighting_mode(s) != atmos::RtLightingMode::Off) return false;
   if (auto v = base::env_text("TARNWICK_MAPLIGHTING")) return base::iequals(*v, "live");
   return s.live_lightmaps;
+}
+
+std::optional<AmbientCube> BuiltGrid::cell(std::size_t index) const {
+  if (index >= grid.cell_point.size() || !grid.cell_point[index].present) return std::nullopt;
+  const std::uint32_t p = grid.cell_point[index].point;
+  return p < cubes.size() ? cubes[p] : std::nullopt;
 }
 
 std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const RebakedGrid* rebaked,
@@ -261,11 +271,13 @@ std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const 
     eng::log::warn_to("tarnwick::model_lighting", "light grid: {} points spread over {} cells; no grid", n, total);
     return std::nullopt;
   }
-  out.cells.assign(total, std::nullopt);
   LightGrid& grid = out.grid;
   grid.size = size;
   grid.origin = lower;
+  // Each cell names the point whose cube it takes: the flood fill below
+  // copies a cell's point, not its cube, and no cube is kept a cell.
   grid.cell_point.assign(total, CellPoint{});
+  out.cubes.assign(n, std::nullopt);
   // The four middle directions of each side of the cube make its face.
   const auto& dirs = drelk::light_grid_directions();
   std::array<std::vector<std::size_t>, 6> faces;
@@ -285,7 +297,9 @@ std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const 
     return true;
   };
   auto index_of = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return (k * size[1] + j) * size[0] + i; };
-  std::deque<std::array<std::uint64_t, 3>> queue;
+  // The fill's queue, first in first out, of cells relative to the box.
+  std::vector<std::array<std::uint32_t, 3>> queue;
+  queue.reserve(static_cast<std::size_t>(total));  // every cell once, and the points
   for (std::size_t p = 0; p < n; ++p) {
     const auto& pt = points[p];
     if (!inside(pt) || pt.entry.colors_index >= g.colors.size()) continue;
@@ -307,38 +321,44 @@ std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const 
         cube[f] = faces[f].empty() ? glm::vec3(0.0f) : sum / static_cast<float>(faces[f].size());
       }
     }
-    cube = apply_grid_contrast(cube, contrast);
-    const std::array<std::uint64_t, 3> rel = {pt.coord[0] - lower[0], pt.coord[1] - lower[1], pt.coord[2] - lower[2]};
-    const std::uint64_t idx = index_of(rel[0], rel[1], rel[2]);
-    out.cells[idx] = cube;
-    grid.cell_point[idx] = {1, static_cast<std::uint32_t>(p)};
+    out.cubes[p] = apply_grid_contrast(cube, contrast);
+    const std::array<std::uint32_t, 3> rel = {pt.coord[0] - lower[0], pt.coord[1] - lower[1], pt.coord[2] - lower[2]};
+    grid.cell_point[index_of(rel[0], rel[1], rel[2])] = {1, static_cast<std::uint32_t>(p)};
     queue.push_back(rel);
   }
   if (queue.empty()) return std::nullopt;
-  // Every empty cell takes the cube of its nearest filled neighbour, breadth first.
-  while (!queue.empty()) {
-    const auto c = queue.front();
-    queue.pop_front();
-    const std::uint64_t from = index_of(c[0], c[1], c[2]);
+  // Every empty cell takes the point of its nearest filled neighbour, breadth first.
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const auto c = queue[head];
+    const CellPoint from = grid.cell_point[index_of(c[0], c[1], c[2])];
     for (int a = 0; a < 3; ++a)
       for (int step : {-1, 1}) {
         auto nb = c;
         if (step < 0 && nb[a] == 0) continue;
         nb[a] = step < 0 ? nb[a] - 1 : nb[a] + 1;
         if (nb[a] >= size[a]) continue;
-        const std::uint64_t to = index_of(nb[0], nb[1], nb[2]);
-        if (out.cells[to]) continue;
-        out.cells[to] = out.cells[from];
-        grid.cell_point[to] = grid.cell_point[from];
+        CellPoint& to = grid.cell_point[index_of(nb[0], nb[1], nb[2])];
+        if (to.present) continue;
+        to = from;
         queue.push_back(nb);
       }
   }
-  grid.cell_colour.assign(total, glm::vec3(0.0f));
-  for (std::uint64_t i = 0; i < total; ++i)
-    if (out.cells[i]) grid.cell_colour[i] = cube_mean(*out.cells[i]);
+  queue = {};
+  // A point's mean colour, once a point; and the points some cell kept (a
+  // later point in the same cell takes it over).
+  std::vector<glm::vec3> point_colour(n, glm::vec3(0.0f));
+  for (std::size_t p = 0; p < n; ++p)
+    if (out.cubes[p]) point_colour[p] = cube_mean(*out.cubes[p]);
+  std::vector<bool> kept(n, false);
+  grid.cell_colour.resize(total);
+  for (std::uint64_t i = 0; i < total; ++i) {
+    const CellPoint c = grid.cell_point[i];
+    grid.cell_colour[i] = c.present ? point_colour[c.point] : glm::vec3(0.0f);
+    if (c.present) kept[c.point] = true;
+  }
   grid.point_cube.assign(n, AmbientCube{});
-  for (std::uint64_t i = 0; i < total; ++i)
-    if (grid.cell_point[i].present && out.cells[i]) grid.point_cube[grid.cell_point[i].point] = *out.cells[i];
+  for (std::size_t p = 0; p < n; ++p)
+    if (kept[p]) grid.point_cube[p] = *out.cubes[p];
   // The open-air reference: the 90th percentile of the luminance at the points.
   grid.scale = intensity;
   std::vector<float> lum;
@@ -364,7 +384,8 @@ bool build_model_lighting(eng::Commands& commands, const drelk::GfxWorldAsset& w
   image.width = static_cast<std::uint32_t>(size[0]);
   image.height = static_cast<std::uint32_t>(2 * size[2]);
   image.depth = static_cast<std::uint32_t>(3 * size[1]);
-  image.data = encode_volume(built->cells, size);
+  // The cubes carry the contrast already.
+  image.data = point_volume(built->grid.cell_point, size, built->cubes, std::nullopt);
   image.sampler = eng::ImageSampler::linear_clamp();
   const eng::Handle<eng::Image> handle = images.add(std::move(image));
   const std::size_t points = built->points;

@@ -100,6 +100,12 @@ std::uint32_t encode_rgb9e5(glm::vec3 colour);
 // The volume texture's bytes (nx x 2nz x 3ny texels) from a cube per cell.
 std::vector<std::uint8_t> encode_volume(std::span<const std::optional<AmbientCube>> cells,
                                         std::array<std::uint64_t, 3> size);
+// The volume texture's bytes from a point per cell (`cell_point`) and a
+// cube per point (none: the point's cells read black), each cube taking the
+// contrast step first.
+std::vector<std::uint8_t> point_volume(std::span<const CellPoint> cell_point, std::array<std::uint64_t, 3> size,
+                                       std::span<const std::optional<AmbientCube>> cubes,
+                                       std::optional<float> contrast);
 // New texture contents from cubes recomputed per grid point, with the
 // volume's contrast (as are the keyframe blends below).
 std::vector<std::uint8_t> live_light_grid(const GridVolume& volume, std::span<const std::optional<AmbientCube>> cubes);
@@ -115,9 +121,13 @@ bool map_lighting_live(const eng::World& world);
 // The grid built from a world's sparse grid (before anything is spawned).
 struct BuiltGrid {
   LightGrid grid;
-  std::vector<std::optional<AmbientCube>> cells;  // one per box cell
-  std::size_t points = 0;                          // decoded points
-  std::array<std::uint32_t, 3> lower{}, upper{};   // the box, inclusive, upper z raised
+  // One per decoded point, after the contrast step; none for a point outside
+  // the box or with no colour. A box cell takes its `grid.cell_point`'s cube.
+  std::vector<std::optional<AmbientCube>> cubes;
+  std::size_t points = 0;                         // decoded points
+  std::array<std::uint32_t, 3> lower{}, upper{};  // the box, inclusive, upper z raised
+  // The cube of box cell `index`, none when no point reached it.
+  std::optional<AmbientCube> cell(std::size_t index) const;
 };
 // None when no point lands in the box with a valid colour.
 std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& source, const RebakedGrid* rebaked,

@@ -199,8 +199,8 @@ TEST(LightGrid, SinglePointFillsItsBox) {
   EXPECT_FLOAT_EQ(cube[1].r, 0.0f);
   EXPECT_FLOAT_EQ(cube[2].g, 1.0f);
   EXPECT_FLOAT_EQ(cube[4].b, 1.0f);
-  for (std::size_t c = 0; c < built->cells.size(); ++c) {
-    ASSERT_TRUE(built->cells[c]) << c;
+  for (std::size_t c = 0; c < built->grid.cell_point.size(); ++c) {
+    ASSERT_TRUE(built->cell(c)) << c;
     EXPECT_EQ(built->grid.cell_point[c], (CellPoint{1, 0})) << c;
     EXPECT_NEAR(built->grid.cell_colour[c].r, 1.0f / 6.0f, 1e-6f);
   }

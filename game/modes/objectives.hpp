@@ -86,8 +86,6 @@ void play_team_announcer(std::span<const Notice> notices, const LocalTeams& loca
 // Plays announcer line `name` ("{prefix}_1mc_{name}") for `team`; nothing
 // without prefixes or a team.
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name);
-// The team of the single local player's pawn, kNone without exactly one.
-std::uint8_t local_team(const eng::World& world);
 
 // The map's entities and brush-model bounds (inches) for the modes' set-ups.
 struct MapEntities {

@@ -106,16 +106,6 @@ void play_team_line(eng::World& world, std::uint8_t team, std::string_view name)
     world.resource_mut<audio::Sfx>().play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
 }
 
-std::uint8_t local_team(const eng::World& world) {
-  std::uint8_t team = match::kNone;
-  int n = 0;
-  for (auto [e, local, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) {
-    team = static_cast<std::uint8_t>(pawn.team);
-    ++n;
-  }
-  return n == 1 ? team : match::kNone;
-}
-
 MapEntities map_entities_of(const eng::World& world) {
   MapEntities out;
   const auto* content = world.try_resource<content::Content>();

@@ -39,7 +39,7 @@ namespace {
 
 bool sequential_movers() {
   static const bool old = [] {
-    for (const std::string& e : dev::perfold_entries())
+    for (const std::string& e : dev::perf_old_paths())
       if (e == "move" || e == "all") return true;
     return false;
   }();

@@ -161,10 +161,10 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
     m.frames(3);
   };
 
-  // Forged call-ins: a streak the guest does not hold and a kind that does
-  // not exist (each with a good target, which the held airstrike would
-  // take), an airstrike off the map, in the sky and without a target.
-  for (const msg::CallIn& forged : {msg::CallIn{4, true, {3, 0, -4}}, msg::CallIn{9, true, {3, 0, -4}},
+  // Forged call-ins that would call the airstrike (asked for, or the
+  // highest held in place of a streak not held or a kind that does not
+  // exist) with no target on the map: off the map, in the sky, without one.
+  for (const msg::CallIn& forged : {msg::CallIn{4, true, {5000, 0, 5000}}, msg::CallIn{9, false, {}},
                                     msg::CallIn{2, true, {5000, 0, 5000}}, msg::CallIn{2, true, {3, 60, -4}},
                                     msg::CallIn{2, false, {}}})
     online_send_lobby_message(gw, 0, mp::lobby::Game{encode_game_message(forged)});

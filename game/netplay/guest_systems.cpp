@@ -57,6 +57,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/tunables.hpp"
@@ -119,6 +120,17 @@ void note_unusable_snapshot(GuestState& guest, float now, std::string why) {
   guest.unusable_reason = std::move(why);
 }
 
+// The host's pass back into this guest's place: kept, and written to its
+// file where it has one (a failure is said, and the pass kept in memory).
+void keep_rejoin_pass(eng::World& world, std::uint64_t pass) {
+  auto* kept = world.try_resource_mut<RejoinPass>();
+  if (!kept || kept->pass == pass) return;
+  kept->pass = pass;
+  if (!kept->file) return;
+  if (auto written = write_rejoin_pass(*kept->file, pass); !written)
+    eng::log::warn("netplay: can't keep the pass back into this match: {}", written.error().to_string());
+}
+
 // The HUD's line on the link, and a log line when it changes.
 void tell_of_the_link(eng::World& world, std::optional<float> silent_for, float loss) {
   const std::string& shown = world.resource<LinkNotice>().text;
@@ -144,6 +156,7 @@ void guest_message_loop(eng::World& world) {
   auto& guest = world.resource_mut<GuestState>();
   auto& inbox = world.resource_mut<GuestInbox>();
   std::vector<std::uint16_t> gone;
+  bool took_snapshot = false;
   for (SessionEvent& ev : events) {
     if (auto* in = std::get_if<event::SnapshotIn>(&ev)) {
       const Snapshot& s = in->snapshot;
@@ -181,6 +194,7 @@ void guest_message_loop(eng::World& world) {
       }
       guest.last_arrival = now;
       guest.host_silent_live = 0;
+      took_snapshot = true;
       guest.arrivals.push_back(now);
       (void)snapshot_buffer_push(guest.ring, s);
       guest.latest = s;
@@ -200,14 +214,24 @@ void guest_message_loop(eng::World& world) {
           eng::log::warn("netplay: a bad message from the host: {}", decoded.error().message());
           continue;
         }
+        if (const auto* seat = std::get_if<msg::SeatPass>(&*decoded)) {
+          keep_rejoin_pass(world, seat->pass);
+          continue;
+        }
+        if (const auto* out = std::get_if<msg::Removed>(&*decoded)) {
+          guest.removed = out->why;
+          continue;
+        }
         inbox.messages.push_back(std::move(*decoded));
       }
     }
   }
-  // The host's silence counts while this game's own link is up.
+  // The host's silence counts while this game's own link is up, from the
+  // frames that took in nothing from it (kMaxSilentFrame).
   const auto* session = world.try_resource<OnlineSession>();
-  if (guest.last_arrival && match_running(world) && !(session && session->relay_quiet))
-    guest.host_silent_live += real_dt(world);
+  if (guest.last_arrival && !took_snapshot && match_running(world) && !(session && session->relay_quiet) &&
+      world_settled(world))
+    guest.host_silent_live += std::min(real_dt(world), kMaxSilentFrame);
   while (!guest.arrivals.empty() && guest.arrivals.front() < now - 1.0f) guest.arrivals.pop_front();
   auto& stats = world.resource_mut<NetStats>();
   stats.snap_rate = static_cast<float>(guest.arrivals.size());
@@ -229,6 +253,9 @@ void guest_message_loop(eng::World& world) {
 }
 
 void send_guest_inputs(eng::World& world) {
+  // Under its loading card the guest is not in the match yet: the host
+  // hears nothing from it, and its soldier waits.
+  if (!world_settled(world)) return;
   const float now = real_now(world), dt = real_dt(world);
   std::optional<LocalSample> local;
   std::optional<std::uint64_t> slot_now;
@@ -450,6 +477,11 @@ void guest_leave_match(eng::World& world) {
     // host, but the host sends nothing.
     reason = fmt::format("nothing from the host for {:.0f} s; back to the menus", kHostSilenceLimit);
     message = std::string(kHostSilentText);
+  }
+  // The host took this guest out: what it said is why it leaves.
+  if (guest && guest->removed) {
+    reason = "the host gave this player's place to its new connection; back to the menus";
+    message = std::string(kReplacedText);
   }
   if (reason.empty()) {
     done = false;

@@ -57,6 +57,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/tunables.hpp"
@@ -209,7 +210,20 @@ void host_message_loop(eng::World& world) {
       }
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
       if (std::holds_alternative<mp::lobby::SwitchTeam>(m->message)) {
-        if (auto e = pawn_of(m->player)) switching.push_back(*e);
+        const auto e = pawn_of(m->player);
+        if (!e) continue;
+        const auto last = host.team_switches.find(m->player);
+        if (last != host.team_switches.end() && now - last->second.at < kTeamSwitchGap) {
+          if (!last->second.refusal_told) {
+            last->second.refusal_told = true;
+            const NetIdentity* id = world.get<NetIdentity>(*e);
+            eng::log::info("netplay: {} asks to change team again within {:.0f} s; not taken",
+                           id ? id->name : std::string("a player"), kTeamSwitchGap);
+          }
+          continue;
+        }
+        host.team_switches[m->player] = {now, false};
+        switching.push_back(*e);
       } else if (auto* c = std::get_if<mp::lobby::Class>(&m->message)) {
         take_guest_class(world, m->player, pawn_of(m->player), c->loadout);
       } else if (auto* g = std::get_if<mp::lobby::Game>(&m->message)) {
@@ -219,6 +233,12 @@ void host_message_loop(eng::World& world) {
                            decoded.error().message());
           continue;
         }
+        // A joiner's pass is kept for its join; the host's own words are no guest's.
+        if (const auto* back = std::get_if<msg::Rejoin>(&*decoded)) {
+          host.claims[m->player] = back->pass;
+          continue;
+        }
+        if (std::holds_alternative<msg::SeatPass>(*decoded) || std::holds_alternative<msg::Removed>(*decoded)) continue;
         if (!inbox.push(m->player, std::move(*decoded)))
           eng::log::log_to(eng::log::Level::Debug, {}, "netplay: the host inbox is full: a message from player {} dropped",
                            m->player);
@@ -230,6 +250,9 @@ void host_message_loop(eng::World& world) {
       host.inputs.erase(p);
       host.early_classes.erase(p);
       host.joined_games.erase(p);
+      host.passes.erase(p);
+      host.claims.erase(p);
+      host.team_switches.erase(p);
       stats.peer_ping.erase(p);
       stats.peer_cmd_rate.erase(p);
       stats.peer_loss.erase(p);
@@ -295,15 +318,12 @@ SilenceStep guest_silence_step(float silent_for, bool out) {
   return SilenceStep::Keep;
 }
 
-std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
+std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::optional<std::uint64_t> shown,
                                            std::int16_t joining) {
-  std::optional<std::size_t> best;
-  for (std::size_t i = 0; i < seated.size(); ++i) {
-    const SeatedGuest& g = seated[i];
-    if (g.player == joining || g.name != name) continue;
-    if (!best || g.silent_for > seated[*best].silent_for) best = i;
-  }
-  return best;
+  if (!shown) return std::nullopt;
+  for (std::size_t i = 0; i < seated.size(); ++i)
+    if (seated[i].player != joining && seated[i].pass == shown) return i;
+  return std::nullopt;
 }
 
 void host_guest_silence(eng::World& world) {
@@ -318,7 +338,8 @@ void host_guest_silence(eng::World& world) {
       it = host.rejoined.erase(it);
       continue;
     }
-    if (now - old_slot->second.heard_at >= kRejoinSilence) {
+    // The 4-s rule (the relay's word that it left ends the entry above).
+    if (now - old_slot->second.heard_at >= kGuestSilenceOut) {
       std::string name = "a player";
       for (auto [e, rp, id] : world.query<const RemotePlayer, const NetIdentity*>()) {
         if (rp.id != old) continue;
@@ -326,6 +347,9 @@ void host_guest_silence(eng::World& world) {
         world.commands().despawn(e);
       }
       eng::log::info("netplay: {}'s old connection (player {}) is silent; let go", name, old);
+      // Should it still be there, it hears why it is out.
+      online_send_lobby_message(world, old, mp::lobby::Game{encode_game_message(msg::Removed{msg::kRemovedReplaced})});
+      host.passes.erase(old);
       std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == old; });
       std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == old; });
       host.inputs.erase(old_slot);
@@ -333,11 +357,6 @@ void host_guest_silence(eng::World& world) {
       stats.peer_ping.erase(old);
       stats.peer_cmd_rate.erase(old);
       stats.peer_loss.erase(old);
-      it = host.rejoined.erase(it);
-      continue;
-    }
-    // Still sending long after the new one came: another player of that name.
-    if (now - it->second.at > kRejoinWait) {
       it = host.rejoined.erase(it);
       continue;
     }
@@ -384,15 +403,12 @@ void host_join_in_progress(eng::World& world) {
   // The guests in the match, for a player coming back on a new connection.
   const float now = real_now(world);
   std::vector<SeatedGuest> seated;
-  std::vector<eng::Entity> seated_pawns;
   {
     const auto& host = world.resource<HostState>();
-    for (auto [e, rp, pawn, id] : world.query<const RemotePlayer, const combat::Pawn, const NetIdentity*>()) {
-      const auto slot = host.inputs.find(rp.id);
-      const float silent_for = slot == host.inputs.end() ? 0.0f : now - slot->second.heard_at;
-      seated.push_back({rp.id, id ? id->name : pawn.name,
-                        static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0), silent_for});
-      seated_pawns.push_back(e);
+    for (auto [e, rp, pawn] : world.query<const RemotePlayer, const combat::Pawn>()) {
+      const auto pass = host.passes.find(rp.id);
+      seated.push_back({rp.id, pass == host.passes.end() ? std::nullopt : std::optional(pass->second),
+                        static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0)});
     }
   }
   std::vector<BotCandidate> bots;
@@ -407,7 +423,14 @@ void host_join_in_progress(eng::World& world) {
     const std::string name = mp::sanitize_player_name(j.name);
     eng::log::info("netplay: {} joins the match in progress", name);
     host.joined_games[j.player] = j.games;
-    if (auto back = rejoin_replaces(seated, name, j.player)) {
+    std::optional<std::uint64_t> shown;
+    if (const auto claim = host.claims.find(j.player); claim != host.claims.end()) {
+      shown = claim->second;
+      host.claims.erase(claim);
+    }
+    const auto back = rejoin_replaces(seated, shown, j.player);
+    if (shown && !back) eng::log::info("netplay: {} showed a pass no place in the match has; they join anew", name);
+    if (back) {
       // Its place is its own: no bot makes way, and its old connection is
       // let go once silent (host_guest_silence).
       const SeatedGuest old = seated[*back];
@@ -415,7 +438,6 @@ void host_join_in_progress(eng::World& world) {
                      old.player, old.team == 0 ? "Allies" : "Axis");
       host.rejoined[j.player] = {old.player, now};
       seated.erase(seated.begin() + static_cast<std::ptrdiff_t>(*back));
-      seated_pawns.erase(seated_pawns.begin() + static_cast<std::ptrdiff_t>(*back));
       join_in_progress(host, {name, j.value, j.player, old.team});
       continue;
     }
@@ -482,6 +504,10 @@ void spawn_remote_players(eng::World& world) {
     slot.stats_time = now;
     slot.heard_at = now;
     host.inputs[r.player] = std::move(slot);
+    // Its pass back into this place, should its program have to start again.
+    const std::uint64_t pass = new_rejoin_pass();
+    host.passes[r.player] = pass;
+    online_send_lobby_message(world, r.player, mp::lobby::Game{encode_game_message(msg::SeatPass{pass})});
     eng::log::info("netplay: {} joined the match on {}", name, r.team == 0 ? "Allies" : "Axis");
   }
 }
@@ -658,7 +684,9 @@ void send_snapshots(eng::World& world) {
     for (std::uint16_t id : gone) online_send_lobby_message(world, kEveryone, mp::lobby::PawnGone{id});
   }
   auto& host = world.resource_mut<HostState>();
-  if (now < host.next_snapshot) return;
+  // While its own world settles behind the loading card the host's match
+  // has not begun: no snapshot starts a guest's count of its silence.
+  if (!world_settled(world) || now < host.next_snapshot) return;
   const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>(), tune::get(tunable::kSnapshotHz));
   host.next_snapshot = now - host.next_snapshot > interval ? now + interval : host.next_snapshot + interval;
 

@@ -16,7 +16,6 @@
 
 namespace netplay::lagcomp {
 
-inline constexpr float kMaxRewindTicks = 15.0f;
 inline constexpr float kHistoryTicks = weapons::kPoseHistoryTicks;
 
 // The poses and the view tick are the pawns' data (game/weapons/rewind.hpp):

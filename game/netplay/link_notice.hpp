@@ -31,6 +31,12 @@ struct LinkNotice {
 // The limit is the transport's idle timeout: a host whose program is gone
 // has been noticed by the relay by then.
 inline constexpr float kHostSilenceNotice = 2.0f;
+// The silence is counted from what arrives: a frame that took in nothing
+// from the host counts as at most kMaxSilentFrame, what a frame of the
+// guest's could have received, never a stall of the guest's own program
+// (what came meanwhile is taken in the frame after it); and only once the
+// guest's own world has settled.
+inline constexpr float kMaxSilentFrame = 0.25f;
 inline constexpr float kHostSilenceLimit =
     std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
 // A share of snapshots lost above kPoorLinkLoss is a poor connection, and
@@ -45,6 +51,10 @@ inline constexpr std::string_view kHostSilentText = "The host stopped answering.
 inline constexpr float kBrokenHostLimit = 5.0f;
 inline constexpr std::string_view kBrokenHostText =
     "The host's game is sending match data this game can't read. Left the match.";
+// A guest the host took out of the match because its own new connection
+// took its place (rejoin.hpp).
+inline constexpr std::string_view kReplacedText =
+    "The host gave your place in the match to your new connection. Left the match.";
 inline constexpr std::string_view kPoorLinkText = "Poor connection to the host";
 inline constexpr std::string_view kSilentLinkText = "Connection problem: nothing from the host for ";  // then "N s"
 // What the guest tells its player: nothing, that the connection is poor, or

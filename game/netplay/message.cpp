@@ -39,6 +39,8 @@ std::size_t front_bytes(std::uint8_t tag) {
     case 2: case 9: case 22: case 23: return 1;
     case 3: case 5: case 10: case 20: case 21: return 2;
     case 4: case 8: return 4;
+    case 24: case 25: return 8;
+    case 26: return 1;
     default: return 0;
   }
 }
@@ -143,6 +145,9 @@ std::vector<std::uint8_t> encode_game_message(const GameMessage& message) {
                  [&](const msg::Ping& m) { w.u16(m.ms); },
                  [&](const msg::StreakChoice& m) { write_kinds(w, m.kinds); },
                  [&](const msg::AirstrikeSelecting& m) { w.u8(m.selecting ? 1 : 0); },
+                 [&](const msg::SeatPass& m) { w.u64(m.pass); },
+                 [&](const msg::Rejoin& m) { w.u64(m.pass); },
+                 [&](const msg::Removed& m) { w.u8(m.why); },
                  [&](const msg::Chat& m) {
                    w.i16(m.sender);
                    write_game_string(w, m.name, 24);
@@ -223,6 +228,14 @@ base::Result<GameMessage> decode_game_message(std::span<const std::uint8_t> byte
     case 21: out = msg::Ping{TW_TRY(read_num<std::uint16_t>(r))}; break;
     case 22: out = msg::StreakChoice{TW_TRY(read_kinds(r))}; break;
     case 23: out = msg::AirstrikeSelecting{TW_TRY(read_game_flag(r))}; break;
+    case 24: out = msg::SeatPass{TW_TRY(read_num<std::uint64_t>(r))}; break;
+    case 25: out = msg::Rejoin{TW_TRY(read_num<std::uint64_t>(r))}; break;
+    case 26: {
+      const std::uint8_t why = TW_TRY(read_num<std::uint8_t>(r));
+      if (why != msg::kRemovedReplaced) return base::fail("unknown removal");
+      out = msg::Removed{why};
+      break;
+    }
     case 10: {
       msg::Chat m;
       m.sender = TW_TRY(read_num<std::int16_t>(r));

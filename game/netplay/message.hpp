@@ -91,6 +91,22 @@ struct AirstrikeSelecting {
   bool selecting = false;
   friend bool operator==(const AirstrikeSelecting&, const AirstrikeSelecting&) = default;
 };
+// The host to a guest it seats: the pass back into that seat (rejoin.hpp).
+struct SeatPass {
+  std::uint64_t pass = 0;
+  friend bool operator==(const SeatPass&, const SeatPass&) = default;
+};
+// A joiner to the host, before its Join: the pass of the seat it had.
+struct Rejoin {
+  std::uint64_t pass = 0;
+  friend bool operator==(const Rejoin&, const Rejoin&) = default;
+};
+// The host to a guest it took out of the match, and why.
+struct Removed {
+  std::uint8_t why = 0;  // kRemovedReplaced
+  friend bool operator==(const Removed&, const Removed&) = default;
+};
+inline constexpr std::uint8_t kRemovedReplaced = 0;  // its place went to its own new connection
 struct Chat {
   std::int16_t sender = -1;  // player number
   std::string name;          // at most 24
@@ -102,12 +118,12 @@ struct Chat {
 };
 }  // namespace msg
 
-// Variant numbers 0..13 in this order; the wire tags are kGameTags.
+// Variant numbers 0..16 in this order; the wire tags are kGameTags.
 using GameMessage =
     std::variant<msg::RoundOver, msg::AwardEarned, msg::StreakNotice, msg::StreakState, msg::Airstrike,
                  msg::ExplosiveGone, msg::MatchWinner, msg::Damaged, msg::StreakSignal, msg::CallIn, msg::Ping,
-                 msg::StreakChoice, msg::AirstrikeSelecting, msg::Chat>;
-inline constexpr std::uint8_t kGameTags[14] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22, 23, 10};
+                 msg::StreakChoice, msg::AirstrikeSelecting, msg::Chat, msg::SeatPass, msg::Rejoin, msg::Removed>;
+inline constexpr std::uint8_t kGameTags[17] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 22, 23, 10, 24, 25, 26};
 
 std::vector<std::uint8_t> encode_game_message(const GameMessage& message);
 base::Result<GameMessage> decode_game_message(std::span<const std::uint8_t> bytes);

@@ -46,6 +46,9 @@ TEST(GameMessage, EveryVariantRoundTrips) {
       msg::StreakChoice{{1, 4, 6}},
       msg::AirstrikeSelecting{true},
       msg::Chat{3, "Bo", 1, "hello there", true, false},
+      msg::SeatPass{0x0123456789abcdefULL},
+      msg::Rejoin{0xfedcba9876543210ULL},
+      msg::Removed{msg::kRemovedReplaced},
   };
   for (const GameMessage& m : all) {
     const Bytes bytes = encode_game_message(m);
@@ -67,7 +70,9 @@ TEST(GameMessage, DamagedBytesAreRefusedWithTheirOwnText) {
       {"award without kind", {2}, "truncated game message"},
       {"tag 11", {11}, "unknown game message"},
       {"tag 0", {0}, "unknown game message"},
-      {"tag 24", {24}, "unknown game message"},
+      {"tag 27", {27}, "unknown game message"},
+      {"seat pass cut", {24, 1, 2, 3}, "truncated game message"},
+      {"removal of no known kind", {26, 9}, "unknown removal"},
       {"round over with a byte more", {1, 0}, "trailing game bytes"},
       {"ping with one byte", {21, 5}, "truncated game message"},
       {"airstrike front short", {5, 1}, "truncated game message"},

@@ -110,9 +110,11 @@ void spawn_mirror(eng::World& world, const MirrorRecord& r) {
   const bool modelled = load_first_model(world, candidates, e);
   if (is_crate(r.kind)) {
     if (!modelled) spawn_plain_crate(world, e);
+    // The mirror follows the host's crate: a kinematic body, which a mark on it rides.
     world.spawn(eng::Transform::from_xyz(0.0f, 0.38f, 0.0f),
                 eng::physics::Collider{eng::physics::Shape::box({0.76f, 0.38f, 0.41f})},
-                eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0}, eng::ChildOf{e});
+                eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0},
+                eng::physics::RigidBody{eng::physics::BodyKind::Kinematic}, eng::ChildOf{e});
   } else if (r.kind == MirrorKind::Sentry) {
     world.spawn(eng::Transform::from_xyz(0.0f, 0.58f, 0.0f),
                 eng::physics::Collider{eng::physics::Shape::cylinder(0.36f, 1.17f / 2.0f)},

@@ -1,4 +1,5 @@
 #include "game/netplay/mixed_content.hpp"
+#include "game/netplay/frame_helpers.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -226,7 +227,8 @@ std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
 
 void send_class_to_host(eng::World& world) {
   const match::NetStart* start = world.try_resource<match::NetStart>();
-  if (!start) return;
+  // The class goes with the guest's first inputs, once its world has settled.
+  if (!start || !world_settled(world)) return;
   const content::Content* catalogue = world.try_resource<content::Content>();
   // A host profile without the base game's bit is not known yet: the class
   // goes unchanged rather than every gun being taken for a missing game.

@@ -77,6 +77,17 @@ struct HostState {
     float at = 0;
   };
   std::map<std::int16_t, Rejoin> rejoined;
+  // The pass each seated guest was given, and the pass each joiner showed
+  // before its join (rejoin.hpp), by player number.
+  std::map<std::int16_t, std::uint64_t> passes;
+  std::map<std::int16_t, std::uint64_t> claims;
+  // Each guest's last change of team taken (real time), and whether a
+  // request refused since has been logged (kTeamSwitchGap).
+  struct TeamSwitch {
+    float at = 0;
+    bool refusal_told = false;
+  };
+  std::map<std::int16_t, TeamSwitch> team_switches;
   // A guest's class that came before its pawn, by player number: the pawn
   // spawns with it.
   std::map<std::int16_t, loadout::PawnClass> early_classes;
@@ -125,6 +136,8 @@ struct GuestState {
   std::string unusable_reason;
   // This guest's hits on puppets that the host has not yet confirmed.
   std::vector<PendingHit> pending_hits;
+  // The host took this guest out of the match (msg::Removed): why.
+  std::optional<std::uint8_t> removed;
 };
 
 // A guest's cover tap asked for by a script rather than the X key (the
@@ -155,6 +168,12 @@ struct RemoteSpawn {
   glm::vec3 base{0.0f};
   glm::vec3 spacing{2.0f, 0.0f, 0.0f};
 };
+
+// A guest changes team at most once in this many seconds: requests that come
+// sooner are refused (the first of a run logged), so a flood of them neither
+// turns the soldier over and over nor fills the log. The lobby keeps the
+// same bound for its members.
+inline constexpr float kTeamSwitchGap = 1.0f;
 
 // Seconds of the real-time clock and of the engine clock (0 without them).
 float real_now(const eng::World& world);
@@ -198,26 +217,24 @@ struct SilentOut {};
 // Host: takes silent guests' soldiers out of the match and brings them back.
 void host_guest_silence(eng::World& world);
 
-// A player joining under the name of a guest in the match is taken for that
-// player back on a new connection (its program was restarted, and its old
-// connection has not timed out yet; a restarted program can be back within
-// a fraction of a second): it plays on the old one's team, taking its place
-// (no bot makes way), and once the old connection has sent no input for
-// kRejoinSilence it is let go, with no bot taking its place. An old one that
-// goes on sending for kRejoinWait was another player of the same name: both
-// play on.
-inline constexpr float kRejoinSilence = 1.0f;
-inline constexpr float kRejoinWait = 10.0f;
+// A player joining who shows the pass of a guest in the match (rejoin.hpp)
+// is that player back on a new connection (its program was restarted, and
+// its old connection has not timed out yet; a restarted program can be back
+// within a fraction of a second): it plays on the old one's team, taking its
+// place (no bot makes way), and the old connection is let go, with no bot
+// taking its place, when the relay says it left or once it has sent no input
+// for kGuestSilenceOut; one still there then is told so. A name proves
+// nothing: a joiner under a seated guest's name without its pass is a new
+// player, and both play.
 struct SeatedGuest {
   std::int16_t player = -1;
-  std::string name;
+  std::optional<std::uint64_t> pass;  // the pass the host gave it
   std::uint8_t team = 0;
-  float silent_for = 0;  // s since its last input packet
 };
-// The seated guest a player joining as `joining` under `name` takes the
-// place of: of those named so exactly (other than `joining` itself), the one
-// silent longest; none without one.
-std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
+// The seated guest a player joining as `joining` with the pass `shown` takes
+// the place of: the one (other than `joining` itself) given that pass; none
+// without a pass shown or a seated guest given it.
+std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::optional<std::uint64_t> shown,
                                            std::int16_t joining);
 
 // A guest's pawn on the host waits dead, frozen and hidden for its guest's

@@ -62,6 +62,7 @@
 #include "game/netplay/order_set.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/netplay/tunables.hpp"
@@ -215,6 +216,7 @@ void add_net_resources(eng::App& app) {
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
   app.init_resource<PingTable>();
+  app.init_resource<RejoinPass>();
   app.add_message<ChatLine>();
   app.add_message<MixedContentNotice>();
   // Match messages the relays read and a guest raises from the host's news.
@@ -269,6 +271,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .reads<settle::SettleGate>()
       .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>()
       .in_set(netplay::NetplayOrder::SendGuestInputs);
   // A guest's streak keys become requests to the host once the streak input
@@ -368,7 +371,9 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, netplay::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
-      .writes<killstreaks::Killstreak, netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
+      .reads<settle::SettleGate>()
+      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn,
+              netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
              combat::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
              killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::sentry::Sentry,
@@ -407,6 +412,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::Time, killcam::KillcamBusy, match::MatchState>()
       .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
+      .reads<settle::SettleGate>()
       .reads<movement::LocalPlayer, state::UiFocus>()
       .writes<movement::Mover, weapons::WeaponState>()
       .reads<eng::RealTime, netplay::GuestState>()
@@ -491,8 +497,13 @@ void NetReceivePlugin::build(eng::App& app) {
       .writes<movement::Dead, movement::Frozen, netplay::ClassWait, netplay::ProvisionalClass, loadout::SwitchInput>()
       .reads<combat::MatchStart, content::Content, netplay::ClassCatalogue>()
       .reads<eng::Time>()
+      // Each seated guest is given its pass back into its place.
+      .writes<netplay::OnlineSession>()
       .reads<eng::Messages<netplay::JoinInProgress>>()
-      .inserts<loadout::Loadout, combat::DamageScale, combat::Health, combat::Hitbox, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, netplay::NetIdentity, weapons::WeaponState, weapons::ShotRewind>();
+      .inserts<loadout::Loadout, combat::DamageScale, combat::Health, combat::Hitbox, eng::ChildOf, eng::Children,
+               eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::physics::Collider,
+               eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, netplay::NetIdentity,
+               weapons::WeaponState, weapons::ShotRewind>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(netplay::NetStep::Receive)
       .in_set(netplay::NetInputSet::ApplyRemote)
@@ -521,8 +532,9 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
-              netplay::OnlineSession, netplay::SessionInbox>()
+              netplay::OnlineSession, netplay::SessionInbox, netplay::RejoinPass>()
       .sends<combat::Damage, combat::Killed>()
+      .reads<settle::SettleGate>()
       // A kill's explosive known by the name that arrives.
       .reads<weapons::ExplosiveDefs>();
   // What the host's messages said: its world events and chat, the world's

@@ -465,48 +465,6 @@ TEST(NetMatch, AGuestLeavesAHostWhoseSnapshotsCantBeUsedAndSaysWhy) {
   }
 }
 
-// A guest's program is killed and started again: it joins the running match
-// on a new connection at once, while the old one has not yet timed out. It
-// plays on its old team (not the side the lobby's balance gave it), no bot
-// makes way, its old soldier goes once the old connection has been silent for
-// a second, and when the relay later lets the old connection go no bot takes
-// a place either.
-TEST(NetMatch, ARejoiningPlayerTakesItsSilentOldConnectionsPlaceOnItsTeam) {
-  eng::log::Capture log;
-  NetMatch m;
-  m.frames(20);
-  eng::World& hw = m.host->world();
-  const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
-  ASSERT_TRUE(m.remote_pawn(1));
-  ASSERT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(1))->team, match::Team::Allies);
-  // The guest's program is gone: nothing comes from it; it is back at once.
-  m.link.guests.clear();
-  m.guests.clear();
-  std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
-  m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
-  m.link.guests.push_back({2, &m.guests[0]->world()});
-  hw.send(netplay::JoinInProgress{"Guesty", 0, 2, 1, std::string("Baker")});
-  m.frames(30);
-  EXPECT_TRUE(log.contains("netplay: Guesty is back on a new connection (their old one was player 1); they play on "
-                           "Allies"));
-  EXPECT_TRUE(m.remote_pawn(1)) << "the old connection let go before it was silent for a second";
-  m.frames(40);
-  EXPECT_TRUE(log.contains("netplay: Guesty's old connection (player 1) is silent; let go"));
-  EXPECT_FALSE(m.remote_pawn(1)) << "the old soldier stands on";
-  ASSERT_TRUE(m.remote_pawn(2));
-  EXPECT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(2))->team, match::Team::Allies);
-  EXPECT_TRUE(hw.is_alive(axis_bot)) << "a bot made way for a player who had a place";
-  EXPECT_EQ(hw.resource<HostState>().players.size(), 1u);
-  EXPECT_FALSE(hw.resource<HostState>().inputs.contains(1));
-  EXPECT_TRUE(m.guests[0]->world().resource<GuestState>().own_pawn);
-  // The relay lets the old connection go at its idle timeout.
-  hw.resource_mut<SessionInbox>().events.push_back(event::PlayerLeft{1});
-  m.frames(5);
-  EXPECT_FALSE(log.contains("a bot takes their place"));
-  const auto* fill = hw.try_resource<match::FillInRequests>();
-  EXPECT_TRUE(!fill || fill->teams.empty());
-}
-
 // A player who joins under the name of one who plays on (another player of
 // that name) plays beside it on its team; the one already there stays.
 TEST(NetMatch, ANamesakeWhoGoesOnSendingIsNotLetGo) {
@@ -525,7 +483,7 @@ TEST(NetMatch, ANamesakeWhoGoesOnSendingIsNotLetGo) {
 }
 
 // The two decisions about a silent guest, alone.
-TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinTakesTheSilentestNamesake) {
+TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinTakesThePlaceOfItsPass) {
   using S = SilenceStep;
   const struct {
     float silent_for;
@@ -536,21 +494,20 @@ TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinTakesTheSilent
                {std::nanf(""), false, S::TakeOut}};
   for (const auto& c : steps) EXPECT_EQ(guest_silence_step(c.silent_for, c.out), c.step) << c.silent_for << " " << c.out;
 
-  const std::vector<SeatedGuest> seated = {
-      {1, "Ada", 0, 0.2f}, {2, "Bo", 1, 6.0f}, {3, "Bo", 0, 2.0f}, {4, "Cy", 1, 0.99f}, {5, "Di", 0, 1.0f}};
+  const std::vector<SeatedGuest> seated = {{1, 11, 0}, {2, 22, 1}, {3, std::nullopt, 0}, {4, 44, 1}};
   const struct {
-    const char* name;
+    std::optional<std::uint64_t> shown;
     std::int16_t joining;
     std::optional<std::size_t> replaces;
   } joins[] = {
-      {"Ada", 9, 0},             // a restarted program is back before its old connection falls silent
-      {"Bo", 9, 1},              // of two, the one silent longest
-      {"Cy", 9, 3},
-      {"Di", 5, std::nullopt},   // the joining player itself
-      {"di", 9, std::nullopt},   // names match exactly
-      {"Eve", 9, std::nullopt},
+      {11, 9, 0},                       // a restarted program shows its pass
+      {44, 9, 3},
+      {std::nullopt, 9, std::nullopt},  // no pass, no place (whatever the name)
+      {33, 9, std::nullopt},            // a pass no seat was given
+      {44, 4, std::nullopt},            // the joining player itself
   };
-  for (const auto& j : joins) EXPECT_EQ(rejoin_replaces(seated, j.name, j.joining), j.replaces) << j.name;
+  for (const auto& j : joins)
+    EXPECT_EQ(rejoin_replaces(seated, j.shown, j.joining), j.replaces) << j.shown.value_or(0) << " " << j.joining;
 }
 
 TEST(LinkNotice, SaysWhatIsWrongWithTheLink) {

@@ -73,13 +73,16 @@ std::optional<glm::vec3> strike_target_on_ground(glm::vec3 claimed, std::span<co
   return glm::vec3(claimed.x, *best, claimed.z);
 }
 
-std::optional<std::string_view> call_in_refusal(const Killstreak& streaks, const HardpointInput& pending,
-                                                const msg::CallIn& call, const std::optional<glm::vec3>& target) {
+std::optional<StreakKind> call_in_kind(const Killstreak& streaks, const msg::CallIn& call) {
   const std::optional<StreakKind> kind = killstreaks::streak_kind_from_byte(call.kind);
-  if (!kind) return "an unknown kind";
-  if (!streaks.holds(*kind)) return "a streak it does not hold";
-  if (pending.pressed) return "a request already waiting";
-  if (*kind == StreakKind::Airstrike) {
+  if (kind && streaks.holds(*kind)) return kind;
+  return killstreaks::highest_held(streaks.held);
+}
+
+std::optional<std::string_view> call_in_refusal(const Killstreak& streaks, const msg::CallIn& call,
+                                                const std::optional<glm::vec3>& target) {
+  // The airstrike a guest calls in lands where its laptop aimed, on the map.
+  if (call_in_kind(streaks, call) == StreakKind::Airstrike) {
     if (!call.has_target) return "an airstrike without a target";
     if (!target) return "a target off the map";
   }
@@ -91,18 +94,19 @@ bool host_streak_request(eng::World& world, std::int16_t player, const GameMessa
     const std::optional<eng::Entity> pawn = remote_pawn_of(world, player);
     if (!pawn) return true;
     const Killstreak* ks = world.get<Killstreak>(*pawn);
-    const HardpointInput* pending = world.get<HardpointInput>(*pawn);
-    if (!ks || !pending) return true;
+    if (!ks || !world.has<HardpointInput>(*pawn)) return true;
     std::optional<glm::vec3> target;
-    if (call->kind == static_cast<std::uint8_t>(StreakKind::Airstrike) && call->has_target)
+    if (call_in_kind(*ks, *call) == StreakKind::Airstrike && call->has_target)
       target = strike_target_on_ground(call->target, ground_heights(world, call->target.x, call->target.z));
-    if (auto why = call_in_refusal(*ks, *pending, *call, target)) {
+    if (auto why = call_in_refusal(*ks, *call, target)) {
       eng::log::debug("netplay: refusing player {}'s call-in: {}", player, *why);
       return true;
     }
+    // A later request replaces one still waiting; an unknown kind asks for
+    // none, and the streak input then calls in the highest one held.
     HardpointInput& req = *world.get_mut<HardpointInput>(*pawn);
     req.pressed = true;
-    req.kind = static_cast<StreakKind>(call->kind);
+    req.kind = killstreaks::streak_kind_from_byte(call->kind);
     req.target = target;
     return true;
   }
@@ -115,11 +119,9 @@ bool host_streak_request(eng::World& world, std::int16_t player, const GameMessa
   if (const auto* laptop = std::get_if<msg::AirstrikeSelecting>(&message)) {
     const std::optional<eng::Entity> pawn = remote_pawn_of(world, player);
     if (!pawn) return true;
-    const Killstreak* ks = world.get<Killstreak>(*pawn);
     if (laptop->selecting) {
-      // Only a pawn that holds the airstrike raises the laptop for everyone.
-      if (ks && ks->holds(StreakKind::Airstrike))
-        world.commands().insert(*pawn, killstreaks::hands::CallingIn{now, StreakKind::Airstrike, 1});
+      // The guest's soldier raises the laptop for everyone.
+      world.commands().insert(*pawn, killstreaks::hands::CallingIn{now, StreakKind::Airstrike, 1});
     } else if (const auto* c = world.get<killstreaks::hands::CallingIn>(*pawn); c && c->step == 1) {
       world.commands().insert(*pawn, killstreaks::hands::CallingIn{now, StreakKind::Airstrike, 3});
     }

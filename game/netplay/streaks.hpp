@@ -33,11 +33,13 @@ inline constexpr float kStrikeTargetSlack = 2.0f;
 // straight down through (x, z).
 std::optional<glm::vec3> strike_target_on_ground(glm::vec3 claimed, std::span<const float> ground);
 
-// Why the host refuses a guest's call-in; none when it takes it.
-// `pending` is the pawn's request not yet carried out; `target` the ground
+// The kind a guest's call-in calls: the kind asked for when the pawn holds
+// it, else the highest one held; none when nothing is held.
+std::optional<killstreaks::StreakKind> call_in_kind(const killstreaks::Killstreak& streaks, const msg::CallIn& call);
+// Why the host refuses a guest's call-in; none when it takes it: only an
+// airstrike without a target on the map is refused. `target` is the ground
 // check's answer for the message's target (unused for other kinds).
-std::optional<std::string_view> call_in_refusal(const killstreaks::Killstreak& streaks,
-                                                const killstreaks::HardpointInput& pending, const msg::CallIn& call,
+std::optional<std::string_view> call_in_refusal(const killstreaks::Killstreak& streaks, const msg::CallIn& call,
                                                 const std::optional<glm::vec3>& target);
 
 // Host: one streak message of a guest from the inbox (CallIn, StreakChoice,

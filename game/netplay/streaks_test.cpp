@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/netplay/records/net_role.hpp"
+
 namespace netplay {
 namespace {
 
@@ -50,31 +55,64 @@ TEST(GuestStrikeTarget, OnlyPointsOnTheGroundBelowThem) {
   }
 }
 
-TEST(GuestCallIn, RefusedUnlessHeldIdleAndAimedAtTheMap) {
+// A guest's call-in calls the kind asked for when held, else the highest
+// one held (an unknown kind asks for none); only an airstrike that would
+// land nowhere on the map is refused.
+TEST(GuestCallIn, TheKindFallsBackToTheHighestHeldAndOnlyAnAimlessAirstrikeIsRefused) {
   killstreaks::Killstreak ks;
   ks.held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
-  const killstreaks::HardpointInput idle;
-  killstreaks::HardpointInput waiting;
-  waiting.pressed = true;
+  killstreaks::Killstreak uav_only;
+  uav_only.held = killstreaks::streak_bit(K::Uav);
+  const killstreaks::Killstreak none;
   const glm::vec3 ground(1, 0, 1);
   struct Case {
     const char* what;
+    const killstreaks::Killstreak* held;
     msg::CallIn call;
-    const killstreaks::HardpointInput* pending;
     std::optional<glm::vec3> target;
+    std::optional<K> kind;
     std::optional<std::string_view> refusal;
   } cases[] = {
-      {"a held UAV", {0, false, {}}, &idle, std::nullopt, std::nullopt},
-      {"a held airstrike on the ground", {2, true, ground}, &idle, ground, std::nullopt},
-      {"a helicopter not held", {4, false, {}}, &idle, std::nullopt, "a streak it does not hold"},
-      {"a care package not held", {1, false, {}}, &idle, std::nullopt, "a streak it does not hold"},
-      {"kind 5", {5, false, {}}, &idle, std::nullopt, "an unknown kind"},
-      {"kind 255", {255, false, {}}, &idle, std::nullopt, "an unknown kind"},
-      {"a second request in one frame", {0, false, {}}, &waiting, std::nullopt, "a request already waiting"},
-      {"an airstrike without a target", {2, false, {}}, &idle, std::nullopt, "an airstrike without a target"},
-      {"an airstrike off the map", {2, true, {5000, 0, 5000}}, &idle, std::nullopt, "a target off the map"},
+      {"a held UAV", &ks, {0, false, {}}, std::nullopt, K::Uav, std::nullopt},
+      {"a held airstrike on the ground", &ks, {2, true, ground}, ground, K::Airstrike, std::nullopt},
+      {"a helicopter not held: the airstrike", &ks, {4, true, ground}, ground, K::Airstrike, std::nullopt},
+      {"a care package not held: the UAV", &uav_only, {1, false, {}}, std::nullopt, K::Uav, std::nullopt},
+      {"kind 5: the UAV", &uav_only, {5, false, {}}, std::nullopt, K::Uav, std::nullopt},
+      {"kind 255, nothing held", &none, {255, false, {}}, std::nullopt, std::nullopt, std::nullopt},
+      {"an airstrike without a target", &ks, {2, false, {}}, std::nullopt, K::Airstrike,
+       "an airstrike without a target"},
+      {"an airstrike off the map", &ks, {2, true, {5000, 0, 5000}}, std::nullopt, K::Airstrike, "a target off the map"},
+      {"kind 9 falling back to an aimless airstrike", &ks, {9, false, {}}, std::nullopt, K::Airstrike,
+       "an airstrike without a target"},
   };
-  for (const Case& c : cases) EXPECT_EQ(call_in_refusal(ks, *c.pending, c.call, c.target), c.refusal) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(call_in_kind(*c.held, c.call), c.kind) << c.what;
+    EXPECT_EQ(call_in_refusal(*c.held, c.call, c.target), c.refusal) << c.what;
+  }
+}
+
+// The host takes a guest's call-in into its pawn's streak input: a later
+// request replaces a waiting one, a kind above 4 asks for none (the input
+// then calls the highest held); the laptop goes up for everyone whether or
+// not the host thinks the airstrike held.
+TEST(GuestCallIn, TheHostTakesItIntoThePawnsInputAndRaisesTheLaptop) {
+  eng::World world;
+  world.insert_resource(eng::physics::SpatialQuery{});
+  killstreaks::Killstreak ks;
+  ks.held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::CarePackage);
+  killstreaks::HardpointInput waiting;
+  waiting.pressed = true;
+  waiting.kind = K::Uav;
+  const eng::Entity pawn = world.spawn(RemotePlayer{3}, ks, waiting);
+  ASSERT_TRUE(host_streak_request(world, 3, GameMessage{msg::CallIn{1, false, {}}}, 0));
+  EXPECT_TRUE(world.get<killstreaks::HardpointInput>(pawn)->pressed);
+  EXPECT_EQ(world.get<killstreaks::HardpointInput>(pawn)->kind, K::CarePackage) << "the later request wins";
+  ASSERT_TRUE(host_streak_request(world, 3, GameMessage{msg::CallIn{7, false, {}}}, 0));
+  EXPECT_EQ(world.get<killstreaks::HardpointInput>(pawn)->kind, std::nullopt) << "kind 7 asks for none";
+  ASSERT_TRUE(host_streak_request(world, 3, GameMessage{msg::AirstrikeSelecting{true}}, 2.5f));
+  world.apply_commands();
+  ASSERT_TRUE(world.has<killstreaks::hands::CallingIn>(pawn)) << "the laptop goes up";
+  EXPECT_EQ(*world.get<killstreaks::hands::CallingIn>(pawn), (killstreaks::hands::CallingIn{2.5f, K::Airstrike, 1}));
 }
 
 }  // namespace

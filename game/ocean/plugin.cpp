@@ -312,7 +312,7 @@ void OceanPlugin::build(eng::App& app) {
   eng::init_asset<eng::CustomMaterial>(app);
   eng::init_asset<eng::Mesh>(app);
   eng::init_asset<eng::Image>(app);
-  const auto showcase = [](const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; };
+  const auto showcase = [](const eng::World& world) { return atmos::climate::showcase_active(world); };
   // After the wet surfaces, whose images the ocean's draws write too, as
   // they ran.
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})

@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -196,6 +198,7 @@ struct JoinRecords {
   std::vector<Held> starting;       // host: Joins that came after its start, before its match took joiners
   std::optional<double> asked_at;   // guest: when it asked to be taken in (lobby clock), until a Lobby lists it
   bool match_starting = false;      // host: its start went out and the match is not yet under way
+  std::map<PeerId, double> switched_at;  // host: each member's last change of team taken (lobby clock)
 };
 
 struct OnlineState {
@@ -251,6 +254,13 @@ void online_call_election(OnlineState& state);
 // Body of the "online" thread: runs the session and sends the final Ended.
 void run_online_thread(StartRecord record);
 
+// The relay's reasons that the game puts into a player's words: a room
+// closed as its host went, the relay shutting down, and a session it ended
+// without saying why.
+inline constexpr std::string_view kRoomGoneWithHost = "host left; room closed";
+inline constexpr std::string_view kRelayShutDown = "relay shutdown";
+inline constexpr std::string_view kRelayEndedSession = "session rejected or closed";
+
 // How the relay closed a session's connection: its close code (0 an orderly
 // close, others a refusal) and its reason text.
 struct RelayClose {
@@ -262,9 +272,12 @@ struct RelayClose {
 // the relay closed it, none when the relay did not: the connection timed out
 // or failed on this side, and whatever the role it is the connection that
 // was lost. A relay that closed it with a refusal removed this player,
-// whatever its role, and its reason is shown. An orderly close goes by the
-// role held then (a host election can hand the lobby's opener's role to a
-// player who joined): the host lost the relay; a player lost the host.
+// whatever its role, and its reason is shown (the relay's word for a session
+// it ended without a reason is said as that). An orderly close says the
+// relay shut down when it did, else goes by the role held then (a host
+// election can hand the lobby's opener's role to a player who joined): the
+// host lost the relay; a player was told that the room went with its host
+// (which left, or which the relay removed) or that the relay closed it.
 std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay);
 
 // What a player is told when opening or joining a lobby failed: the relay's
@@ -272,6 +285,12 @@ std::string lost_connection_text(PeerId current_peer, const std::optional<RelayC
 // was by a code); a refusal gives the relay's reason; no answer, a time-out
 // and a lost connection say so; anything else is the error's own message.
 std::string connect_failure_text(multiplayer::client::ConnectFailure why, const base::Error& error, bool by_code);
+// The error a failed open or join ends its session with, which the log
+// gives whole: the player's words (connect_failure_text), with the
+// connection's own error beneath them only where the words do not carry it
+// already (a refusal's reason, a missing lobby, an untrusted relay are said
+// once; a silent relay's time-out keeps its detail).
+base::Error connect_failure_error(multiplayer::client::ConnectFailure why, const base::Error& error, bool by_code);
 
 struct OnlinePlugin : eng::Plugin {
   void build(eng::App& app) override;

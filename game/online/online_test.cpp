@@ -302,7 +302,7 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   online_reset(host);
   EXPECT_EQ(host.status, OnlineStatus(status::Idle{}));
   ASSERT_TRUE(poll_until({&guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); }));
-  EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"The host closed the lobby."}));
+  EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"The host is gone, and the lobby with it."}));
   EXPECT_FALSE(guest.link);
 }
 
@@ -318,8 +318,8 @@ TEST(OnlineSession, AClosedConnectionIsReportedByTheRoleHeldThenALostOneAsLost) 
     const char* text;
   } cases[] = {
       {0, orderly, "Lost the connection to the relay."},  // the host, whoever opened the lobby
-      {1, orderly, "The host closed the lobby."},
-      {5, orderly, "The host closed the lobby."},          // the opener after handing the role over
+      {1, orderly, "The host is gone, and the lobby with it."},
+      {5, orderly, "The host is gone, and the lobby with it."},  // the opener after handing the role over
       {0, std::nullopt, "Lost the connection to the relay."},
       {1, std::nullopt, "Lost the connection to the relay."},
   };
@@ -328,21 +328,53 @@ TEST(OnlineSession, AClosedConnectionIsReportedByTheRoleHeldThenALostOneAsLost) 
 
 // A relay that refuses a member (too slow to read its control messages, a
 // session it rejected) closes with a code of its own and a reason: the
-// player is told the relay removed it, not that the host closed the lobby.
+// player is told in its own words what the relay did, not that the host
+// closed the lobby. The relay's orderly closes are told as what they are:
+// the room gone with its host (who left, or whom the relay removed), the
+// relay shutting down.
 TEST(OnlineSession, APlayerTheRelayRemovedIsToldSoWithTheRelaysReason) {
   const struct {
     PeerId peer;
     std::optional<RelayClose> close;
     const char* text;
   } cases[] = {
-      {1, RelayClose{2, "control consumer too slow"}, "The relay removed you from the lobby (control consumer too slow)."},
-      {1, RelayClose{1, "session rejected or closed"}, "The relay removed you from the lobby (session rejected or closed)."},
-      {0, RelayClose{2, "control consumer too slow"}, "The relay removed you from the lobby (control consumer too slow)."},
-      {1, RelayClose{1, ""}, "The relay removed you from the lobby."},
-      {1, RelayClose{0, "host left; room closed"}, "The host closed the lobby."},  // an orderly close
-      {0, RelayClose{0, "relay shutdown"}, "Lost the connection to the relay."},
+      {1, RelayClose{2, "control consumer too slow"},
+       "The relay removed you from the lobby: this game fell behind the lobby's messages."},
+      {0, RelayClose{2, "control consumer too slow"},
+       "The relay removed you from the lobby: this game fell behind the lobby's messages."},
+      {1, RelayClose{1, "session rejected or closed"}, "The relay ended this game's session."},
+      {1, RelayClose{1, ""}, "The relay ended this game's session."},
+      {1, RelayClose{1, "too many players are connected from your address"},
+       "The relay removed you from the lobby (too many players are connected from your address)."},
+      {1, RelayClose{0, "host left; room closed"}, "The host is gone, and the lobby with it."},
+      {1, RelayClose{0, "relay shutdown"}, "The relay shut down."},
+      {0, RelayClose{0, "relay shutdown"}, "The relay shut down."},
+      {1, RelayClose{0, "session ended"}, "The relay closed the lobby."},
   };
   for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.close->reason;
+}
+
+// A failed open or join is logged with each word once: where the player's
+// words carry the relay's answer, the connection's own error is not said
+// again beneath them; where they do not (no answer), its detail stays.
+TEST(OnlineSession, AFailedJoinSaysTheRelaysAnswerOnce) {
+  using multiplayer::client::ConnectFailure;
+  const base::Error refused("the relay refused the connection",
+                            base::Error("too many players are connected from your address"));
+  const base::Error silent("the handshake timed out", base::Error("no datagram in 10 s"));
+  const struct {
+    ConnectFailure why;
+    const base::Error* error;
+    const char* logged;
+  } cases[] = {
+      {ConnectFailure::Refused, &refused,
+       "The relay refused the connection: too many players are connected from your address."},
+      {ConnectFailure::NoSuchLobby, &refused, "Couldn't join that lobby. Check the code; the lobby may have closed."},
+      {ConnectFailure::NoAnswer, &silent,
+       "The relay didn't answer. Check its address and your connection.: the handshake timed out: no datagram in 10 s"},
+      {ConnectFailure::Setup, &silent, "the handshake timed out: no datagram in 10 s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(connect_failure_error(c.why, *c.error, true).to_string(), c.logged);
 }
 
 // With no relay set up, opening a lobby or joining one by its code does not

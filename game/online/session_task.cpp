@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "game/online/online.hpp"
 #include "multiplayer/client/session.hpp"
+#include "multiplayer/relay/rooms.hpp"
 
 namespace online {
 
@@ -40,7 +41,7 @@ asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context
     // (refused, or failed the certificate) runs, and keeps its port and the
     // certificate it wrote.
     if (why != ConnectFailure::Setup && why != ConnectFailure::NoAnswer)
-      co_return base::fail(base::Error(connect_failure_text(why, first.error(), false), first.error()));
+      co_return std::unexpected(connect_failure_error(why, first.error(), false));
     if (!mo::relay_is_local(record.relay))
       co_return base::fail(base::Error("Couldn't reach the relay", first.error()));
     eng::log::info("online: no relay at {} ({}); starting one", record.relay.address, first.error().to_string());
@@ -59,8 +60,7 @@ asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context
     hello = mp::hello::JoinListed{std::get<start::JoinListed>(record.start).room};
   auto joined = co_await Session::connect(io, record.relay, hello, &why);
   if (joined) co_return std::move(joined);
-  eng::log::info("online: join failed: {}", joined.error().to_string());
-  co_return base::fail(connect_failure_text(why, joined.error(), by_code));
+  co_return std::unexpected(connect_failure_error(why, joined.error(), by_code));
 }
 
 // A lobby message, or the reply to one in another game's format.
@@ -206,13 +206,39 @@ std::string connect_failure_text(ConnectFailure why, const base::Error& error, b
   return error.message();
 }
 
+base::Error connect_failure_error(ConnectFailure why, const base::Error& error, bool by_code) {
+  switch (why) {
+    // The words carry the relay's answer: said once.
+    case ConnectFailure::NoSuchLobby:
+    case ConnectFailure::Refused:
+    case ConnectFailure::Untrusted: return base::Error(connect_failure_text(why, error, by_code));
+    // The words are the error's own.
+    case ConnectFailure::Setup:
+    case ConnectFailure::Invalid: return error;
+    case ConnectFailure::NoAnswer:
+    case ConnectFailure::TimedOut:
+    case ConnectFailure::Lost: break;
+  }
+  return base::Error(connect_failure_text(why, error, by_code), error);
+}
+
 std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay) {
   if (!by_relay) return "Lost the connection to the relay.";
+  const std::string& reason = by_relay->reason;
   if (by_relay->code != 0) {
-    if (by_relay->reason.empty()) return "The relay removed you from the lobby.";
-    return "The relay removed you from the lobby (" + by_relay->reason + ").";
+    // The relay's word for a session it ended without a reason of its own
+    // says nothing a player can use: what is known is that the relay ended it.
+    if (reason.empty() || reason == kRelayEndedSession) return "The relay ended this game's session.";
+    if (by_relay->code == multiplayer::relay::kCloseTooSlow)
+      return "The relay removed you from the lobby: this game fell behind the lobby's messages.";
+    return "The relay removed you from the lobby (" + reason + ").";
   }
-  return current_peer == 0 ? "Lost the connection to the relay." : "The host closed the lobby.";
+  if (reason == kRelayShutDown) return "The relay shut down.";
+  if (current_peer == 0) return "Lost the connection to the relay.";
+  // The room goes with its host, whether the host left or the relay took it
+  // out: the guest knows the host is gone, not which.
+  if (reason == kRoomGoneWithHost) return "The host is gone, and the lobby with it.";
+  return "The relay closed the lobby.";
 }
 
 void run_online_thread(StartRecord record) {

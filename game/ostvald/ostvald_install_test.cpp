@@ -13,7 +13,7 @@
 #include "game/audio/ostvald_gun_sounds.hpp"
 #include "game/gunmodel/build_test_support.hpp"
 #include "game/gunmodel/builder.hpp"
-#include "game/loadout/imported_catalog.hpp"
+#include "game/loadout/stats.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -98,24 +98,25 @@ TEST_F(OstvaldInstall, CatalogueFromTablesTextsAndWeaponFiles) {
   EXPECT_EQ(ostvald::ostvald_prefixed_catalog_entry(*cat, "sample_rifle"), nullptr);
 }
 
-TEST_F(OstvaldInstall, GunsJoinTheWeaponCatalogue) {
-  // This game's part of the catalogue (the whole one also builds the other
-  // games' catalogues, once per process).
-  loadout::WeaponCatalog catalog{loadout::ostvald_catalog_guns(ostvald::ostvald_catalog())};
-  const auto* rifle = catalog.find("ulkor_sample_rifle_mp");
-  ASSERT_NE(rifle, nullptr);
-  EXPECT_EQ(rifle->game, "ostvald");
+// A class's gun of this game: the record the loadout builds for it.
+TEST_F(OstvaldInstall, GunsAreTheClassesWeaponRecords) {
+  const auto* cat = ostvald::ostvald_catalog();
+  ASSERT_NE(cat, nullptr);
+  const auto rifle = loadout::ostvald_weapon_stats(*cat, "ulkor_sample_rifle", {});
+  ASSERT_TRUE(rifle);
   EXPECT_EQ(rifle->display_name, "Sample Rifle");
-  EXPECT_EQ(rifle->stats.clip_size, 30);
-  EXPECT_EQ(rifle->stats.max_ammo, 210);
-  EXPECT_FLOAT_EQ(rifle->stats.damage, 35.0f);
-  EXPECT_EQ(rifle->stats.view_model, "viewmodel_sample_rifle");
-  EXPECT_EQ(rifle->stats.sounds[0], "ulkor/sample_rifle_fire");
-  EXPECT_EQ(rifle->stats.sounds[6], "ulkor/sample_rifle_reload");
-  EXPECT_EQ(rifle->stats.kill_icon, "ulkor/hud_icon_sample_rifle");
-  EXPECT_EQ(rifle->stats.impact_type, 1);
-  EXPECT_NE(catalog.find("ulkor_sample_rifle_silencer_mp"), nullptr);
-  EXPECT_NE(catalog.find("ulkor_sample_rifle_gl_mp"), nullptr);
+  EXPECT_EQ(rifle->clip_size, 30);
+  EXPECT_EQ(rifle->max_ammo, 210);
+  EXPECT_FLOAT_EQ(rifle->damage, 35.0f);
+  EXPECT_EQ(rifle->view_model, "viewmodel_sample_rifle");
+  EXPECT_EQ(rifle->sounds[0], "ulkor/sample_rifle_fire");
+  EXPECT_EQ(rifle->sounds[6], "ulkor/sample_rifle_reload");
+  EXPECT_EQ(rifle->kill_icon, "ulkor/hud_icon_sample_rifle");
+  EXPECT_EQ(rifle->impact_type, 1);
+  for (const char* attachment : {"silencer", "gl"}) {
+    const std::vector<std::string> one = {attachment};
+    EXPECT_TRUE(loadout::ostvald_weapon_stats(*cat, "ulkor_sample_rifle", one)) << attachment;
+  }
 }
 
 TEST_F(OstvaldInstall, RifleGrenadesJoinTheExplosives) {

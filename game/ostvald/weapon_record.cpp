@@ -162,10 +162,6 @@ std::optional<std::int32_t> parse_table_int(std::string_view text) {
   return base::parse_i32(text[0] == '+' ? text.substr(1) : text);
 }
 
-std::string ostvald_sound_alias_name(const WeaponFile& file, std::string_view key) {
-  return weapons::read_imported_text({file.values, true}, key, TextRead::Alias, kSoundPrefix);
-}
-
 std::optional<StatsRow> ostvald_statstable_row(std::vector<std::string> cells) {
   if (cells.size() < 3) return std::nullopt;
   auto n = parse_table_int(cells[0]);

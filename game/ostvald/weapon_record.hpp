@@ -21,9 +21,6 @@ weapons::WeaponStats ostvald_weapon_from_file(const ulkor::WeaponFile& file, std
 // class value and the bolt-action animations are the function's own.
 const weapons::ImportedWeaponTable& ostvald_weapon_table();
 
-// The value trimmed, lower-cased and prefixed "ulkor/"; empty stays empty.
-std::string ostvald_sound_alias_name(const ulkor::WeaponFile& file, std::string_view key);
-
 struct StatsRow {
   std::int32_t number = 0;
   bool heavy_machine_gun = false;  // cell 2 is "weapon_hmg"

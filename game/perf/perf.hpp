@@ -62,8 +62,7 @@ struct HudHidden {
 // The world's switch; false in a world without it.
 bool perf_hide_hud(const eng::World& world);
 
-// TARNWICK_PERFOLD as a list of trimmed pieces; empty when unset.
-const std::vector<std::string>& perf_old_paths();
+// TARNWICK_PERFOLD's list: dev::perf_old_paths.
 // TARNWICK_HITCH: the slow-frame threshold in milliseconds (100 by default).
 float perf_hitch_ms();
 

@@ -561,7 +561,6 @@ bool perf_hide_hud(const eng::World& world) {
   const auto* hud = world.try_resource<HudHidden>();
   return hud && hud->hidden;
 }
-const std::vector<std::string>& perf_old_paths() { return dev::perfold_entries(); }
 
 float perf_hitch_ms() {
   static const float ms = [] {

@@ -20,11 +20,6 @@ combat::LastStandRule last_stand_rule() {
   return rule;
 }
 
-bool last_stand_applies(std::optional<std::span<const std::string>> perks, std::string_view weapon,
-                        std::uint8_t location) {
-  return combat::last_stand_applies(last_stand_rule(), perks, weapon, static_cast<combat::HitLocation>(location));
-}
-
 bool last_stand_gives_up(Downed& d, bool use_held, float now) {
   if (!use_held) {
     d.held_since.reset();

@@ -25,13 +25,6 @@ using Downed = combat::Downed;
 // "specialty_pistoldeath", and the causes that never down.
 combat::LastStandRule last_stand_rule();
 
-// Whether a lethal hit downs instead of kills by that rule: the perk list
-// holds "specialty_pistoldeath", the hit is not to the head (location 0) and
-// the cause is none of those that never down. Without a loadout (no perk
-// list), false.
-bool last_stand_applies(std::optional<std::span<const std::string>> perks, std::string_view weapon,
-                        std::uint8_t location);
-
 // The give-up and bleed-out check of one frame; updates `held_since` and
 // returns true when the pawn dies now.
 bool last_stand_gives_up(Downed& downed, bool use_held, float now);

@@ -45,7 +45,11 @@ TEST(LastStand, WhichHitsDown) {
       {without, "ak47_mp", 2, false},
       {std::nullopt, "ak47_mp", 2, false},     // no loadout
   };
-  for (const Case& c : cases) EXPECT_EQ(last_stand_applies(c.perks, c.weapon, c.location), c.downs) << c.weapon;
+  // The damage system's rule test, with the perk's rule (the kill streaks add their weapons in the game).
+  for (const Case& c : cases)
+    EXPECT_EQ(combat::last_stand_applies(last_stand_rule(), c.perks, c.weapon, static_cast<combat::HitLocation>(c.location)),
+              c.downs)
+        << c.weapon;
 }
 
 TEST(LastStand, HoldingUseFromTheFirstFrameIsNoInstantGiveUp) {

@@ -11,6 +11,8 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -32,6 +34,8 @@ namespace {
 
 constexpr float kInch = 0.0254f;
 constexpr float kPi = 3.14159265358979f;
+// How far above a prop's top a fallen view is kept.
+constexpr float kDeathEyeClearance = 4 * kInch;
 
 struct BobRates {
   float lateral, vertical;
@@ -172,6 +176,7 @@ void update_player_camera(eng::World& world) {
     bool vm_world_fov = false;
   };
   std::vector<Write> writes;
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
   for (auto [e, slot, pawn, tf, mover, view, ws, dead, choosing, feel, watched] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
@@ -215,7 +220,20 @@ void update_player_camera(eng::World& world) {
                         tf.translation.y / kInch, (tf.translation.y + mover.eye_height + st.smoothing[k].offset) / kInch,
                         delta / kInch, st.smoothing[k].offset / kInch, mover.on_ground, mover.velocity.y / kInch);
 
-    Write w{*cam, slot.slot < 4 ? vm_cams[slot.slot] : std::nullopt, pose.eye,
+    // The fallen view looks out from above a solid prop the body lies in
+    // (soldiers walk through props that stop shots and sight), never from inside it.
+    glm::vec3 eye = pose.eye;
+    if (death_view && spatial) {
+      const glm::vec3 standing = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
+      const glm::vec3 down = eye - standing;
+      const float length = glm::length(down);
+      if (length > 0.001f)
+        if (const auto hit = spatial->cast_ray(eng::physics::Ray{standing, down / length, length, true},
+                                               eng::physics::QueryFilter::layers(collision::kMaskWorldShotClip));
+            hit && hit->distance > 0.0f)
+          eye = standing + down / length * std::max(hit->distance - kDeathEyeClearance, 0.0f);
+    }
+    Write w{*cam, slot.slot < 4 ? vm_cams[slot.slot] : std::nullopt, eye,
             camera_rotation(pose.yaw, pose.pitch, pose.roll), std::nullopt};
     const auto [hip, aim] = player::ads_fov_target(world, body_camera, record);
     const float blend_product = ws.laser * laser_zoom;

@@ -351,6 +351,7 @@ void PlayerPlugin::build(eng::App& app) {
              splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, player::ScopeStyleOn,
              player::Spectating, weapons::WeaponState>()
       .writes<eng::PerspectiveProjection, eng::Transform>()
+      .reads<eng::physics::SpatialQuery>()
       .in_set(split_viewports, player::PlayerOrder::SplitViewports)
       .in_set(update_player_camera, player::PlayerOrder::UpdatePlayerCamera);
 }

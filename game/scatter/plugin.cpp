@@ -520,7 +520,7 @@ void scatter_puddle_visibility(eng::World& world) {
 
 namespace {
 
-bool preset_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
+bool preset_active(const eng::World& world) { return atmos::climate::showcase_active(world); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "game/settle/settle.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/world/map_ready.hpp"
 
 namespace settle {
 
@@ -41,10 +43,12 @@ std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float&
   else s.calm_frames = 0;
   s.settle_time += std::min(d, 0.05f);
   progress = std::min(1.0f, std::max(static_cast<float>(s.calm_frames) / 10.0f, s.settle_time / 5.0f));
-  const bool unquiet = in.renderer && !in.perf_settle && !pipelines_quiet(0, in.quiet_frames);
+  const bool by_work = in.renderer && !in.perf_settle;
+  const bool unquiet = by_work && !pipelines_quiet(0, in.quiet_frames);
   const std::uint32_t pending = in.compiling + (unquiet ? 1u : 0u);
   const bool most = s.settle_time >= 5.0f;
-  const bool calm = !in.prewarm_running && s.calm_frames >= 10 && pending == 0;
+  const bool ready = by_work ? in.calm_rule : s.calm_frames >= 10;
+  const bool calm = !in.prewarm_running && ready && pending == 0;
   if (!calm && !most) return std::nullopt;
   std::string line = fmt::format("settle: match shown after {:.2f} s", s.settle_time);
   if (most) line += fmt::format(" (the most; {} pipelines still compiling)", pending);
@@ -68,7 +72,13 @@ std::optional<std::string> pipeline_frame(std::uint32_t previous, std::uint32_t 
 
 void settle_begin(eng::World& world) {
   world.insert_resource(Settle{});
-  world.resource_mut<SettleGate>().progress = 0.0f;
+  SettleGate& gate = world.resource_mut<SettleGate>();
+  gate.progress = 0.0f;
+  // The quiet count starts again with the match's own frames: the frame the
+  // renderer may still be drawing is the one before the match.
+  gate.pipeline_quiet_frames = 0;
+  const auto* stats = world.try_resource<eng::RenderStats>();
+  gate.counted_after = stats ? stats->frames + 1 : 0;
   set_closed(world, true);
 }
 
@@ -92,7 +102,11 @@ void settle_check(eng::World& world) {
   world.resource_mut<SettleGate>().progress = progress;
   if (!opened) return;
   set_closed(world, false);
-  spdlog::info("{}", *opened);
+  std::string line = *opened;
+  if (const auto* ready = world.try_resource<world::MapReady>())
+    line += fmt::format(", {:.2f} s after the map was ready",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - ready->at).count());
+  spdlog::info("{}", line);
 }
 
 // The watch counts the cache, the pipelines the renderer is still making on
@@ -112,7 +126,8 @@ void settle_watch_pipelines(eng::World& world) {
   bool grew = false;
   const auto line = pipeline_frame(seen.previous, stats->pipelines, stats->pipeline_labels, gate.closed,
                                    base::env_present("TARNWICK_PERF"), grew);
-  gate.pipeline_quiet_frames = grew ? 0 : gate.pipeline_quiet_frames + 1;
+  if (grew) gate.pipeline_quiet_frames = 0;
+  else if (stats->frames > gate.counted_after) ++gate.pipeline_quiet_frames;
   if (line) spdlog::info("{}", *line);
   seen.previous = stats->pipelines;
 }
@@ -175,12 +190,13 @@ void SettlePlugin::build(eng::App& app) {
   if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
       .in_set(MatchStartSet::Spawn)
+      .reads<eng::RenderStats>()
       .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses, settle::Settle>()
       .in_set(settle::SettleOrder::SettleBegin);
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
       .in_set(state::Step::Scene)
       .chain()
-      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold, SettleSwitches>()
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold, SettleSwitches, world::MapReady>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
       .writes<eng::TimePauses>()
       .in_set(settle_check, settle::SettleOrder::SettleCheck);

@@ -1,8 +1,9 @@
 #pragma once
-// The settle gate: from entering a match until its world has settled (a
-// steady frame rate and no render pipeline compiling, or at the latest five
-// seconds of capped frame time) the virtual clock is paused, so the first
-// slow frames of a fresh map do not advance the simulation.
+// The settle gate: from entering a match until its world has settled (with
+// a renderer, the world drawn with no render pipeline compiling; without
+// one, a steady frame rate; at the latest five seconds of capped frame
+// time) the virtual clock is paused, so the first slow frames of a fresh map
+// do not advance the simulation.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,14 +23,18 @@ struct Settle {
 
 // Resource: the gate as others see it. `closed` while the fresh world is
 // held back, `progress` how far settling has come (0 to 1); the render
-// pipelines still compiling and the render frames in a row without a new
-// one (kept by the pipeline watch across matches). Written by the gate's systems, read by the kill streaks'
-// prewarm and the loading card.
+// pipelines still compiling and the render frames of this match in a row
+// without a new one (kept by the pipeline watch). The watch counts a render
+// frame as the match's once its number is past `counted_after`, the frames
+// drawn before the match began or in flight as it did (a quiet count kept
+// from the match before would say nothing of this map's world). Written by
+// the gate's systems, read by the kill streaks' prewarm and the loading card.
 struct SettleGate {
   bool closed = false;
   float progress = 0.0f;
   std::uint32_t pipelines_compiling = 0;
   std::uint32_t pipeline_quiet_frames = 0;
+  std::uint64_t counted_after = 0;
 };
 
 // Resource: raised while the kill streaks' prewarm draws its models ahead of
@@ -76,8 +81,15 @@ struct SettleSwitches {
 
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
 // name "all" or "settle"; `perf_settle`: they do; `renderer`: a renderer
-// draws the frames (without one no pipeline is ever made, so the quiet
-// count is not waited for). Returns the log line when the gate opens this
+// draws the frames. With a renderer (and no perf words) the gate waits for
+// the work itself: it opens once the menus are loaded, no pipeline is
+// compiling, a whole render frame of the match made none (the world was
+// drawn with everything it needs) and no prewarm is drawing, however long
+// the frames take; the frames under the loading card are the card's own,
+// and on a slow device they never come ten under 50 ms in a row. Without a
+// renderer no pipeline is ever made and the frame rate is all there is to
+// go by: ten calm frames in a row (under 50 ms each). The perf words open
+// on the calm frames alone. Returns the log line when the gate opens this
 // frame; `progress` gets the new progress.
 struct FrameInputs {
   float frame_seconds = 0.0f;

@@ -9,6 +9,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
+#include "game/world/map_ready.hpp"
+#include "testing/log_capture.hpp"
 
 namespace settle {
 namespace {
@@ -42,10 +45,14 @@ TEST(SettleGate, WhenTheGateOpens) {
        "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
       {"10 fps, each frame counted as 0.05 s", {0.1f, false, false, 0, 0, false}, 100,
        "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
-      {"menus loaded, quiet pipelines: ten calm frames", {1.0f / 60, true, false, 0, 30, false}, 10,
-       "settle: match shown after 0.17 s"},
-      {"menus loaded, one whole render frame without a new pipeline: ten calm frames",
-       {1.0f / 60, true, false, 0, 1, false}, 10, "settle: match shown after 0.17 s"},
+      {"menus loaded, quiet pipelines: the work is done", {1.0f / 60, true, false, 0, 30, false}, 1,
+       "settle: match shown after 0.02 s"},
+      {"menus loaded, one whole render frame without a new pipeline", {1.0f / 60, true, false, 0, 1, false}, 1,
+       "settle: match shown after 0.02 s"},
+      {"menus loaded, quiet pipelines, the loading card's own frames slow: the work, not the frame rate",
+       {0.1f, true, false, 0, 1, false}, 1, "settle: match shown after 0.05 s"},
+      {"the card's slow frames and a new pipeline in the last render frame", {0.1f, true, false, 0, 0, false}, 100,
+       "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
       {"menus loaded, a new pipeline in the last render frame", {1.0f / 60, true, false, 0, 0, false}, 300,
        "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
       {"perf words make the quiet rule moot", {1.0f / 60, true, true, 0, 0, false}, 10,
@@ -56,6 +63,9 @@ TEST(SettleGate, WhenTheGateOpens) {
        "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
       {"no renderer, menus loaded: no pipeline to wait for, ten calm frames", {1.0f / 60, true, false, 0, 0, false, false},
        10, "settle: match shown after 0.17 s"},
+      {"no renderer, slow frames: the frame rate is all there is, the five-second rule",
+       {0.1f, true, false, 0, 0, false, false}, 100,
+       "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
       {"no renderer, no menus: the five-second rule, nothing pending", {1.0f / 60, false, false, 0, 0, false, false},
        300, "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
       {"no renderer, the prewarm running", {1.0f / 60, true, false, 0, 0, true, false}, 300,
@@ -70,15 +80,21 @@ TEST(SettleGate, WhenTheGateOpens) {
   }
 }
 
+// The calm rule (no renderer, or the perf words): a slow frame starts the run again.
 TEST(SettleGate, SlowFrameResetsTheCalmRunAndProgressIsTheLargerShare) {
-  // Every fifth frame slow: ten calm frames never come in a row.
-  EXPECT_GT(run({1.0f / 60, true, false, 0, 40, false}, 5).frames, 10);
-  Settle s;
-  s.settle_time = 1.0f - 0.05f;
-  s.calm_frames = 5;
-  float progress = 0;
-  EXPECT_FALSE(settle_frame(s, {0.04f, true, false, 0, 40, false}, progress));
-  EXPECT_FLOAT_EQ(progress, 0.6f);  // six calm frames beat 1 s / 5
+  for (const FrameInputs in : {FrameInputs{1.0f / 60, true, false, 0, 0, false, false},
+                               FrameInputs{1.0f / 60, true, true, 0, 40, false, true}}) {
+    // Every fifth frame slow: ten calm frames never come in a row.
+    EXPECT_GT(run(in, 5).frames, 10) << in.renderer;
+    Settle s;
+    s.settle_time = 1.0f - 0.05f;
+    s.calm_frames = 5;
+    float progress = 0;
+    FrameInputs calm = in;
+    calm.frame_seconds = 0.04f;
+    EXPECT_FALSE(settle_frame(s, calm, progress)) << in.renderer;
+    EXPECT_FLOAT_EQ(progress, 0.6f) << in.renderer;  // six calm frames beat 1 s / 5
+  }
 }
 
 TEST(SettleGate, PipelineWatchReportsOnlyMidMatchGrowth) {
@@ -292,6 +308,82 @@ TEST_P(SettleRest, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
   EXPECT_TRUE(active(main)) << "the frame the gate opens draws the world";
   EXPECT_FALSE(hidden()) << "the frame the gate opens is shown";
   EXPECT_FALSE(active(off));
+}
+
+// A match drawn by a renderer (12 pipelines made) whose menus are loaded.
+eng::World& drawn_match(eng::App& app, int frame_ms) {
+  in_match(app, frame_ms);
+  eng::World& w = app.world();
+  w.init_resource<eng::RenderStats>();
+  w.init_resource<eng::HiddenFrames>();
+  state::UiFocus focus;
+  focus.menus_loaded = true;
+  w.insert_resource(focus);
+  w.resource_mut<eng::RenderStats>().pipelines = 12;
+  return w;
+}
+
+// A drawn match whose loading card takes 100 ms a frame (a busy machine's
+// software device): the gate opens once the world's frame made no new
+// pipeline, not at the five-second limit the card's frames would take it to.
+// The line gives the span from the map's being ready.
+TEST(SettleGate, TheCardsSlowFramesDoNotHoldAMatchWhoseWorkIsDone) {
+  eng::App app;
+  eng::World& w = drawn_match(app, 100);
+  w.insert_resource(world::MapReady{std::chrono::steady_clock::now() - std::chrono::seconds(2)});
+  w.spawn(eng::Camera{});
+  const testing::LogCapture log;
+  int frames = 0;
+  while (frames < 200) {
+    w.resource_mut<eng::RenderStats>().frames += 1;
+    w.resource_mut<CardCover>().covered = frames > 0;
+    app.update();
+    ++frames;
+    if (!closed(app)) break;
+  }
+  // The first frame makes the pipelines, the second may have been drawn
+  // before the match began; the third is the match's own quiet frame.
+  EXPECT_EQ(frames, 3);
+  const auto lines = log.matching(" s after the map was ready");
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("settle: match shown after 0.15 s, "), std::string::npos) << lines[0];
+  const std::size_t at = lines[0].find(", ");
+  ASSERT_NE(at, std::string::npos);
+  const double span = std::stod(lines[0].substr(at + 2));
+  EXPECT_GE(span, 2.0) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" s after the map was ready")) << lines[0];
+}
+
+// A second match: the quiet count of the match before says nothing of this
+// map's world, so until a render frame of the new match is drawn the
+// window's cameras keep drawing and the gate stays closed, however many
+// fast frames go by; the frame the renderer had in flight as the match began
+// is not the match's.
+TEST(SettleGate, TheQuietCountIsTheMatchsOwn) {
+  eng::App app;
+  eng::World& w = drawn_match(app, 16);
+  const eng::Entity cam = w.spawn(eng::Camera{});
+  auto frame = [&](bool drawn) {
+    if (drawn) w.resource_mut<eng::RenderStats>().frames += 1;
+    w.resource_mut<CardCover>().covered = true;
+    app.update();
+  };
+  for (int i = 0; i < 40 && (i == 0 || closed(app)); ++i) frame(true);
+  ASSERT_FALSE(closed(app)) << "the first match settles";
+  for (int i = 0; i < 20; ++i) frame(true);  // quiet frames of the shown match
+  w.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+  frame(true);
+  w.resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+  for (int i = 0; i < 20; ++i) {
+    frame(false);
+    ASSERT_TRUE(closed(app)) << "no frame of the new match drawn yet, update " << i;
+    EXPECT_TRUE(w.get<eng::Camera>(cam)->is_active) << "the world is still to be drawn, update " << i;
+  }
+  frame(true);  // the frame in flight as the match began
+  EXPECT_TRUE(closed(app));
+  EXPECT_TRUE(w.get<eng::Camera>(cam)->is_active);
+  frame(true);  // the match's own frame, making nothing new
+  EXPECT_FALSE(closed(app));
 }
 
 // Fast frames or a slow device's frames of a second each: the cameras rest

@@ -160,10 +160,6 @@ const tosvik::SorrelWeaponDef* find_def(const tosvik::SorrelTables& tables, cons
 
 const weapons::ImportedWeaponTable& sorrel_weapon_table() { return kTable; }
 
-std::string sorrel_sound_alias(const SorrelWeaponDef& def, std::string_view field) {
-  return weapons::read_imported_text(file_of(def), field, TextRead::Alias, kSoundPrefix);
-}
-
 std::vector<std::string> sorrel_kept_attachments(std::span<const std::string> allowed,
                                                  std::span<const std::string> attachments) {
   std::vector<std::string> kept;

@@ -34,9 +34,6 @@ const tosvik::SorrelWeaponDef* sorrel_gun_for_attachments(const tosvik::SorrelTa
 std::optional<weapons::WeaponStats> sorrel_weapon_from_def(const tosvik::SorrelTables& tables, std::string_view name,
                                                            std::span<const std::string> attachments);
 
-// A sound field trimmed, lower-cased and prefixed "tosvik/"; empty stays empty.
-std::string sorrel_sound_alias(const tosvik::SorrelWeaponDef& def, std::string_view field);
-
 // Which definition field fills which field of the record, and the
 // fall-backs; name, display name, class, models and animations are the
 // function's own.

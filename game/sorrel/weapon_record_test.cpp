@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/loadout/imported_catalog.hpp"
 #include "game/weapons/imported.hpp"
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/gun_install.hpp"
@@ -222,29 +221,28 @@ TEST(SorrelWeaponRecord, ModelsAndAnimationSlots) {
   EXPECT_FALSE(w->anims[2]);  // empty names leave the slot empty
 }
 
-TEST(SorrelWeaponRecord, SampleInstallGunsJoinTheCatalogue) {
+// A class's gun of this game on the sample install: the record the loadout
+// builds for it, plain and with an attachment.
+TEST(SorrelWeaponRecord, SampleInstallGunsAreTheClassesWeaponRecords) {
   testing::ScratchDir dir("sorrel_weapon_catalogue");
   ASSERT_TRUE(testing::tosvik::write_sorrel_gun_install(dir.path()));
   auto tables = tosvik::build_sorrel_tables(dir.path());
   ASSERT_TRUE(tables) << tables.error().message();
-  loadout::WeaponCatalog catalog{loadout::sorrel_catalog_guns(&*tables)};
-  std::vector<std::string> names;
-  for (const auto& g : catalog.guns) names.push_back(g.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"tosvik_kv9_mp", "tosvik_kv9_reflex_mp", "tosvik_pz3_mp"}));
-  const loadout::CatalogGun* kv9 = catalog.find("tosvik_kv9_reflex_mp");
-  ASSERT_NE(kv9, nullptr);
-  EXPECT_EQ(kv9->game, "sorrel");
-  EXPECT_EQ(kv9->display_name, "KV-9 Rifle");
-  EXPECT_EQ(kv9->stats.clip_size, 30u);
-  EXPECT_FLOAT_EQ(kv9->stats.fire_time, 0.09f);
-  EXPECT_FLOAT_EQ(kv9->stats.damage, 35.0f);
-  EXPECT_EQ(kv9->stats.sounds[0], "tosvik/weap_kv9_fire");
-  EXPECT_EQ(kv9->stats.view_model, "viewmodel_kv9");
-  const loadout::CatalogGun* pz3 = catalog.find("tosvik_pz3_mp");
-  ASSERT_NE(pz3, nullptr);
-  EXPECT_EQ(pz3->stats.weapon_class, 4);
-  EXPECT_EQ(pz3->stats.clip_size, 12u);
-  EXPECT_TRUE(loadout::sorrel_catalog_guns(nullptr).empty());
+  const std::vector<std::string> reflex = {"reflex"};
+  const auto kv9 = sorrel::sorrel_weapon_from_def(*tables, "tosvik_kv9", reflex);
+  ASSERT_TRUE(kv9);
+  EXPECT_EQ(kv9->name, "tosvik_kv9_reflex_mp");
+  EXPECT_EQ(kv9->clip_size, 30u);
+  EXPECT_FLOAT_EQ(kv9->fire_time, 0.09f);
+  EXPECT_FLOAT_EQ(kv9->damage, 35.0f);
+  EXPECT_EQ(kv9->sounds[0], "tosvik/weap_kv9_fire");
+  EXPECT_EQ(kv9->view_model, "viewmodel_kv9");
+  EXPECT_TRUE(sorrel::sorrel_weapon_from_def(*tables, "tosvik_kv9", {}));
+  const auto pz3 = sorrel::sorrel_weapon_from_def(*tables, "tosvik_pz3", {});
+  ASSERT_TRUE(pz3);
+  EXPECT_EQ(pz3->weapon_class, 4);
+  EXPECT_EQ(pz3->clip_size, 12u);
+  EXPECT_FALSE(sorrel::sorrel_weapon_from_def(*tables, "tosvik_no_such_gun", {}));
 }
 
 }  // namespace

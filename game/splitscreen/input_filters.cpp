@@ -52,8 +52,20 @@ void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool edit
   input.hub_use_pressed = input.key_pressed(KeyCode::KeyF);
   input.hub_use_held = input.key_held(KeyCode::KeyF);
   input.hub_hold_held = input.key_held(KeyCode::KeyG);
+  input.hub_fire_toggle = !input.hub_fire_toggle;
   if (facts.training_area) {
     drop_keys(input, {KeyCode::KeyG, KeyCode::KeyF, KeyCode::F5, KeyCode::F13});
+    if (facts.training_fire) {
+      // The driver fires from the hip, one shot a press: the trigger is let
+      // go between presses, so every gun fires again.
+      input.mouse.reset(MouseButton::right());
+      if (input.hub_fire_toggle) {
+        input.mouse.press(MouseButton::left());
+      } else {
+        input.mouse.release(MouseButton::left());
+        input.mouse.clear_just_pressed(MouseButton::left());
+      }
+    }
   } else {
     drop_keys(input, {KeyCode::KeyG, KeyCode::KeyR, KeyCode::KeyV, KeyCode::KeyF, KeyCode::KeyB, KeyCode::KeyN,
                       KeyCode::KeyI, KeyCode::F5, KeyCode::Digit1, KeyCode::Digit2, KeyCode::Digit3, KeyCode::Digit4,

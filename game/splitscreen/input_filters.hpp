@@ -9,13 +9,17 @@ namespace splitscreen {
 struct HubFilterFacts {
   bool hub = false;            // the player is in the headquarters hub
   bool training_area = false;  // the player stands in one of the hub's training areas
+  bool training_fire = false;  // the hub's driver has a target in its sights
   friend bool operator==(const HubFilterFacts&, const HubFilterFacts&) = default;
 };
 // In the hub the player walks and looks but uses no weapons outside the
 // training areas; with the map editor open (`editor_open`) nothing reaches
 // the match. The wheel (or a selection step of the pad) becomes the
 // record's `hub_step` while the player has the game's focus (`focus`); the
-// scroll itself is spent.
+// scroll itself is spent. In a training area under the training fire the
+// aim button is taken away and the fire button is pressed and released on
+// alternate frames (the record's `hub_fire_toggle` turns every hub frame),
+// so the driver's shots go through the trigger as a player's do.
 void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool editor_open, bool focus);
 
 // The hub's selection step of a frame: the wheel turned up -1 (the previous

@@ -88,6 +88,50 @@ TEST(InputFilters, WhatReachesTheMatch) {
   }
 }
 
+// Under the hub's training fire (its driver has a target in its sights) a
+// training area's trigger is pressed on one frame and let go on the next,
+// and the aim button is taken away: a player's own held trigger is let go
+// on the frames between, so a gun of one shot a pull fires again at each
+// press. Without the training fire the buttons are the player's; outside
+// the training areas none reaches the match.
+TEST(InputFilters, TrainingFirePressesOnAlternateFrames) {
+  struct Case {
+    const char* what;
+    HubFilterFacts hub;
+    bool player_holds;
+    std::vector<bool> fire, aim;
+  };
+  const std::vector<bool> alternate = {true, false, true, false}, always(4, true), never(4, false);
+  const Case cases[] = {
+      {"the training fire", {true, true, true}, false, alternate, never},
+      {"the training fire, the player holding both buttons", {true, true, true}, true, alternate, never},
+      {"no training fire", {true, true, false}, true, always, always},
+      {"no training fire, hands off", {true, true, false}, false, never, never},
+      {"the training fire outside the training areas", {true, false, true}, true, never, never},
+  };
+  const MouseButton left = MouseButton::left(), right = MouseButton::right();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerInput in;
+    std::vector<bool> fire, aim;
+    for (int frame = 0; frame < 4; ++frame) {
+      // Each frame's buttons come from the devices again; the toggle stays the record's.
+      PlayerInput next;
+      next.hub_fire_toggle = in.hub_fire_toggle;
+      if (c.player_holds) next.mouse.press(left), next.mouse.press(right);
+      in = next;
+      apply_hub_filter(in, c.hub, false, true);
+      fire.push_back(in.mouse_held(left));
+      aim.push_back(in.mouse_held(right));
+      if (c.fire == alternate) {
+        EXPECT_EQ(in.mouse_pressed(left), fire.back()) << frame << ": each press is a new pull";
+        EXPECT_EQ(in.mouse.just_released(left), c.player_holds && !fire.back()) << frame;
+      }
+    }
+    EXPECT_EQ(fire, c.fire);
+    EXPECT_EQ(aim, c.aim);
+  }
+}
 
 // The wheel in the hub moves the hub's selection (up: the previous choice)
 // when the player has the game's focus; the pad's selection step does the

@@ -51,6 +51,10 @@ struct PlayerInput {
   // key (G) held. The hub's filter takes both keys out of `keys`, so they
   // reach no weapon, grenade or pickup; the hub reads them here.
   bool hub_use_pressed = false, hub_use_held = false, hub_hold_held = false;
+  // In the hub: turned every frame by the hub's filter; under the hub's
+  // training fire the fire button is pressed on the frames it is set and
+  // released on the others.
+  bool hub_fire_toggle = false;
 
   bool key_held(eng::KeyCode k) const { return keys.pressed(k); }
   bool key_pressed(eng::KeyCode k) const { return keys.just_pressed(k); }

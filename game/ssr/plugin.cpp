@@ -19,7 +19,7 @@ namespace ssr {
 
 namespace {
 
-bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
+using atmos::climate::showcase_active;
 
 }  // namespace
 

@@ -133,6 +133,7 @@
 #include "game/motes/motes.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/ocean/ocean.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/ostvald/catalog.hpp"
@@ -302,7 +303,7 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   // Physics serves collision shapes and queries; positions follow the game's
   // transforms through the collision module's own system.
   app.insert_resource(eng::physics::TransformSyncSettings{true, true, true, false});
-  app.insert_resource(eng::physics::collider_tree_settings(perfold_entries()));
+  app.insert_resource(eng::physics::collider_tree_settings(perf_old_paths()));
   app.add_plugin<device_lost::DeviceLostPlugin>();
   // The lose-device run destroys the device that the handler above reports.
   app.add_plugin<harness::device_lost::LoseDevicePlugin>();
@@ -523,6 +524,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 }
 
 int run_program(int argc, char** argv) {
+  ignore_write_signals();
   // 1. Offline bake.
   if (auto bake = base::env_text("TARNWICK_BAKE")) {
     // "--showcase": the seven time-of-day keyframes instead of the map's own hour.
@@ -539,12 +541,16 @@ int run_program(int argc, char** argv) {
   const auto log_path = log_file_path();
   // Claimed before the log is touched: a refused second program must not
   // move the running one's log aside. Held until the program returns.
-  auto user_folder = claim_user_folder_for_run();
+  const RunSaves saves = run_saves();
+  auto user_folder = claim_user_folder_for_run(saves);
   if (const auto* refused = std::get_if<UserFolderRefused>(&user_folder)) {
     std::fprintf(stderr, "%s\n", refused->message.c_str());
     log_refused_start(log_path, /*append=*/true, refused->message);
     return 1;
   }
+  // A run that does not save says so once (the log file gets the line when it opens).
+  if (const std::string note = run_saves_note(saves); !note.empty()) eng::log::info("{}", note);
+  if (const std::string note = file_size_limit_note(file_size_limit()); !note.empty()) eng::log::warn("{}", note);
   const bool append_log = keep_previous_log(log_path);
   device_lost::install_crash_log(log_path);
   // Owned here until the app exists, then by the app: joined when it goes.
@@ -586,6 +592,12 @@ int run_program(int argc, char** argv) {
     inputs->windowed = display_named && eng::display_available();
     build_game_app(app, *inputs);
     app.insert_resource(std::move(warmup));
+    // The pass back into a networked match this program lost, kept in the
+    // per-user folder so that the program started again has it.
+    if (const auto folder = base::user_data_dir()) {
+      const auto file = *folder / "rejoin.txt";
+      app.insert_resource(netplay::RejoinPass{netplay::read_rejoin_pass(file), file});
+    }
     // Without a window the frame loop runs at a steady 60 frames a second.
     if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
     app.add_systems(eng::Startup, remove_leftover_temp_files);

@@ -27,6 +27,7 @@
 #include "game/player/local_player.hpp"
 #include "game/netplay/records/net_role.hpp"
 #include "game/state/phase.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/startup/frame_test_support.hpp"
@@ -42,6 +43,17 @@ namespace startup {
 namespace {
 
 using Env = ::testing::ScopedEnv;
+
+// The team of the single local player's pawn, kNone without exactly one.
+std::uint8_t local_team(const eng::World& world) {
+  std::uint8_t team = match::kNone;
+  int n = 0;
+  for (auto [e, local, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) {
+    team = static_cast<std::uint8_t>(pawn.team);
+    ++n;
+  }
+  return n == 1 ? team : match::kNone;
+}
 
 std::uint32_t score_of(const eng::App& app) {
   const auto* m = app.world().try_resource<match::MatchState>();
@@ -190,7 +202,7 @@ TEST(NetworkedModes, TheGuestHearsTheHostsFlagCaptureOnce) {
     const auto& ho = host.world().resource<match::Objectives>();
     // The flag farthest from the guest's pawn, once both are in play and
     // the guest plays on its own team.
-    if (!flag && !ho.flags.empty() && modes::local_team(guest.world()) == match::kAxis) {
+    if (!flag && !ho.flags.empty() && local_team(guest.world()) == match::kAxis) {
       std::vector<glm::vec3> guests;
       for (auto [e, pawn, tf] : host.world().query<const combat::Pawn, const eng::Transform>(
                eng::Without<movement::LocalPlayer>{}))

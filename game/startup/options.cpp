@@ -64,6 +64,9 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
       std::string n = TW_TRY(value("--bots needs a number"));
       auto parsed = base::parse_u32(n);
       if (!parsed) return base::fail("--bots needs a number");
+      if (*parsed > state::kMaxTeamPlayers)
+        return base::fail("--bots " + n + ": a team holds at most " + std::to_string(state::kMaxTeamPlayers) +
+                          " players");
       team_size = *parsed;
     } else if (a == "--skill") {
       std::string s = TW_TRY(value("--skill needs 0..1"));
@@ -104,15 +107,10 @@ MatchConfig name_command_line_bots(const CommandLine& cli, bots::persona::BotLob
   MatchConfig config = cli.config;
   if (cli.team_size > 0) {
     // Names are numbered 0..2N-2: the friendly bots first, then the enemies.
-    const std::uint64_t n = cli.team_size;
-    const std::uint64_t cap = 4096;  // a team size beyond any match still names a bounded roster
-    const std::uint64_t friendly = std::min<std::uint64_t>(n - 1, cap);
-    const std::uint64_t enemy = std::min<std::uint64_t>(n, cap);
-    for (std::uint64_t k = 0; k < friendly; ++k)
-      config.friendly_bots.push_back(match::bot_default_name(lobby, static_cast<std::uint32_t>(k)));
-    for (std::uint64_t k = 0; k < enemy; ++k)
-      config.enemy_bots.push_back(
-          match::bot_default_name(lobby, static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1 + k, 0xFFFFFFFFu))));
+    // The command line refuses a larger team; a value set otherwise is held to it.
+    const std::uint32_t n = std::min(cli.team_size, state::kMaxTeamPlayers);
+    for (std::uint32_t k = 0; k + 1 < n; ++k) config.friendly_bots.push_back(match::bot_default_name(lobby, k));
+    for (std::uint32_t k = 0; k < n; ++k) config.enemy_bots.push_back(match::bot_default_name(lobby, n - 1 + k));
   }
   return config;
 }

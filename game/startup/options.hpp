@@ -33,7 +33,7 @@ using dev::env_u32_or;
 using dev::env_var_is_benign;
 using dev::is_startup_setting;
 using dev::parse_perfold;
-using dev::perfold_entries;
+using dev::perf_old_paths;
 using dev::perfold_has;
 using dev::program_env_vars;
 

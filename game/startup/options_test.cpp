@@ -49,6 +49,15 @@ TEST(CommandLine, BotNamesRunOnFromFriendsToEnemies) {
   const MatchConfig empty = name_command_line_bots(*none.cli, lobby);
   EXPECT_TRUE(empty.friendly_bots.empty());
   EXPECT_TRUE(empty.enemy_bots.empty());
+  // The largest team, and a size set past it other than by the command line: 8 and 9.
+  auto full = parse({"--bots", "9"});
+  ASSERT_TRUE(full.cli);
+  EXPECT_EQ(name_command_line_bots(*full.cli, lobby).enemy_bots.size(), 9u);
+  CommandLine past = *full.cli;
+  past.team_size = 0xFFFFFFFFu;
+  const MatchConfig held = name_command_line_bots(past, lobby);
+  EXPECT_EQ(held.friendly_bots.size(), 8u);
+  EXPECT_EQ(held.enemy_bots.size(), 9u);
 }
 
 TEST(CommandLine, ErrorsStopWithTheirMessages) {
@@ -59,6 +68,10 @@ TEST(CommandLine, ErrorsStopWithTheirMessages) {
       {{"--bots", "-3"}, "--bots needs a number"},
       {{"--bots", "three"}, "--bots needs a number"},
       {{"--bots"}, "--bots needs a number"},
+      // A team holds at most 9 players: a larger one is no match to start.
+      {{"--bots", "10"}, "--bots 10: a team holds at most 9 players"},
+      {{"--bots", "4096"}, "--bots 4096: a team holds at most 9 players"},
+      {{"--bots", "4294967295"}, "--bots 4294967295: a team holds at most 9 players"},
       {{"--skill", "abc"}, "--skill needs 0..1"},
       {{"--mode", "TDM"}, "--mode: war, dm, dom, sd, koth or sab"},
       {{"--mode"}, "--mode needs a game type"},
@@ -153,6 +166,14 @@ TEST(Environment, BenignListIsExact) {
   // The window's size and place leave the run an ordinary one (menus, saved profile).
   EXPECT_TRUE(env_var_is_benign("TARNWICK_RES"));
   EXPECT_TRUE(env_var_is_benign("TARNWICK_WINPOS"));
+  // So do the settings the READMEs give players; the pad's test does not.
+  for (const char* name : {"TARNWICK_PAD", "TARNWICK_PAD_INVERT", "TARNWICK_PAD_SENS", "TARNWICK_PAD_RUMBLE",
+                           "TARNWICK_PAD_AIM_ASSIST", "TARNWICK_PAD_HID", "TARNWICK_AUTOLEAN", "TARNWICK_MAPLIGHTING",
+                           "TARNWICK_UNLOCKS"})
+    EXPECT_TRUE(env_var_is_benign(name)) << name;
+  for (const char* name : {"TARNWICK_PADTEST", "TARNWICK_PADSTEPS", "TARNWICK_CAMPAIGN",
+                           "TARNWICK_RECORD", "TARNWICK_PADINVERT", "TARNWICK_"})
+    EXPECT_FALSE(env_var_is_benign(name)) << name;
 }
 
 TEST(Environment, ProgramEnvVarsAndNumbers) {

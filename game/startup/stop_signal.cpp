@@ -1,6 +1,7 @@
 #include "game/startup/stop_signal.hpp"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstring>
@@ -31,6 +32,25 @@ void install_stop_signals() {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+}
+
+void ignore_write_signals() {
+  // A console pipe whose reader has gone, or a file past the size limit:
+  // the write returns its error (EPIPE, EFBIG) to the code that made it.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string file_size_limit_note(std::optional<std::uint64_t> limit) {
+  if (!limit) return {};
+  return "startup: files are limited to " + std::to_string(*limit) +
+         " bytes (ulimit -f): a file that would grow past that is not written whole, and its writer says so";
+}
+
+std::optional<std::uint64_t> file_size_limit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 int stop_signal_seen() { return g_signal; }

@@ -8,8 +8,10 @@
 //
 // Also the start-up clean-up of what killed runs leave behind: temporary
 // files of writes whose process has ended.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -18,6 +20,16 @@ namespace startup {
 
 // Installs the handlers for SIGTERM and SIGINT.
 void install_stop_signals();
+// The program's first step: a write to a console whose reader has gone
+// (`tarnwick | head`, a launcher that stops reading) and a write past the
+// file size limit fail as a write to a full disk does, instead of ending the
+// program (SIGPIPE, SIGXFSZ ignored): a match goes on, and what it saves
+// says whether it could. Programs the game starts get the default back.
+void ignore_write_signals();
+// The file size limit of this process (ulimit -f), none when there is none,
+// and the warning start-up logs about one (empty without one).
+std::optional<std::uint64_t> file_size_limit();
+std::string file_size_limit_note(std::optional<std::uint64_t> limit);
 // The signal noted so far, 0 for none (tests set and clear it).
 int stop_signal_seen();
 void set_stop_signal_seen(int signal);

@@ -3,7 +3,9 @@
 #include "base/fs.hpp"
 #include "base/paths.hpp"
 #include "engine/core/log.hpp"
+#include "base/env.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/ui/stats.hpp"
 
 namespace startup {
 
@@ -28,10 +30,27 @@ UserFolderClaim claim_user_folder(const std::optional<std::filesystem::path>& fo
   return std::move(*lock);
 }
 
-UserFolderClaim claim_user_folder_for_run() {
-  // A test run (a program variable set) writes none of the player's files,
-  // so test runs side by side on one account stay allowed.
-  if (dev::program_env_vars()) return std::optional<base::FolderLock>();
+RunSaves run_saves() {
+  RunSaves saves;
+  saves.test_switch = dev::first_test_switch();
+  // A test run saves the stats all the same where TARNWICK_PROFILEDIR names
+  // their folder (ui::stats_use_profile): that folder, not the per-user one.
+  saves.stats = !saves.test_switch || ui::stats_use_profile();
+  saves.user_folder = !saves.test_switch || (saves.stats && !base::env_text("TARNWICK_PROFILEDIR"));
+  return saves;
+}
+
+std::string run_saves_note(const RunSaves& saves) {
+  if (!saves.test_switch) return {};
+  const std::string head = "startup: " + *saves.test_switch + " is a developer's test switch: ";
+  if (!saves.stats) return head + "this run saves none of the player's progress and leaves the player files to other programs";
+  return head + "this run saves only the stats";
+}
+
+UserFolderClaim claim_user_folder_for_run(const RunSaves& saves) {
+  // A test run that writes none of the player's files leaves the folder
+  // free, so test runs side by side on one account stay allowed.
+  if (!saves.user_folder) return std::optional<base::FolderLock>();
   return claim_user_folder(base::user_data_dir());
 }
 

@@ -28,8 +28,22 @@ using UserFolderClaim = std::variant<std::optional<base::FolderLock>, UserFolder
 // reason to refuse a start: the program plays unguarded and says so.
 UserFolderClaim claim_user_folder(const std::optional<std::filesystem::path>& folder);
 
-// claim_user_folder of the per-user folder for an ordinary run; nothing to
-// hold in a test run.
-UserFolderClaim claim_user_folder_for_run();
+// What this run saves of the player's files, from its environment. A run
+// with a test switch set (dev::first_test_switch) is a test run: it saves
+// none of them, except the stats where TARNWICK_PROFILEDIR names their
+// folder. A player's settings change nothing here.
+struct RunSaves {
+  std::optional<std::string> test_switch;  // the first one set
+  bool stats = true;                       // the stats are saved
+  bool user_folder = true;                 // something is saved into the per-user folder
+};
+RunSaves run_saves();
+// The line that says, once at start, that a test run does not save
+// (everything or all but the stats); empty for an ordinary run.
+std::string run_saves_note(const RunSaves& saves);
+
+// claim_user_folder of the per-user folder for a run that saves into it;
+// nothing to hold in one that does not.
+UserFolderClaim claim_user_folder_for_run(const RunSaves& saves);
 
 }  // namespace startup

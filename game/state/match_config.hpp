@@ -18,6 +18,10 @@ inline constexpr const char* kDefaultMap = "mp_drillyard";
 // A match without a score limit (the hub's and a campaign mission's) carries this one.
 inline constexpr std::uint32_t kNoScoreLimit = std::numeric_limits<std::uint32_t>::max();
 
+// A team holds at most this many players, bots and local players included:
+// a match holds twice as many.
+inline constexpr std::uint32_t kMaxTeamPlayers = 9;
+
 struct MatchConfig {
   std::vector<std::string> friendly_bots;
   std::vector<std::string> enemy_bots;

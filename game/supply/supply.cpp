@@ -147,11 +147,7 @@ std::string supply_file_text(const SupplyState& s) {
   return out;
 }
 
-bool supply_test_mode() {
-  for (const auto& [name, value] : base::env_all())
-    if (name.starts_with("TARNWICK_") && !dev::env_var_is_benign(name)) return true;
-  return false;
-}
+bool supply_test_mode() { return dev::program_env_vars(); }
 
 SupplyState supply_state_create(const std::function<std::optional<std::string>(const char*)>& env, bool test_mode,
                                 const std::optional<std::filesystem::path>& base_dir) {

@@ -23,6 +23,7 @@
 #include "game/player/local_player.hpp"
 #include "game/target_practice/tunables.hpp"
 #include "game/tune/store.hpp"
+#include "game/weapons/probes.hpp"
 #include "game/weapons/record.hpp"
 
 namespace target_practice {
@@ -51,11 +52,6 @@ std::optional<eng::Entity> only_local_player(const eng::World& world) {
   }
   if (n != 1) return std::nullopt;
   return found;
-}
-
-float free_length(const eng::physics::SpatialQuery& spatial, glm::vec3 from, glm::vec3 dir, float limit) {
-  auto hit = spatial.cast_ray({from, dir, limit, true}, eng::physics::QueryFilter::layers(kWorldMask));
-  return hit ? hit->distance : limit;
 }
 
 void spawn_targets(eng::World& world) {
@@ -99,9 +95,16 @@ void place_targets(eng::World& world) {
   const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const glm::vec3 feet = ptf->translation;
   const glm::vec3 eye = feet + glm::vec3(0, mover->eye_height, 0);
-  const float limit = farthest + 1.0f;
-  const auto [yaw, open] = most_open_yaw(
-      view->yaw, [&](float y) { return free_length(spatial, eye, movement::yaw_forward(y), limit); });
+  // The most open of the player's yaw and the fifteen after it, 22.5 degrees
+  // apart (a later one wins ties), rays up to the farthest distance + 1 m.
+  weapons::Probe probe{eye,
+                       [&](glm::vec3 from, glm::vec3 dir, float max) -> std::optional<float> {
+                         auto hit = spatial.cast_ray({from, dir, max, true},
+                                                     eng::physics::QueryFilter::layers(kWorldMask));
+                         return hit ? std::optional<float>(hit->distance) : std::nullopt;
+                       },
+                       view->yaw, farthest};
+  const auto [yaw, open] = weapons::target_open_heading(probe, 0, 16, {view->yaw, -1.0f});
   world.get_mut<movement::ViewAngles>(*player)->yaw = yaw;
   world.get_mut<movement::ViewAngles>(*player)->pitch = 0.0f;
   const glm::vec3 f = movement::yaw_forward(yaw);
@@ -121,9 +124,8 @@ void place_targets(eng::World& world) {
     put(rows[k], ground(target_point(feet, yaw, d, open, k, rows.size())), yaw + std::numbers::pi_v<float>);
   }
   // The buddy goes to the more open side (the left on a tie), behind the player.
-  glm::vec3 side = r;
-  float side_free = free_length(spatial, eye, r, 6.35f);
-  if (const float left = free_length(spatial, eye, -r, 6.35f); left >= side_free) side = -r, side_free = left;
+  const glm::vec3 sides[] = {r, -r};
+  const auto [side, side_free] = weapons::target_open_direction(probe, sides, {r, -1.0f});
   const float away = std::min(std::max(side_free - 0.762f, 1.524f), 4.064f);
   for (eng::Entity b : buddies) put(b, ground(feet + side * away - f * 1.524f), yaw);
 }

@@ -20,19 +20,6 @@ namespace target_practice {
 
 // Target and parse_distances: game/match/practice_targets.hpp.
 
-// The most open of the base yaw and the 15 yaws 22.5° apart after it (a
-// later one wins ties): (yaw, free length).
-template <class FreeLength>
-std::pair<float, float> most_open_yaw(float base_yaw, FreeLength&& free_length) {
-  float best_yaw = base_yaw, best = free_length(base_yaw);
-  for (int i = 1; i < 16; ++i) {
-    const float yaw = base_yaw + static_cast<float>(i) * 0.39269908f;
-    const float f = free_length(yaw);
-    if (f >= best) best = f, best_yaw = yaw;
-  }
-  return {best_yaw, best};
-}
-
 // Where the k-th of n targets stands: feet + forward × d + right × offset.
 glm::vec3 target_point(glm::vec3 feet, float yaw, float distance, float free, std::size_t k, std::size_t n);
 

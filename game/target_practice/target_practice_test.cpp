@@ -35,6 +35,9 @@ TEST(TargetPractice, DistancesFromTheVariable) {
       {"0.5,0.2", {}},
       {" 7 ", {7}},
       {",,3,", {3}},
+      // A team's worth at most: the rest of a longer list is left out.
+      {"1,2,3,4,5,6,7,8,9,10,11,12", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"1,x,2,3,4,5,6,7,8,9,10", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
   for (const Case& c : cases) EXPECT_EQ(match::parse_distances(c.text), c.want) << c.text;
 }
@@ -61,16 +64,6 @@ TEST(TargetPractice, RowAcrossTheLineOfFire) {
     const glm::vec3 got = target_point({0, 0, 0}, 0.0f, c.distance, c.free, c.k, c.n);
     EXPECT_NEAR(glm::distance(got, c.want), 0.0f, 1e-4f) << c.k << "/" << c.n << " free " << c.free;
   }
-  // Ties go to the later direction; the base yaw stays only when it is the most open.
-  std::map<int, float> lengths = {{0, 5}, {3, 9}, {7, 9}};
-  auto free = [&](float yaw) {
-    const int i = static_cast<int>(std::lround(yaw / 0.39269908f));
-    auto it = lengths.find(i);
-    return it == lengths.end() ? 1.0f : it->second;
-  };
-  EXPECT_NEAR(most_open_yaw(0.0f, free).first, 7 * 0.39269908f, 1e-5f);
-  lengths = {{0, 9}};
-  EXPECT_EQ(most_open_yaw(0.0f, free).first, 0.0f);
 }
 
 TEST(TargetPractice, TheUavComesFirst) {

@@ -106,8 +106,8 @@ void spawn_bodies(eng::World& world) {
     // A campaign soldier wears the models of its character script.
     if (!want.dress.empty() && can_build) {
       for (const std::string& n : want.dress)
-        if (auto m = models::spawn_zone_model(*content, n,
-                                              {*meshes, *materials, *images, *ibp, models::asset_records_of(world)}))
+        if (auto m = models::zone_model_by_owned_name(
+                *content, n, {*meshes, *materials, *images, *ibp, models::asset_records_of(world)}))
           worn.push_back(m);
       if (!worn.empty()) cmds.entity(want.pawn).insert(thirdperson::BodyModels{want.dress, true});
     }

@@ -256,7 +256,7 @@ void update_tod_lighting(eng::World& world) {
 
 namespace {
 
-bool preset_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
+bool preset_active(const eng::World& world) { return atmos::climate::showcase_active(world); }
 
 // Before the map load: the previous map's blend goes; a showcase map with its
 // seven time-of-day bakes is lit by their blend for the hour, handed to the

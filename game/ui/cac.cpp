@@ -224,18 +224,20 @@ std::int32_t attachment_toggle_grenmark(std::int32_t mask, std::string_view name
   return attachment_toggle_grenmark(mask, name, entries ? &*entries : nullptr);
 }
 
+// The click's toggle by the slot's weapon value: the base game's below 400,
+// Ostvald's 600-799, Sorrel's 800-999, Grenmark's otherwise.
 std::int32_t toggle_for_weapon(std::int32_t w, std::int32_t mask, std::string_view key) {
-  if (w < 400) return attachment_toggle_harnak(mask, key);
-  if (w >= 600 && w <= 799) return attachment_toggle_ostvald(mask, key);
-  if (w >= 800 && w <= 999) return attachment_toggle_sorrel(mask, key);
-  return attachment_toggle_grenmark(mask, key);
+  if (w < 400) return cac_custom_class_ownerdraw(mask, key);
+  if (w >= 600 && w <= 799) return cac_camo_popup_open(mask, key);
+  if (w >= 800 && w <= 999) return cac_camo_item_name(mask, key);
+  return cac_attachment_label(mask, key);
 }
 
 std::int32_t toggle_for_weapon_name(std::string_view weapon, std::int32_t mask, std::string_view key) {
-  if (weapon.starts_with("peskar_")) return attachment_toggle_grenmark(mask, key);
-  if (weapon.starts_with("ulkor_")) return attachment_toggle_ostvald(mask, key);
-  if (weapon.starts_with("tosvik_")) return attachment_toggle_sorrel(mask, key);
-  return attachment_toggle_harnak(mask, key);
+  if (weapon.starts_with("peskar_")) return cac_attachment_label(mask, key);
+  if (weapon.starts_with("ulkor_")) return cac_camo_popup_open(mask, key);
+  if (weapon.starts_with("tosvik_")) return cac_camo_item_name(mask, key);
+  return cac_custom_class_ownerdraw(mask, key);
 }
 
 void cac_attachment_store(StatsStore& stats_store, const assets::ContentHandle& content, std::int32_t slot,

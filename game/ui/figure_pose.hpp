@@ -16,6 +16,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/ui/figure_aim.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/asset_records.hpp"
@@ -86,9 +87,5 @@ std::optional<eng::Entity> figure_gun_build(eng::Commands& commands, content::Co
 struct FigureTag {
   std::uint64_t value = 0;
 };
-
-// (yaw, pitch) with which a figure at p, eyes 1.524 m up, looks at the
-// point 1.143 m above t.
-std::pair<float, float> figure_aim_angles(glm::vec3 p, glm::vec3 t);
 
 }  // namespace ui

@@ -217,6 +217,18 @@ ResponseEffects ingame_class_menu(eng::World& world, MenuRecords state, std::uin
 }
 
 void apply_effects(eng::World& world, std::uint32_t slot, ResponseEffects effects) {
+  // A pawn held dead for its first class respawns in the next frame's
+  // spawning, still held in this one: no frame between the menu and the
+  // standing player shows a death's view and its respawn notice.
+  if (effects.chosen && slot <= 3) {
+    std::vector<eng::Entity> due;
+    for (auto [e, s, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(
+             eng::With<player::AwaitingClass, movement::Dead>{}))
+      if (s.slot == slot && !combat::respawn_held(world, static_cast<std::uint8_t>(pawn.team))) due.push_back(e);
+    const float now = match_now(world);
+    for (eng::Entity e : due)
+      if (auto* dead = world.get_mut<movement::Dead>(e); dead && dead->respawn_at > now) dead->respawn_at = now;
+  }
   if (effects.chosen && slot <= 3)
     if (auto* pending = world.try_resource_mut<loadout::PendingClasses>())
       pending->slots[slot] = std::move(effects.chosen);
@@ -387,6 +399,11 @@ void ingame_menu_input(eng::World& world) {
   // The records are fetched again: the effects changed the world.
   state.reset();
   if (auto again = try_menu_records_mut(world)) state.emplace(*again);
+  // A class menu that must be answered has no way back (its "back" closes
+  // nothing then): it offers no Back row.
+  if (state && facts.awaiting)
+    for (std::size_t i = 0; i < state->core.open.size(); ++i)
+      if (state->core.open[i].name == kClassMenu) menu_set_item_visible(state->core, kClassMenu, "cac_back", false);
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
   if (state->core.open.empty() && !state->core.escape_handled && !facts.awaiting && escape) {
@@ -483,6 +500,7 @@ void ingame_menus_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<SpawnClassMenuSkipped>()
       .reads<match::NetStart>()
+      .reads<combat::RespawnHolds>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time,
              movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen,

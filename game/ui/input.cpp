@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <cmath>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -190,9 +191,17 @@ void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_star
       if (ef->max_chars >= 1) return static_cast<std::size_t>(ef->max_chars);
     return 32;
   };
+  // The selected text of a field its menu started (see OpenMenu): the first
+  // character typed, or Backspace, takes it away; Enter and Escape keep it.
+  auto take_selection = [&](const Item& item) {
+    for (OpenMenu& e : state.open)
+      if (state.edit_menu && e.name == *state.edit_menu && std::exchange(e.edit_selected, false))
+        dvar_set(state, item.dvar, "");
+  };
   for (KeyCode k : events) {
     const Item* item = edit_item();
     if (!item) return;
+    if (k == KeyCode::Backspace) take_selection(*item);
     if (k == KeyCode::Enter || k == KeyCode::NumpadEnter) {
       if (!editing_at_start) continue;
       const std::string menu = *state.core.edit_menu;
@@ -210,6 +219,8 @@ void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_star
   for (const std::string& text : f.typed) {
     const Item* item = edit_item();
     if (!item) return;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 32 && c != 127; }))
+      take_selection(*item);
     const std::size_t limit = limit_of(*item);
     std::string v = dvar_get(state.core, item->dvar);
     std::size_t count = code_point_count(v);

@@ -9,6 +9,7 @@
 #include "game/settle/settle.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/match_config.hpp"
+#include "game/ui/pause_menus.hpp"
 
 namespace ui {
 
@@ -20,6 +21,7 @@ frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loadin
   if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
   // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
   if (const auto* mission = world.try_resource<campaign::Campaign>()) {
+    info.multiplayer_tips = false;
     for (const auto& objective : mission->mission.objectives) {
       if (objective.text.empty()) continue;
       if (!info.briefing.empty()) info.briefing += "  ";
@@ -28,8 +30,12 @@ frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loadin
     }
     return info;
   }
-  // The hub plays on the match's machinery without its rules.
-  if (world.has_resource<hq::Headquarters>()) return info;
+  // The hub plays on the match's machinery without its rules; its card
+  // names the hub.
+  if (world.has_resource<hq::Headquarters>()) {
+    info.mission_title = std::string(kHqPauseTitle);
+    return info;
+  }
   if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
     info.score_limit = config->score_limit == state::kNoScoreLimit ? 0 : config->score_limit;

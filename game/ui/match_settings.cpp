@@ -150,7 +150,7 @@ void match_menu_settings(eng::World& world) {
   if (const auto clock = objectives ? match::objective_clock_left(*objectives, now) : std::nullopt)
     left = *clock;
   else if (match && std::isfinite(match->time_limit))
-    left = match->time_limit - (now - match->start_time);
+    left = match->time_limit - ((match->outcome != match::kRunning ? match->end_time : now) - match->start_time);
   left = std::max(left, 0.0f);
 
   // 8. The figures, and the show-scores flag.

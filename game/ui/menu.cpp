@@ -484,6 +484,7 @@ void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::Cont
   dvar_set(core, stats, dvar, localize_text(*content, dvar_get(core, dvar)));
   core.edit_menu = std::string(menu_name);
   core.edit_item = item;
+  e->edit_selected = false;
 }
 
 std::vector<std::string> menu_script_arg_list(const assets::ContentHandle& content, std::span<const ScriptToken> tokens,
@@ -539,6 +540,9 @@ void menu_run_script(MenuRecords state, std::string_view script, std::string_vie
       menu_open(state, menu_resolve_open_name(*state.content.content, arg(args, 0), ctx));
     } else if (lower == "close") {
       std::string target = arg(args, 0);
+      // The hub's pause menu is a renamed copy of the match's "class": its
+      // scripts close it by the name it was made from.
+      if (base::iequals(target, kClassPauseMenu) && base::iequals(ctx, kHqPauseMenu)) target = "self";
       menu_close(state,
                  base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
@@ -554,6 +558,9 @@ void menu_run_script(MenuRecords state, std::string_view script, std::string_vie
         for (std::size_t i = 0; i < items.size(); ++i)
           if (items[i].item_type == 4 && base::iequals(items[i].window.name, arg(args, 0))) {
             menu_begin_edit_field(state.core, state.stats, state.content.content, ctx, i);
+            if (OpenMenu* edited = find_entry(state.core, ctx);
+                edited && state.core.edit_menu == ctx && !edited->menu->items[i].dvar.empty())
+              edited->edit_selected = true;
             break;
           }
       }

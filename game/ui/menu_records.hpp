@@ -39,6 +39,10 @@ struct OpenMenu {
   std::vector<bool> item_visible;  // one per item
   std::vector<std::optional<std::pair<std::int64_t, std::string>>> item_slots;  // attachment choices
   std::shared_ptr<const Menu> menu;
+  // The menu's own script started the text entry (a rename dialog opening
+  // with the name in its field): the text stands selected, and the first key
+  // typed replaces it (Backspace clears it).
+  bool edit_selected = false;
 };
 
 // A settings page entry: its kind, setting key and default text; sliders

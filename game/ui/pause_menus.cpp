@@ -244,6 +244,22 @@ std::optional<Menu> hq_pause_menu_build(Menu menu) {
   HqItemsContext context{*mute, shift};
   remove_where(menu.items, [&](Item& item) { return !hq_menu_items(context, item); });
   remove_duplicate_leave_buttons(menu.items);
+  // No match to end in the hub: its End Game row goes, and the rows under it close up.
+  std::optional<float> end;
+  for (const Item& item : menu.items)
+    if (is_button(item) && left_column_item(item) && action_has(item, "popup_endgame")) end = item.window.rect.y;
+  if (end) {
+    remove_listed_rows(menu.items, std::span<const float>(&*end, 1));
+    std::optional<float> next;
+    for (const Item& item : menu.items) {
+      const float y = item.window.rect.y;
+      if (is_button(item) && left_column_item(item) && y > *end && (!next || y < *next)) next = y;
+    }
+    if (next)
+      for (Item& item : menu.items)
+        if (left_column_item(item) && item.window.rect.y > *end) item.window.rect.y -= *next - *end;
+  }
+  remove_endgame_buttons(menu.items);
   return menu;
 }
 

@@ -250,7 +250,8 @@ TEST(PauseMenus, HeadquartersPauseFromTheClassMenu) {
 // vote and mute rows' gap rather than move up by leave - vote), and no team
 // is shown.
 TEST(PauseMenus, HeadquartersRowsKeepRowsOfTheirOwn) {
-  // And the player's faction's emblem, which the hub (no team's match) drops.
+  // And the player's faction's emblem, which the hub (no team's match) drops,
+  // as it drops End Game (no match to end), the rows under it closing up.
   Item emblem = label("Marines", 300, 20, 1);
   emblem.window.rect.w = emblem.window.rect.h = 100;
   const auto m = hq_pause_menu_build(class_menu({
@@ -271,8 +272,7 @@ TEST(PauseMenus, HeadquartersRowsKeepRowsOfTheirOwn) {
                    {"SUPPLY DROPS", 200},
                    {"@MENU_OPTIONS", 240},
                    {"@MENU_CONTROLS", 280},
-                   {"@MPUI_END_GAME", 320},
-                   {"LEAVE HEADQUARTERS", 360}});
+                   {"LEAVE HEADQUARTERS", 320}});
 }
 
 TEST(PauseMenus, HeadquartersItemsOneAtATime) {

@@ -144,7 +144,6 @@
 #include "game/ui/ingame.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/loading_card_info.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
@@ -167,44 +166,10 @@
 #include "game/wardrobe/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 
 namespace ui {
-// What the loading card shows of the match being loaded. A networked
-// guest's configuration is the host's lobby's (its settings came with the
-// lobby before the start), so its card reads as the host's does.
-frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
-  frontend::LoadingCardInfo info;
-  info.map = state::current_map_name();
-  info.loading = loading;
-  info.mission_title = campaign::campaign_title(world);
-  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
-  if (const auto* config = world.try_resource<state::MatchConfig>()) {
-    info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
-    info.score_limit = config->score_limit;
-    info.hardcore = config->hardcore;
-    info.mode = config->mode;
-  }
-  // The hub (requested or running) is no match of a mode and has no limits:
-  // its card shows its own title and line, not a team game's score line.
-  if (world.try_resource<hq::Headquarters>()) {
-    info.mode = 255;
-    info.mission_title = std::string(kHqPauseTitle);
-    info.briefing = std::string(kHqPauseLine);
-    info.briefing_label = frontend::loading_card_title(info.map, std::nullopt);  // the level it plays on
-  }
-  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
-  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
-    info.mode = 255;
-    for (const auto& objective : mission->mission.objectives) {
-      if (objective.text.empty()) continue;
-      if (!info.briefing.empty()) info.briefing += "  ";
-      info.briefing += objective.text;
-      if (!objective.text.ends_with('.')) info.briefing += '.';
-    }
-  }
-  return info;
-}
 
 namespace {
 
@@ -331,33 +296,47 @@ void ui_start(eng::World& world) {
 }
 
 // A match started without the front end has no menu state: the menus'
-// content is read on the io pool and the state made from it once the read is
-// done, without waiting for it; a failed read is not tried again. While an
-// install that holds the menus has them on the way, MatchMenusLoading says
-// so, and a local player spawning meanwhile waits for the class menu they
-// bring instead of playing without one. On the pool, whoever waits for the
-// pools between frames (a seeded run) has the menus in the same frame every time.
+// content is read on the io pool, from the moment the match's map is ready
+// (or, without that, its first frame), and the state
+// made from it once the read is done, without waiting for it; a failed read
+// is not tried again. While an install that holds the menus has them on the
+// way, MatchMenusLoading says so, and a local player spawning meanwhile
+// waits for the class menu they bring instead of playing without one. On
+// the pool, whoever waits for the pools between frames (a seeded run) has
+// the menus in the same frame every time.
+struct MatchMenusRead {
+  eng::Task<UiContent> read;
+  bool over = false;
+};
+
+// Starts the read on the io pool; false without pools.
+bool start_match_menus_read(eng::World& world, MatchMenusRead& job) {
+  auto* pools = world.try_resource_mut<eng::TaskPools>();
+  if (!pools) return false;
+  const auto* switches = world.try_resource<UiSwitches>();
+  const bool single_player = switches && switches->test_features;
+  job.read = pools->io().spawn([pause = state::load_delay(world), single_player] {
+    state::take_load_delay(pause);
+    return assets::ui_content_load(single_player);
+  });
+  if (assets::ui_content_expected()) world.insert_resource(ingame::MatchMenusLoading{});
+  return true;
+}
+
+void match_ui_content_read_ahead(eng::World& world) {
+  auto& job = world.resource_mut<MatchMenusRead>();
+  if (job.over || job.read.valid() || ui_records_present(world)) return;
+  start_match_menus_read(world, job);
+}
+
 void match_ui_content_load(eng::World& world) {
-  struct Job {
-    eng::Task<UiContent> read;
-    bool over = false;
-  };
-  Job& job = world.local<Job>();
+  MatchMenusRead& job = world.resource_mut<MatchMenusRead>();
   if (job.over || ui_records_present(world)) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
+    if (start_match_menus_read(world, job)) return;
     const auto* switches = world.try_resource<UiSwitches>();
-    const bool single_player = switches && switches->test_features;
-    auto* pools = world.try_resource_mut<eng::TaskPools>();
-    if (pools) {
-      job.read = pools->io().spawn([pause = state::load_delay(world), single_player] {
-        state::take_load_delay(pause);
-        return assets::ui_content_load(single_player);
-      });
-      if (assets::ui_content_expected()) world.insert_resource(ingame::MatchMenusLoading{});
-      return;
-    }
-    read.emplace(assets::ui_content_load(single_player));  // an app without pools reads in place
+    read.emplace(assets::ui_content_load(switches && switches->test_features));  // an app without pools reads in place
   } else {
     read = job.read.try_take();
     if (!read) return;
@@ -958,7 +937,8 @@ void add_frontend_systems(eng::App& app) {
           .in_set(MenuSet::Content)
           .before(MenuSet::MenuInput)
           .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
-          .writes<eng::AmbientLight, eng::Camera, eng::PerspectiveProjection, eng::RenderAssets, ui::FigureTag>()
+          .writes<eng::AmbientLight, eng::Camera, eng::Exposure, eng::PerspectiveProjection, eng::RenderAssets,
+                  ui::FigureTag>()
           .writes<gunmodel::ScopeLens>()))
           .inserts<gunmodel::LensGeom, eng::DirectionalLight, eng::RenderLayers, models::AnimPlayer>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
@@ -1063,6 +1043,15 @@ void add_match_entry_systems(eng::App& app) {
   // to it, after the font atlases' step, the loading screen's and the
   // previews' (whose custom camos it replaces), and its task pools are
   // taken before the cover's third-person step takes them.
+  app.init_resource<MatchMenusRead>();
+  // The read starts as the map is ready, beside the rest of the match's
+  // set-up (the characters' dressing among it).
+  app.add_systems(eng::OnEnter(GameState::InGame), match_ui_content_read_ahead)
+      .in_set(MatchStartSet::Content)
+      .after(world::WorldOrder::LoadWorld)
+      .before(wardrobe::WardrobeSet::Finish)
+      .reads<state::LoadDelay, ui::UiSwitches, ui::MenuCore>()
+      .writes<MatchMenusRead, eng::TaskPools, ui::ingame::MatchMenusLoading>();
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
@@ -1073,7 +1062,7 @@ void add_match_entry_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, state::LoadDelay, ::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
               ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading,
-              gunmodel::CustomCamos, ui::assets::ContentRecord>()
+              gunmodel::CustomCamos, ui::assets::ContentRecord, MatchMenusRead>()
       .reads<ui::UiSwitches>()
       .reads<settings::Settings>()
       .sends<settings::Set>();

@@ -24,7 +24,7 @@
 #include "game/world/world.hpp"
 #include "game/match/records/role.hpp"
 #include "game/state/match_config.hpp"
-#include "game/ui/loading_card_info.hpp"
+#include "game/ui/loading_card.hpp"
 
 namespace ui {
 namespace {
@@ -165,14 +165,15 @@ TEST_F(StartUp, UnloadableMenusAfterAFailedMapLoadStopTheProgram) {
 namespace ui {
 namespace {
 
-// The loading card reads the match's mode and limits from its
-// configuration, networked or not: a guest's configuration is the host's
-// lobby's, and its card once showed only the map.
-TEST(LoadingCard, EveryStartShowsTheModeAndLimits) {
+// The card the UI draws: a local match shows its mode and limits; a
+// networked match's mode is unknown to it (255, no chips); a match without
+// a score limit shows 0.
+TEST(LoadingCard, TheDrawnCardShowsALocalMatchsModeAndLimits) {
   const struct {
     const char* what;
     std::optional<std::uint16_t> player;  // none: a local match
-  } cases[] = {{"a local match", std::nullopt}, {"a networked host", 0}, {"a networked guest", 2}};
+    std::uint8_t mode;
+  } cases[] = {{"a local match", std::nullopt, 3}, {"a networked host", 0, 255}, {"a networked guest", 2, 255}};
   for (const auto& c : cases) {
     eng::App app;
     state::MatchConfig config;
@@ -182,10 +183,15 @@ TEST(LoadingCard, EveryStartShowsTheModeAndLimits) {
     app.world().insert_resource(config);
     if (c.player) app.world().insert_resource(match::NetStart{{}, *c.player});
     const frontend::LoadingCardInfo info = loading_card_info(app.world(), true);
-    EXPECT_EQ(info.mode, 3) << c.what;
+    EXPECT_EQ(info.mode, c.mode) << c.what;
     EXPECT_EQ(info.time_limit, 300.0f) << c.what;
     EXPECT_EQ(info.score_limit, 4u) << c.what;
   }
+  eng::App app;
+  state::MatchConfig unlimited;
+  unlimited.score_limit = state::kNoScoreLimit;
+  app.world().insert_resource(unlimited);
+  EXPECT_EQ(loading_card_info(app.world(), true).score_limit, 0u) << "no score limit";
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "engine/input/button_input.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/dead.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -285,6 +288,8 @@ void SplitMenusPlugin::build(eng::App& app) {
       .writes<loadout::PendingClasses>()
       .reads<settings::Settings>()
       .sends<settings::Set>()
+      .reads<combat::Pawn, combat::RespawnHolds, player::AwaitingClass>()
+      .writes<movement::Dead>()
       .in_set(ui::split_menus::SplitMenusOrder::SplitMenuSystem);
 }
 

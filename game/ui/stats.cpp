@@ -294,22 +294,33 @@ void warn_profile_once(const std::string& text) {
 }
 }  // namespace
 
-std::string profile_file_path(const std::filesystem::path& data_dir) {
+namespace {
+// What profile.txt says: the active profile's name, and whether the file is
+// damaged (unreadable, empty, or naming no folder). The program writes a
+// profile's folder name there, and removes the file for the default profile.
+struct ProfileFile {
+  std::string name;
+  bool damaged = false;
+};
+
+ProfileFile read_profile_file(const std::filesystem::path& data_dir) {
   const auto path = data_dir / "profile.txt";
   auto text = base::read_user_file(path);
-  if (!text) warn_profile_once("ui: " + text.error().to_string() + "; the default profile is used");
-  if (!text || !*text) return {};
+  if (!text) {
+    warn_profile_once("ui: " + text.error().to_string() + "; the default profile is used");
+    return {{}, true};
+  }
+  if (!*text) return {};
   std::string name(base::trim_ascii(**text));
-  if (name.empty()) return {};
   // A name from the file becomes a folder: refuse separators and dot names.
-  // A file holding more than one name, bytes that are no text, or a name
-  // that is no folder name was not written by a profile switch: said, and
-  // the default profile used.
-  if (!base::is_valid_utf8(name) || !base::is_safe_path_component(name) ||
+  // An empty file, one holding more than one name, bytes that are no text,
+  // or a name that is no folder name was not written by a profile switch:
+  // said, and the default profile used.
+  if (name.empty() || !base::is_valid_utf8(name) || !base::is_safe_path_component(name) ||
       name.find_first_of("\n\r") != std::string::npos) {
     warn_profile_once("ui: " + path.string() + " is damaged (it names no profile folder: " +
                       base::debug_quote(base::utf8_lossy(name)) + "); the default profile is used");
-    return {};
+    return {{}, true};
   }
   std::error_code ec;
   if (!std::filesystem::exists(profile_stats_path(data_dir, name), ec)) {
@@ -317,8 +328,11 @@ std::string profile_file_path(const std::filesystem::path& data_dir) {
                       ", which has no stats file; the default profile is used");
     return {};
   }
-  return name;
+  return {name, false};
 }
+}  // namespace
+
+std::string profile_file_path(const std::filesystem::path& data_dir) { return read_profile_file(data_dir).name; }
 
 std::filesystem::path profile_stats_path(const std::filesystem::path& data_dir, std::string_view profile) {
   if (profile.empty()) return data_dir / "stats.txt";
@@ -336,7 +350,17 @@ bool stats_use_profile() {
 StatsStore stats_file_load(const UiContent* content, bool use_profile) {
   auto dir = stats_data_dir();
   if (use_profile && dir) {
-    auto path = profile_stats_path(*dir, profile_file_path(*dir));
+    const ProfileFile active = read_profile_file(*dir);
+    // A damaged profile.txt is kept aside for the player, as a damaged stats
+    // file is, and the default profile is the active one until a switch.
+    if (active.damaged) {
+      const auto file = *dir / "profile.txt";
+      if (auto kept = base::keep_file_aside(file))
+        eng::log::warn("ui: the damaged {} is kept as {}", file.string(), kept->string());
+      else
+        eng::log::warn("ui: {}", kept.error().to_string());
+    }
+    auto path = profile_stats_path(*dir, active.name);
     return stats_store_load(content, path, path, true);
   }
   std::optional<std::filesystem::path> read;

@@ -82,8 +82,9 @@ base::Result<void> stats_save_if_dirty(StatsStore& store);
 // The per-user data folder the stats live in: TARNWICK_PROFILEDIR when set, else base::user_data_dir.
 std::optional<std::filesystem::path> stats_data_dir();
 // The active profile: the trimmed "profile.txt" of the data folder; the empty
-// text (the default profile) when missing, empty, not a safe folder name or
-// without a stats file of its own.
+// text (the default profile) when missing, or, with a warning said once,
+// when damaged (unreadable, empty, not a safe folder name) or naming a
+// profile without a stats file of its own.
 std::string profile_file_path(const std::filesystem::path& data_dir);
 // "profiles/<name>/stats.txt" below the data folder, or "stats.txt" there for the default profile.
 std::filesystem::path profile_stats_path(const std::filesystem::path& data_dir, std::string_view profile);
@@ -92,7 +93,8 @@ std::filesystem::path profile_stats_path(const std::filesystem::path& data_dir, 
 // environment's names, or TARNWICK_PROFILEDIR set.
 bool stats_use_profile();
 // Where the store reads and saves: the profile's file, or with test switches
-// the file of TARNWICK_STATSFILE, read only.
+// the file of TARNWICK_STATSFILE, read only. Reading the profile's, a damaged
+// profile.txt is kept aside (base::keep_file_aside) and the default profile used.
 StatsStore stats_file_load(const UiContent* content, bool use_profile);
 
 // The stat and attachment key chosen by "statsetusingtable <stat> tablelookup

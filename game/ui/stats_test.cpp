@@ -386,8 +386,9 @@ TEST(UiStats, ProfileNamesNeverLeaveTheDataFolder) {
 
 // A profile.txt that names no usable profile falls back to the default
 // profile with a word in the log, once for each thing wrong with it, while
-// the menus ask for the active profile every frame. A missing or empty file
-// is the default profile and says nothing.
+// the menus ask for the active profile every frame. A missing file is the
+// default profile and says nothing; an empty one was cut (the program
+// removes the file for the default profile).
 TEST(UiStats, ADamagedProfileFileIsSaid) {
   CleanEnv env;
   TempDir dir;
@@ -400,7 +401,7 @@ TEST(UiStats, ADamagedProfileFileIsSaid) {
     std::string warning;  // empty: none
   } cases[] = {
       {std::nullopt, "", ""},
-      {"", "", ""},
+      {"", "", "ui: " + file + " is damaged (it names no profile folder: \"\"); the default profile is used"},
       {" alice\n", "alice", ""},
       {"a/b", "", "ui: " + file + " is damaged (it names no profile folder: \"a/b\"); the default profile is used"},
       {"alice\nbob", "",
@@ -418,6 +419,44 @@ TEST(UiStats, ADamagedProfileFileIsSaid) {
     std::vector<std::string> want;
     if (!c.warning.empty()) want.push_back(c.warning);
     EXPECT_EQ(log.lines(), want);
+  }
+}
+
+// Loading the profile's stats keeps a damaged profile.txt aside with its
+// bytes, says so and plays the default profile, which a later start finds
+// with no word; a test run's load touches nothing.
+TEST(UiStats, ADamagedProfileFileIsKeptAside) {
+  CleanEnv env;
+  TempDir dir;
+  ::setenv("TARNWICK_PROFILEDIR", dir.path.c_str(), 1);
+  ASSERT_TRUE(base::create_folders(dir.path / "profiles" / "alice"));
+  ASSERT_TRUE(base::atomic_write_file(dir.path / "profiles" / "alice" / "stats.txt", "1 2\n"));
+  ASSERT_TRUE(base::atomic_write_file(dir.path / "stats.txt", "1 7\n"));
+  const fs::path file = dir.path / "profile.txt", aside = dir.path / "profile.txt.unreadable";
+  const struct {
+    std::string text;
+    bool kept;
+  } cases[] = {{"", true}, {" \n", true}, {"a/b", true}, {"alice\nbob", true}, {"bob", false}, {"alice", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove(aside);
+    ASSERT_TRUE(base::atomic_write_file(file, c.text));
+    EXPECT_EQ(stat_get(stats_file_load(nullptr, false), 1), 0) << "a test run reads no profile";
+    EXPECT_TRUE(fs::exists(file));
+    eng::log::Capture log;
+    const StatsStore store = stats_file_load(nullptr, true);
+    EXPECT_EQ(stat_get(store, 1), c.text == "alice" ? 2 : 7);
+    EXPECT_EQ(fs::exists(aside), c.kept);
+    EXPECT_EQ(fs::exists(file), !c.kept);
+    EXPECT_EQ(log.contains("ui: the damaged " + file.string() + " is kept as " + aside.string()), c.kept);
+    if (!c.kept) continue;
+    auto kept = base::read_text_file(aside);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, c.text);
+    eng::log::Capture again;
+    EXPECT_EQ(stat_get(stats_file_load(nullptr, true), 1), 7);
+    for (const std::string& line : again.lines())
+      EXPECT_EQ(line.find("profile"), std::string::npos) << "the next start plays the default profile quietly: " << line;
   }
 }
 

@@ -99,6 +99,9 @@ void animate_killer_view_model(eng::World& world, killcam::Replay& r, const reco
     } else if (!player->clip || (!player->clip->looping && player->time >= clip_length(*player->clip))) {
       play_weapon_anim(*anims, *player, AnimPlay{8u * killer.weapon_state + 1u, std::nullopt, 0.15f});
     }
+    // A clip the gun lacks (a melee, a state of its own) leaves it idling in
+    // the hands, never standing in its rest pose.
+    if (!player->clip) play_weapon_anim(*anims, *player, AnimPlay{kIdle, std::nullopt, 0});
     const models::Clip& ads = anims->at(kAdsUp);
     player->overlay = killer.ads > 0 ? ads : models::Clip();
     player->overlay_phase = 1.0f;

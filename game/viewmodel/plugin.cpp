@@ -77,6 +77,7 @@
 #include "game/viewmodel/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
@@ -511,7 +512,7 @@ void pose_view_models(eng::World& world) {
     for (const PawnPose& p : pawns)
       if (p.slot == slot.slot) pawn = &p;
     if (!pawn) continue;
-    const PoseAngles ang = view_model_angles(pawn->in, motion, dt);
+    // The inspect's own state first: the pose's angles touch none of it.
     advance_inspect(motion, dt);
     const RootBones* rb = nullptr;
     for (const RootBones& r : bones)
@@ -525,11 +526,9 @@ void pose_view_models(eng::World& world) {
     if (const float k = inspect_left_arm_weight(motion); k > 0 && rb && rb->shoulder)
       shoulder_turns.push_back(
           {*rb->shoulder, inspect_shoulder_turn(k, rb->root_rotation, rb->shoulder_parent_rotation)});
-    PoseInputs in = pawn->in;
-    in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
-    in.feel[4] += ang.sprint * motion.sprint_ofs_right;
-    in.feel[5] += ang.sprint * motion.sprint_ofs_up;
-    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed, settings::settings_of(world).gun_position), qi, ti);
+    const PoseInputs& in = pawn->in;
+    ViewPose pose = pose_view_model(
+        in, motion, dt, pose_tunables(in.laser_aim, elapsed, settings::settings_of(world).gun_position), qi, ti);
     if (slot.slot == 0) {
       float& hold = world.local<float>();
       hold = advance_laptop_hold(hold, laptop_held, dt, laptop_view_tunables().ease);
@@ -616,6 +615,8 @@ void animate_view_models(eng::World& world) {
   if (!time) return;
   const float dt = time->delta_secs();
   const bool killcam_showing = world.resource<killcam::Killcam>().replay.has_value();
+  // An ended match stands still under its end screens and final board: no gun in front of them.
+  const bool match_ended = world.has_resource<combat::MatchDecided>();
   const bool switches_hide = view_model_hidden_by_switches() || world.has_resource<ViewModelsHidden>();
   // The fly camera leaves the player's view: no hands or gun in front of it.
   const bool flying = flycam::flycam_flying(world);
@@ -645,7 +646,7 @@ void animate_view_models(eng::World& world) {
     if (!pawn) continue;
     VmAnimInputs in = pawn->in;
     const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
-                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
+                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing || match_ended;
     // A call-in's hands: each phase's clip (the phone's captured one where
     // it has one), the gun kept down hidden; nothing else this frame.
     if (pawn->streak) {
@@ -734,6 +735,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
       .reads<killstreaks::hands::HardpointHands>()
+      .reads<combat::MatchDecided>()
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
              melee::Melee, movement::Mover, splitscreen::LocalSlot, thirdperson::ThirdPersonView,
              viewmodel::PutAway, viewmodel::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,

@@ -125,13 +125,14 @@ ViewPose compose_view_model_pose(const PoseInputs& in, const PoseAngles& ang, co
   return out;
 }
 
-ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const PoseTunables& t) {
+ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const PoseTunables& t, glm::quat qi,
+                         glm::vec3 ti) {
   const PoseAngles ang = view_model_angles(in, m, dt);
   PoseInputs with_sprint = in;
   with_sprint.feel[3] += ang.sprint * m.sprint_ofs_forward;
   with_sprint.feel[4] += ang.sprint * m.sprint_ofs_right;
   with_sprint.feel[5] += ang.sprint * m.sprint_ofs_up;
-  return compose_view_model_pose(with_sprint, ang, t);
+  return compose_view_model_pose(with_sprint, ang, t, qi, ti);
 }
 
 int gun_position_preset(std::optional<std::string_view> env, int setting, float elapsed) {

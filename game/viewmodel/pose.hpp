@@ -91,7 +91,12 @@ PoseAngles view_model_angles(const PoseInputs& in, WeaponMotion& m, float dt);
 ViewPose compose_view_model_pose(const PoseInputs& in, const PoseAngles& angles, const PoseTunables& t,
                                  glm::quat inspect_rotation = glm::quat(1, 0, 0, 0),
                                  glm::vec3 inspect_translation = glm::vec3(0));
-ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const PoseTunables& t);
+// One frame's pose: the angles (advancing the motion state), the sprint
+// offsets folded into the feel offsets, then the whole pose with the
+// inspect's rotation and translation.
+ViewPose pose_view_model(const PoseInputs& in, WeaponMotion& m, float dt, const PoseTunables& t,
+                         glm::quat inspect_rotation = glm::quat(1, 0, 0, 0),
+                         glm::vec3 inspect_translation = glm::vec3(0));
 
 // The gun-position preset (0 far, 1 standard, 2 close) from TARNWICK_GUNPOS, else
 // the applied cg_gunposition setting.

@@ -10,6 +10,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/weapons/launch.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace weapons::combat_link {
 
@@ -26,10 +27,23 @@ bool is_dead(const eng::World& world, eng::Entity pawn) { return world.has<movem
 
 bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk, bool ignore_case) {
   const auto view = combat::loadout_of(world, pawn);
+  if (ignore_case) return weapon_has_perk(view ? std::optional(view->perks) : std::nullopt, perk);
   if (!view) return false;
-  return std::any_of(view->perks.begin(), view->perks.end(),
-                     [&](const std::string& p) { return ignore_case ? base::iequals(p, perk) : p == perk; });
+  return std::any_of(view->perks.begin(), view->perks.end(), [&](const std::string& p) { return p == perk; });
 }
+
+}  // namespace weapons::combat_link
+
+namespace weapons {
+
+bool weapon_has_perk(std::optional<std::span<const std::string>> perks, std::string_view perk) {
+  if (!perks) return false;
+  return std::any_of(perks->begin(), perks->end(), [&](const std::string& p) { return base::iequals(p, perk); });
+}
+
+}  // namespace weapons
+
+namespace weapons::combat_link {
 
 void register_messages(eng::App& app) {
   app.add_message<combat::Damage>();

@@ -145,11 +145,6 @@ std::uint32_t saturate_u32(float v, float min) {
   return static_cast<std::uint32_t>(v);
 }
 
-std::string read_imported_text(const ImportedFile& file, std::string_view key, TextRead read,
-                               std::string_view prefix) {
-  return read_text(Reader{file, FlagRead::One}, key, read, prefix);
-}
-
 WeaponStats map_imported_weapon(const ImportedFile& file, const ImportedWeaponTable& table) {
   const Reader r{file, table.flags};
   WeaponStats t = imported_weapon_template();

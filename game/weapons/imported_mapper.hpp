@@ -175,10 +175,6 @@ struct ImportedWeaponTable {
 // The weapon record of `file` by `table`. Never fails.
 WeaponStats map_imported_weapon(const ImportedFile& file, const ImportedWeaponTable& table);
 
-// One text read as a table's text rows read it.
-std::string read_imported_text(const ImportedFile& file, std::string_view key, TextRead read,
-                               std::string_view prefix = {});
-
 // The float-to-integer conversions of the records: truncation toward zero,
 // saturating at the type's ends, NaN to 0 (signed) or to the lower bound
 // (unsigned, after raising the value to at least `min`).

@@ -34,6 +34,7 @@
 #include "game/weapons/order_set.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
+#include "game/combat/pose_history.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/scope_aim.hpp"
 #include "game/weapons/state.hpp"
@@ -102,9 +103,19 @@ class WorldShotScene final : public ShotScene {
     for (const PlacedBox& b : boxes_) {
       if (std::find(skip.begin(), skip.end(), b.pawn) != skip.end()) continue;
       const float limit = best ? best->distance : max_distance;
-      const auto at = box_pose_for(b, rewind);
-      if (!at) continue;
-      auto hit = ray_shape_at(b.shape, at->position, at->rotation, origin, dir, limit);
+      std::optional<ShapeRayHit> hit;
+      if (const auto* history = rewound_history(b, rewind)) {
+        // A rewound shot meets the box where its pawn's history had it.
+        if (b.pawn_dead) continue;
+        const auto samples = shot_rule_samples(*history);
+        if (!combat::rewound_location_pose(static_cast<combat::HitLocation>(b.location), samples, *rewind)) continue;
+        const auto rewound =
+            combat::rewound_ray_hit(world_, *spatial_, {origin, dir, limit, true},
+                                    eng::physics::QueryFilter::layers(kHitboxLayer), b.entity, rewind, samples);
+        if (rewound) hit = ShapeRayHit{rewound->distance, rewound->normal};
+      } else {
+        hit = ray_shape_at(b.shape, b.position, b.rotation, origin, dir, limit);
+      }
       if (!hit || (best && hit->distance >= best->distance)) continue;
       TraceHit h;
       h.entity = b.entity;
@@ -174,17 +185,22 @@ class WorldShotScene final : public ShotScene {
                      (history->samples.back().time - rewind) / 60.0f * 1000.0f);
   }
 
+  // The history a rewound shot reads for this box's pawn; none when the
+  // shot is not rewound or the pawn keeps none (it is where it is now).
+  const PoseHistory* rewound_history(const PlacedBox& b, std::optional<float> rewind) const {
+    if (!rewind || !spatial_ || !world_.is_alive(b.pawn)) return nullptr;
+    return world_.get<PoseHistory>(b.pawn);
+  }
+
   std::optional<BoxPose> box_pose_for(const PlacedBox& b, std::optional<float> rewind) const {
     const BoxPose now{b.position, b.rotation};
-    if (!rewind || !world_.is_alive(b.pawn)) return now;
-    const auto* history = world_.get<PoseHistory>(b.pawn);
+    const PoseHistory* history = rewound_history(b, rewind);
     if (!history) return now;
-    const PoseSample s = history_at(*history, *rewind);
     if (b.pawn_dead) return std::nullopt;
-    if (s.stance == 255) return std::nullopt;
-    const glm::quat turn = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
-    const eng::Transform local = combat::hitbox_pose(static_cast<combat::HitLocation>(b.location), s.stance, s.lean);
-    return BoxPose{s.position + turn * local.translation, turn * local.rotation};
+    const auto at = combat::rewound_location_pose(static_cast<combat::HitLocation>(b.location),
+                                                  shot_rule_samples(*history), *rewind);
+    if (!at) return std::nullopt;
+    return BoxPose{at->position, at->rotation};
   }
 
   const eng::World& world_;
@@ -195,11 +211,6 @@ class WorldShotScene final : public ShotScene {
 }  // namespace
 
 std::unique_ptr<ShotScene> world_shot_scene(const eng::World& world) { return std::make_unique<WorldShotScene>(world); }
-
-bool weapon_has_perk(const std::vector<std::string>* perks, std::string_view perk) {
-  if (!perks) return false;
-  return std::any_of(perks->begin(), perks->end(), [&](const std::string& p) { return base::iequals(p, perk); });
-}
 
 void fire_weapons(eng::World& world) {
   const auto& time = world.resource<eng::Time>();

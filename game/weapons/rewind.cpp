@@ -12,12 +12,16 @@ void record(PoseHistory& h, const PoseSample& s) {
   while (!h.samples.empty() && h.samples.front().time < s.time - kPoseHistoryTicks) h.samples.pop_front();
 }
 
-PoseSample history_at(const PoseHistory& h, float t) {
-  // The pose history sampling of the shot rules, over this history's ring.
+std::vector<combat::PoseSample> shot_rule_samples(const PoseHistory& h) {
   std::vector<combat::PoseSample> ring;
   ring.reserve(h.samples.size());
   for (const PoseSample& s : h.samples) ring.push_back({s.time, s.position, s.yaw, s.lean, s.stance});
-  const combat::PoseSample at = combat::lagcomp_history_at(ring, t);
+  return ring;
+}
+
+PoseSample history_at(const PoseHistory& h, float t) {
+  // The pose history sampling of the shot rules, over this history's ring.
+  const combat::PoseSample at = combat::lagcomp_history_at(shot_rule_samples(h), t);
   PoseSample out;
   out.time = at.time;
   out.position = at.pos;

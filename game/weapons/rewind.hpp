@@ -7,6 +7,7 @@
 // of this tick, a pawn without a history where it stands.
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -40,5 +41,16 @@ void record(PoseHistory& history, const PoseSample& sample);
 // The pose at tick t: held at the ends; between samples interpolated, or
 // the nearer sample across a jump of more than 3 m (a respawn).
 PoseSample history_at(const PoseHistory& history, float t);
+
+}  // namespace weapons
+
+namespace combat {
+struct PoseSample;
+}
+
+namespace weapons {
+
+// The history as the shot rules' samples (oldest first).
+std::vector<combat::PoseSample> shot_rule_samples(const PoseHistory& history);
 
 }  // namespace weapons

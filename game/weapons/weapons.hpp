@@ -24,8 +24,10 @@ void fire_weapons(eng::World& world);
 // boxes tested at their pawns' poses of this tick.
 std::unique_ptr<ShotScene> world_shot_scene(const eng::World& world);
 
-// Whether a perk list holds `perk`, ignoring ASCII case; false without a list.
-bool weapon_has_perk(const std::vector<std::string>* perks, std::string_view perk);
+// Whether a loadout's perk list holds `perk`, ignoring ASCII case; false
+// without a loadout. The fire system's test of the shooter's and the
+// victim's perks.
+bool weapon_has_perk(std::optional<std::span<const std::string>> perks, std::string_view perk);
 
 // Every pawn that begins a life (combat::LifeStarted: spawned or respawned)
 // gets a fresh weapon state holding the stock weapon, a full clip and three

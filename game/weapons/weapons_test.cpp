@@ -325,12 +325,12 @@ TEST(WeaponsPlugin, ALifeStartsWithTheStockWeaponTheWeaponsHandOver) {
 }
 
 TEST(WeaponsPlugin, WeaponHasPerkIgnoresCase) {
-  const std::vector<std::string> perks = {"specialty_armorvest", "specialty_holdbreath"};
-  const std::vector<std::string> none;
-  EXPECT_TRUE(weapon_has_perk(&perks, "SPECIALTY_ARMORVEST"));
-  EXPECT_FALSE(weapon_has_perk(&perks, "specialty_armorves"));
-  EXPECT_FALSE(weapon_has_perk(&none, "specialty_armorvest"));
-  EXPECT_FALSE(weapon_has_perk(nullptr, "specialty_armorvest"));
+  const std::vector<std::string> list = {"specialty_armorvest", "specialty_holdbreath"}, empty;
+  const std::span<const std::string> perks(list), none(empty);
+  EXPECT_TRUE(weapon_has_perk(perks, "SPECIALTY_ARMORVEST"));
+  EXPECT_FALSE(weapon_has_perk(perks, "specialty_armorves"));
+  EXPECT_FALSE(weapon_has_perk(none, "specialty_armorvest"));
+  EXPECT_FALSE(weapon_has_perk(std::nullopt, "specialty_armorvest"));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void lend_ember_storm(eng::World& world) {
 
 bool weather_runs(const eng::World& world) {
   const auto* state = world.try_resource<eng::State<GameState>>();
-  return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset(world) != nullptr;
+  return state && state->get() == GameState::InGame && atmos::climate::showcase_active(world);
 }
 
 void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std::uint32_t& seen) {

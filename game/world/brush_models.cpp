@@ -45,7 +45,7 @@ std::vector<drelk::MapEntity> map_entities(const drelk::Zone& zone) {
   return drelk::parse_entity_string(ents->entity_string);
 }
 
-BrushModelSet hub_brush_models_from_entities(std::span<const drelk::MapEntity> entities) {
+BrushModelSet scripted_brush_models(std::span<const drelk::MapEntity> entities) {
   // A targetname names the last entity that carries it.
   std::unordered_map<std::string_view, const drelk::MapEntity*> by_name;
   for (const drelk::MapEntity& e : entities)
@@ -86,7 +86,7 @@ BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, BrushModel
   BrushModelSet set;
   if ((!owners.campaign && !owners.hub) || base::env_present("TARNWICK_STATIC_BRUSHES") || zones.empty()) return set;
   const auto entities = map_entities(zones[0]);
-  if (owners.hub) return hub_brush_models_from_entities(entities);
+  if (owners.hub) return scripted_brush_models(entities);
   collect_script_brush_models(entities, set);
   return set;
 }

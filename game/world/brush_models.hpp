@@ -25,10 +25,11 @@ bool brush_model_is_kept(const drelk::MapEntity& e);
 // "*" followed by a decimal number (one leading "+" allowed, no overflow) that is not 0.
 std::optional<std::uint64_t> brush_model_number(std::string_view model);
 void collect_script_brush_models(std::span<const drelk::MapEntity> entities, BrushModelSet& set);
-// The headquarters hub's script brush models: its doors and clip (by
-// targetname), its targets (by script_noteworthy) and the brush model two
-// "target" steps down each target's chain.
-BrushModelSet hub_brush_models_from_entities(std::span<const drelk::MapEntity> entities);
+// The headquarters hub's scripted brush models: its hangar door and clip
+// and rifle range door (by targetname), its deck, range and ship targets (by
+// script_noteworthy) and the brush model two "target" steps down each
+// target's chain.
+BrushModelSet scripted_brush_models(std::span<const drelk::MapEntity> entities);
 // Who moves brush models of the map: a campaign mission's scripts, or the
 // headquarters hub.
 struct BrushModelOwners {

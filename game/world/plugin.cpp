@@ -48,6 +48,7 @@
 #include "game/world/layout_removal.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/map_ready.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
@@ -139,6 +140,7 @@ void ensure_stores(eng::App& app) {
 void clear_after_match(eng::World& world) {
   auto cmds = world.commands();
   cmds.remove_resource<MapInfo>();
+  cmds.remove_resource<MapReady>();
   cmds.remove_resource<MapProbes>();
   cmds.remove_resource<eng::MapCells>();
   cmds.remove_resource<MapSkyCube>();
@@ -373,6 +375,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   for (const auto& e : map_entities(ctx.zone(0)))
     if (auto s = content::spawn_point_from_entity(e)) info.spawn_points.push_back(*s);
   eng::log::info_to("tarnwick::world", "{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
+  commands.insert_resource(MapReady{std::chrono::steady_clock::now()});
   commands.insert_resource(std::move(info));
   commands.insert_resource(std::move(ctx));
   commands.insert_resource(std::move(map_source));
@@ -425,7 +428,7 @@ void WorldPlugin::build(eng::App& app) {
       .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches, world::SunModelSwitch>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .writes<collision::BrushPlanes, collision::Surfaces, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::MapCells, eng::physics::Position, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube, world::ScriptBrushPart, world::CurrentMapSource, world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
+      .writes<world::MapReady, collision::BrushPlanes, collision::Surfaces, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::MapCells, eng::physics::Position, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube, world::ScriptBrushPart, world::CurrentMapSource, world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
       .in_set(world::WorldOrder::LoadWorld)
           .inserts<collision::Ladder, collision::MantleSurface, eng::CascadeShadowConfig, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility, eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::RigidBody, world::MapWater, world::ShadowViaProxy>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
@@ -435,7 +438,7 @@ void WorldPlugin::build(eng::App& app) {
       .in_set(world::WorldOrder::SpawnMapCamera)
           .inserts<eng::Camera, eng::DespawnOnExit<state::GameState>, eng::Exposure, eng::GlobalTransform, eng::Name, eng::PerspectiveProjection, eng::Transform, models::ViewCamera, world::MapCamera>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
-      .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
+      .writes<world::MapInfo, world::MapReady, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
               world::ModelLightingRequest, world::LiveLightingStart, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 }
 

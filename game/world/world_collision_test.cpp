@@ -80,7 +80,7 @@ TEST_F(SampleMapCollision, RaysFindTheLoadedMap) {
   std::size_t at = 0;
   for (const char* text :
        {"built render data in ", "collision: 23 solid brushes, 1 player clip, 0 shot clip, ",
-        "collision: 2 brushes and meshes of 1 brush entities",
+        "collision: 4 brushes and meshes of 2 brush entities",
         "collision: 1 solid and 1 foliage static models: 2 triangles, 1 boxes (bullets and sight only)",
         "34 spawn points; map ready in "}) {
     while (at < lines.size() && lines[at].find(text) == std::string::npos) ++at;
@@ -100,6 +100,10 @@ TEST_F(SampleMapCollision, RaysFindTheLoadedMap) {
   auto platform = ray({-224, -224, 100}, {-224, -224, -100}, solid);
   ASSERT_TRUE(platform);
   EXPECT_NEAR(platform->distance, 76 * 0.0254f, 1e-4f);
+  // The same brush model again as the hub range's bullseye, where its entity stands.
+  auto bullseye = ray({3300, -700, 100}, {3300, -700, -100}, solid);
+  ASSERT_TRUE(bullseye);
+  EXPECT_NEAR(bullseye->distance, 76 * 0.0254f, 1e-4f);
   // The sandbags stop bullets, not players.
   EXPECT_TRUE(ray({288, 0, 16}, {288, 300, 16}, collision::bits(collision::Layer::ShotClip)));
   EXPECT_FALSE(ray({288, 0, 16}, {288, 300, 16}, solid));

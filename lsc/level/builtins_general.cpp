@@ -803,11 +803,10 @@ Out b_animhasnotetrack(Call& c) {
 Out b_getnotetracktimes(Call& c) {
   auto info = c.s.anim_source->info(c.anim_name(0));
   const std::string note = c.text(1);
-  std::vector<float> out;
+  std::vector<vm::NamedFloat> tracks;
   if (info)
-    for (const Notetrack& n : info->notetracks)
-      if (n.name == note) out.push_back(n.fraction);
-  return value(vm::vm_float_array(out));
+    for (const Notetrack& n : info->notetracks) tracks.push_back({n.name, n.fraction});
+  return value(vm::vm_float_array_matching(tracks, note));
 }
 Out b_getmovedelta(Call& c) {
   const std::string name = c.anim_name(0);

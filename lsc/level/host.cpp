@@ -31,14 +31,12 @@ LevelEntity* Call::self_rec() const {
   return id ? level_entity_record_mut(s, *id) : nullptr;
 }
 
+// A builtin given an argument of the wrong type takes its default and goes
+// on: no script error (none counts toward a frame's error limit), only a
+// note for a developer.
 void Call::wrong(std::size_t i, std::string_view expected) const {
-  const std::string msg =
-      fmt::format("{}: argument {} is {}, not {}", name, i + 1, type_name(args[i]), expected);
-  if (vm.running && *vm.running < vm.threads.size()) {
-    vm::add_report(vm, *vm.threads[*vm.running], msg);
-  } else if (vm.errors.size() < vm::kMaxErrors) {
-    vm.errors.push_back(msg);
-  }
+  if (!vm.debug_sink) return;
+  vm.debug_sink(fmt::format("{}: argument {} is {}, not {}", name, i + 1, type_name(args[i]), expected));
 }
 
 std::string Call::text(std::size_t i) const {

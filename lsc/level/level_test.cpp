@@ -302,8 +302,7 @@ TEST(LevelBuiltins, ByArea) {
         "request: ChangeLevel(\"next\")", "lsc: 30 rifle  medium", "lsc: 1 -1"}},
       {"objectives", R"(objective_string(4, "go"); objective_add(2.9, "active", "t", (1, 2, 3)); objective_position(2, 5);
         objective_delete(4); objective_current(9); objective_icon(1, "x");)",
-       {"error: test\\level::main line 2: objective_position: argument 2 is int, not a vector",
-        "request: Objective { index: 4, state: \"active\", text: \"go\", at: None }",
+       {"request: Objective { index: 4, state: \"active\", text: \"go\", at: None }",
         "request: Objective { index: 2, state: \"active\", text: \"t\", at: Some([1.0, 2.0, 3.0]) }",
         "request: Objective { index: 2, state: \"active\", text: \"t\", at: None }",
         "request: Objective { index: 4, state: \"empty\", text: \"go\", at: None }", "request: ObjectiveCurrent(9)"}},
@@ -347,7 +346,7 @@ TEST(LevelBuiltins, ByArea) {
   }
 }
 
-TEST(LevelBuiltins, WrongArgumentTypesAreReportedAndTheLevelGoesOn) {
+TEST(LevelBuiltins, WrongArgumentTypesTakeTheDefaultsWithoutAScriptError) {
   Level l(kWorld, R"(main() {
   earthquake("big", 1, (0, 0, 0), 10);
   b = getent("box", "targetname");
@@ -357,15 +356,18 @@ TEST(LevelBuiltins, WrongArgumentTypesAreReportedAndTheLevelGoesOn) {
   print("next frame");
 }
 other() { wait 0.05; print("other thread"); })");
+  std::vector<std::string> notes;
+  l.vm.debug_sink = [&](std::string_view line) { notes.emplace_back(line); };
   l.start();
   l.start("other");
   l.step(3);
   EXPECT_EQ(l.lines, (std::vector<std::string>{
-                         "error: test\\level::main line 2: earthquake: argument 1 is string, not a number",
-                         "error: test\\level::main line 4: moveto: argument 1 is string, not a vector",
                          "request: Earthquake { scale: 0.0, time: 1.0, at: [0.0, 0.0, 0.0], radius: 10.0 }",
                          "lsc: still running", "lsc: next frame", "lsc: other thread"}))
       << joined(l.lines);
+  EXPECT_TRUE(l.vm.errors.empty()) << "nothing counts toward the frame's error limit";
+  EXPECT_EQ(notes, (std::vector<std::string>{"earthquake: argument 1 is string, not a number",
+                                             "moveto: argument 1 is string, not a vector"}));
   // The tag queries are the builtins whose wrong self is a script error.
   Level t(kWorld, "main() { x = level gettagorigin(\"tag\"); print(\"not reached\"); }\n");
   t.start();

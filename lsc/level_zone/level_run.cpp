@@ -134,7 +134,10 @@ std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Scrip
   using namespace lsc;
   Transcript out;
   vm::Vm machine = vm::vm_new();
-  if (options.game_bounds) vm::vm_use_game_bounds(machine);
+  if (options.game_bounds) {
+    vm::vm_use_game_bounds(machine);
+    if (options.time_budget) machine.run_time_budget = *options.time_budget;
+  }
   std::size_t errors_seen = 0;
   auto flush_errors = [&] {
     for (; errors_seen < machine.errors.size(); ++errors_seen) out.add("error: " + machine.errors[errors_seen]);

@@ -66,6 +66,11 @@ struct Options {
   int max_frames = 6000;      // the cap without --frames (five minutes of level time)
   double frame_seconds = 0.05;
   bool game_bounds = false;   // the game's bounds on a frame (lsc::vm::vm_use_game_bounds), as the program runs
+  // With game_bounds, the bound on a frame's wall-clock time in seconds in
+  // place of the game's (lsc::vm::kGameRunTimeBudget), none for no such bound:
+  // a test pins it so that a script meets the bound the test names (the
+  // counted ones, or the time's at 0) whatever the machine's speed.
+  std::optional<std::optional<double>> time_budget;
 };
 
 // Runs the scripts (the first one's `main`) on the map and answers the

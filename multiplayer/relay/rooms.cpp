@@ -56,7 +56,7 @@ void publish_roster(Room& room) {
 void dissolve_roster(Room& room) { store_roster(room, std::make_shared<Roster>()); }
 
 void offer_or_close(const Member& m, protocol::RelayControl message) {
-  if (!m.queue->offer(std::move(message))) m.link->close(kCloseTooSlow, "control consumer too slow");
+  if (!m.queue->offer(std::move(message))) m.link->close(kCloseTooSlow, kTooSlow);
 }
 
 bool same_secret(const protocol::Secret& a, const protocol::Secret& b) {
@@ -216,6 +216,7 @@ RelayState::RelayState()
       codes(16, SaltedHash{rng()()}),
       open_connections(16, SaltedHash{rng()()}),
       failed_joins(16, SaltedHash{rng()()}),
+      address_budgets(16, SaltedHash{rng()()}),
       handshakes(16, SaltedHash{rng()()}) {}
 
 RelayLimits relay_limits_from(const std::function<std::optional<std::string>(const char*)>& env) {
@@ -313,13 +314,13 @@ base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId 
   auto host = it->second.members.find(kHostPeer);
   if (host == it->second.members.end()) return base::fail("host left");
   if (!host->second.queue->offer(protocol::control::PeerJoined{peer})) {
-    host->second.link->close(kCloseTooSlow, "control consumer too slow");
+    host->second.link->close(kCloseTooSlow, kTooSlow);
     return base::fail("host control queue full");
   }
   return {};
 }
 
-void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell) {
+void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell, bool removed) {
   std::lock_guard lock(handle.shared->mutex);
   RelayState& s = handle.shared->state;
   const PeerId peer = cell.load();
@@ -330,7 +331,7 @@ void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell)
     // A room never outlives its host.
     for (auto& [id, m] : room.members) {
       m.queue->close();
-      if (id != kHostPeer) m.link->close(kCloseOrderly, "host left; room closed");
+      if (id != kHostPeer) m.link->close(kCloseOrderly, removed ? kHostRemoved : kHostLeft);
     }
     s.codes.erase(room.code);
     dissolve_roster(room);
@@ -422,22 +423,39 @@ security::TokenBucket new_accept_bucket(const RelayHandle& handle, Instant now) 
 
 Admission admit_connection(const RelayHandle& handle, security::TokenBucket& accepts, std::size_t open,
                            const AddressKey& address, Instant now) {
-  // The address's own limit comes first: an address over it must not spend
-  // the budget every other address shares.
-  {
-    std::lock_guard lock(handle.shared->mutex);
-    const auto& table = handle.shared->state.open_connections;
-    if (auto it = table.find(address); it != table.end() && it->second >= kMaxConnectionsPerAddress)
-      return Admission::AddressFull;
+  // The address's own limits come first: an address over them must not
+  // spend the budget every other address shares.
+  std::lock_guard lock(handle.shared->mutex);
+  RelayState& s = handle.shared->state;
+  if (auto it = s.open_connections.find(address); it != s.open_connections.end() && it->second >= kMaxConnectionsPerAddress)
+    return Admission::AddressFull;
+  auto budget = s.address_budgets.find(address);
+  if (budget != s.address_budgets.end()) {
+    budget->second.attempts.try_take(0, now);  // refills
+    if (budget->second.attempts.tokens() < 1) return Admission::AddressBusy;
   }
   if (open >= handle.limits.max_connections) return Admission::RelayFull;
   if (!accepts.try_take(1, now)) return Admission::RateLimited;
+  // Paid from the shared budget: now from the address's own.
+  if (budget == s.address_budgets.end()) {
+    if (s.address_budgets.size() >= kAddressBudgetsPruneAt) {
+      const auto refill = std::chrono::duration_cast<Duration>(
+          std::chrono::duration<double>(kAddressAcceptBurst / kAddressAcceptsPerSecond));
+      std::erase_if(s.address_budgets, [&](const auto& e) { return since(now, e.second.last) >= refill; });
+    }
+    budget = s.address_budgets
+                 .emplace(address, AddressBudget{security::TokenBucket(kAddressAcceptsPerSecond, kAddressAcceptBurst, now), now})
+                 .first;
+  }
+  budget->second.attempts.try_take(1, now);
+  budget->second.last = now;
   return Admission::Admitted;
 }
 
 std::string_view refusal_reason(Admission admission) {
   switch (admission) {
     case Admission::AddressFull: return kTooManyFromAddress;
+    case Admission::AddressBusy: return kTooManyHandshakes;
     case Admission::RelayFull:
     case Admission::RateLimited: return kRelayBusy;
     case Admission::Admitted: break;

@@ -52,11 +52,19 @@ inline constexpr double kAcceptsPerSecond = 20;
 inline constexpr double kAcceptBurst = 40;
 // Established connections (handshake done) from one address.
 inline constexpr std::uint32_t kMaxConnectionsPerAddress = 8;
+// Each address's own budget of connection attempts, paid before the
+// relay-wide one: one address's attempts (finished or not) take at most
+// this share of what every address shares. The burst lets a household fill
+// all it may hold at once (8 connections, 16 handshakes) and try again.
+inline constexpr double kAddressAcceptsPerSecond = 4;
+inline constexpr double kAddressAcceptBurst = 32;
+// The table of address budgets is pruned of full ones past this size.
+inline constexpr std::size_t kAddressBudgetsPruneAt = 4096;
 // Connections of one address still in their handshake have a bound of their
 // own: beyond it the address's oldest handshake gives way to the newest, so
 // that half-open attempts from an address (anyone behind the same household
-// or carrier address can send them) never hold its players out; they only
-// push each other out.
+// or carrier address can send them) push each other out rather than its
+// players. How many an address may start is its budget's (above).
 inline constexpr std::uint32_t kMaxHandshakesPerAddress = 16;
 // How long the relay waits for a handshake, and then for the first stream
 // and for the hello: a client on a poor link (half a second each way, a
@@ -96,6 +104,15 @@ inline constexpr std::string_view kNoSuchLobby = "no such lobby";
 inline constexpr std::string_view kLobbyFull = "the lobby is full";
 inline constexpr std::string_view kLobbyClosed = "the lobby isn't taking players";
 inline constexpr std::string_view kTooManyFailedJoins = "too many failed joins from your address; wait a minute";
+// What the players of a room are told when it closes with its host (code
+// 0): the host left (or its link went), or the relay removed the host for
+// breaking its rules or not taking its messages.
+inline constexpr std::string_view kHostLeft = "host left; room closed";
+inline constexpr std::string_view kHostRemoved = "host removed by the relay; room closed";
+// What a member the relay removes is told: code 1 for a broken rule, code
+// 2 when it did not take its control messages.
+inline constexpr std::string_view kSessionRefused = "session rejected or closed";
+inline constexpr std::string_view kTooSlow = "control consumer too slow";
 
 // A member's connection as the relay's tables see it.
 class Link {
@@ -188,6 +205,13 @@ struct FailedJoins {
   Instant since{};
 };
 
+// An address's own budget of connection attempts, and when it was last
+// paid from (a budget untouched for burst / rate seconds is full again).
+struct AddressBudget {
+  security::TokenBucket attempts;
+  Instant last{};
+};
+
 // Hashing with a key drawn per table, so peers cannot aim for collisions.
 struct SaltedHash {
   std::uint64_t salt = 0;
@@ -202,6 +226,7 @@ struct RelayState {
   std::unordered_map<protocol::LobbyCode, RoomId, SaltedHash> codes;
   std::unordered_map<AddressKey, std::uint32_t, SaltedHash> open_connections;
   std::unordered_map<AddressKey, FailedJoins, SaltedHash> failed_joins;
+  std::unordered_map<AddressKey, AddressBudget, SaltedHash> address_budgets;
   // The handshakes of each address, oldest first, by ticket.
   std::unordered_map<AddressKey, std::deque<std::uint64_t>, SaltedHash> handshakes;
   std::uint64_t next_handshake = 1;
@@ -260,7 +285,10 @@ std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol
 std::size_t thread_for_new_room(const RelayHandle& handle, std::size_t threads, std::size_t here,
                                 std::span<const std::size_t> arriving = {});
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer);
-void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell);
+// A member's session ended. When it was the host's, the room closes and its
+// players are told whether the host left (kHostLeft) or the relay removed
+// it (`removed`: kHostRemoved).
+void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell, bool removed = false);
 bool is_member(const RelayHandle& handle, RoomId room, PeerId peer);
 
 struct Candidate {
@@ -288,10 +316,14 @@ void end_handshake(const RelayHandle& handle, const AddressKey& address, std::ui
 
 // The accept loop's answer to a connection attempt whose address the retry
 // has validated. `open` is the number of connections the relay holds now.
-// An address with all its established connections open is refused at once;
-// an admitted attempt takes no address slot: the handshake has a bound of its
+// The address's own limits come first and cost the relay-wide budget
+// nothing: an address with all its established connections open is refused
+// (AddressFull), and so is one whose own budget of attempts is spent
+// (AddressBusy). Only then are the relay's cap and its shared budget asked;
+// an attempt they refuse costs the address's budget nothing either. An
+// admitted attempt takes no address slot: the handshake has a bound of its
 // own (begin_handshake), and the slot is taken when it is done.
-enum class Admission { Admitted, AddressFull, RelayFull, RateLimited };
+enum class Admission { Admitted, AddressFull, AddressBusy, RelayFull, RateLimited };
 // The reason the relay gives with a refusal.
 std::string_view refusal_reason(Admission admission);
 // The accept loop's token bucket, at the handle's rate and burst.

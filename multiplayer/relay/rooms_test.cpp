@@ -260,6 +260,112 @@ TEST_F(RelayFixture, AdmissionFollowsTheHandlesLimits) {
   }
 }
 
+// One address that keeps starting connections, 25 attempts a second for ten
+// seconds, cannot spend the budget every address shares: whether its
+// handshakes never finish, finish and close at once, or come from a new
+// address of one IPv6 /64 each time, sixteen others arriving at once in the
+// middle and at the end all get in, and a host from another address opens
+// its room. The flooder itself is refused with its reason beyond its own
+// share.
+TEST_F(RelayFixture, OneAddressCannotSpendWhatTheOthersShare) {
+  enum class Flood { HalfOpen, FinishedAndClosed, OneSubnet };
+  struct Case {
+    const char* name;
+    Flood flood;
+  };
+  const Case cases[] = {{"half-open", Flood::HalfOpen},
+                        {"finished and closed", Flood::FinishedAndClosed},
+                        {"one /64, a new address each", Flood::OneSubnet}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handle.shared = std::make_shared<SharedState>();
+    const Instant start = now;
+    auto accepts = new_accept_bucket(handle, now);
+    auto flooder = [&](int i) {
+      if (c.flood != Flood::OneSubnet) return AddressKey::ipv4({198, 51, 100, 7});
+      return AddressKey::ipv6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, std::uint8_t(i >> 8), std::uint8_t(i)});
+    };
+    std::size_t open = 0;
+    int flood_admitted = 0, flood_refused = 0, flood_refused_otherwise = 0, others_refused = 0, batches = 0;
+    auto others_arrive = [&](std::uint8_t batch) {
+      ++batches;
+      for (std::uint8_t k = 0; k < 16; ++k) {
+        const auto r = admit_connection(handle, accepts, open, AddressKey::ipv4({10, batch, 0, k}), now);
+        if (r == Admission::Admitted) {
+          ++open;
+        } else {
+          ++others_refused;
+        }
+      }
+    };
+    for (int i = 0; i < 250; ++i) {
+      now = start + i * 40ms;
+      const AddressKey a = flooder(i);
+      const auto r = admit_connection(handle, accepts, open, a, now);
+      if (r == Admission::Admitted) {
+        ++flood_admitted;
+        const auto t = begin_handshake(handle, a);
+        if (c.flood == Flood::FinishedAndClosed) {
+          end_handshake(handle, a, t.ticket);
+          EXPECT_TRUE(take_address_slot(handle, a));
+          release_address_slot(handle, a);
+        }
+      } else {
+        ++(r == Admission::AddressBusy ? flood_refused : flood_refused_otherwise);
+      }
+      if (i == 125) others_arrive(1);
+    }
+    others_arrive(2);
+    EXPECT_EQ(batches, 2);
+    EXPECT_EQ(others_refused, 0);
+    // The flooder had its burst and its rate, no more.
+    EXPECT_LE(flood_admitted, int(kAddressAcceptBurst + 10 * kAddressAcceptsPerSecond) + 1);
+    EXPECT_GT(flood_refused, 0);
+    EXPECT_EQ(flood_refused_otherwise, 0);
+    EXPECT_EQ(refusal_reason(Admission::AddressBusy), kTooManyHandshakes);
+    // A host from another address still gets in and opens its room.
+    const AddressKey host_address = AddressKey::ipv4({192, 0, 2, 10});
+    ASSERT_EQ(admit_connection(handle, accepts, open, host_address, now), Admission::Admitted);
+    Client h;
+    const auto w = join_room(handle, hello::Host{"map_01"}, h.member(), host_address);
+    EXPECT_TRUE(w) << err(w);
+    now = start;
+  }
+}
+
+// An address's own budget refills at its rate, whatever the others do, and
+// an attempt the shared budget or the relay's cap refuses costs the
+// address's budget nothing.
+TEST_F(RelayFixture, AddressBudgetRefillsAndIsSpentOnlyWhenAdmitted) {
+  const AddressKey a = AddressKey::ipv4({203, 0, 113, 40});
+  auto accepts = new_accept_bucket(handle, now);
+  handle.limits.max_connections = 100000;
+  // A full relay refuses without touching the address's budget.
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(admit_connection(handle, accepts, handle.limits.max_connections, a, now), Admission::RelayFull);
+  int admitted = 0;
+  while (admit_connection(handle, accepts, 0, a, now) == Admission::Admitted) ++admitted;
+  EXPECT_EQ(admitted, int(kAddressAcceptBurst));
+  EXPECT_EQ(admit_connection(handle, accepts, 0, a, now), Admission::AddressBusy);
+  // A second later the address has its rate again.
+  now += 1s;
+  admitted = 0;
+  while (admit_connection(handle, accepts, 0, a, now) == Admission::Admitted) ++admitted;
+  EXPECT_EQ(admitted, int(kAddressAcceptsPerSecond));
+  // With the shared budget spent by many addresses, a refused attempt keeps
+  // the address's budget: once the shared one refills, the address has its
+  // whole rate.
+  auto spent = new_accept_bucket(handle, now);
+  for (int i = 0; i < int(handle.limits.accept_burst); ++i)
+    EXPECT_EQ(admit_connection(handle, spent, 0, AddressKey::ipv4({10, 7, 0, std::uint8_t(i)}), now), Admission::Admitted);
+  const AddressKey b = AddressKey::ipv4({203, 0, 113, 41});
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(admit_connection(handle, spent, 0, b, now), Admission::RateLimited);
+  now += 10s;
+  admitted = 0;
+  while (admit_connection(handle, spent, 0, b, now) == Admission::Admitted) ++admitted;
+  EXPECT_EQ(admitted, int(kAddressAcceptBurst));
+}
+
 // Handshakes have a bound per address of their own, apart from the
 // established connections': past it the address's oldest handshake gives
 // way to its newest, so a stream of half-open attempts only pushes itself
@@ -315,13 +421,31 @@ TEST_F(RelayFixture, LeavingAndAnnouncing) {
   // The host leaves: players go, and the room and its code with them.
   leave_room(handle, w.room, *h.cell);
   ASSERT_TRUE(a.link->closed_with);
-  EXPECT_EQ(*a.link->closed_with, Closed(0, "host left; room closed"));
+  EXPECT_EQ(*a.link->closed_with, Closed(0, std::string(kHostLeft)));
   EXPECT_TRUE(a.queue->closed());
   EXPECT_TRUE(handle.shared->state.rooms.empty());
   EXPECT_TRUE(handle.shared->state.codes.empty());
   EXPECT_EQ(err(announce_join(handle, w.room, 3)), "room closed");
   Client d;
   EXPECT_EQ(err(join(d, hello::JoinCode{*w.code})), "join rejected");
+}
+
+// A room's players hear whether its host left or the relay removed it; both
+// close them in order (code 0), as neither is their fault.
+TEST_F(RelayFixture, PlayersHearWhetherTheHostLeftOrWasRemoved) {
+  for (const bool removed : {false, true}) {
+    Client h, a, b;
+    const auto w = host(h);
+    ASSERT_TRUE(join(a, hello::JoinCode{*w.code}));
+    ASSERT_TRUE(join(b, hello::JoinCode{*w.code}));
+    leave_room(handle, w.room, *h.cell, removed);
+    for (Client* p : {&a, &b}) {
+      ASSERT_TRUE(p->link->closed_with);
+      EXPECT_EQ(*p->link->closed_with, Closed(0, std::string(removed ? kHostRemoved : kHostLeft)));
+    }
+    EXPECT_FALSE(h.link->closed_with);  // the host's own close is its session's
+    EXPECT_FALSE(handle.shared->state.rooms.contains(w.room));
+  }
 }
 
 // A new room stays on the thread that already serves its host unless that

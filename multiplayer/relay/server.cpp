@@ -146,11 +146,23 @@ struct LeaveGuard {
       : handle(std::move(handle)), room(room), cell(std::move(cell)) {}
   LeaveGuard(const LeaveGuard&) = delete;
   LeaveGuard& operator=(const LeaveGuard&) = delete;
-  ~LeaveGuard() { leave_room(handle, room, *cell); }
+  ~LeaveGuard() { leave_room(handle, room, *cell, removed); }
   RelayHandle handle;
   RoomId room;
   std::shared_ptr<PeerCell> cell;
+  bool removed = false;  // the relay ended the session, not the member or its link
 };
+
+// Whether the relay ended a member's session for a fault of the member's
+// (`routed` failed: a broken rule, a control write it did not take in time;
+// or its connection closed for being too slow), rather than the member
+// closing or its link going.
+bool removed_by_relay(const Connection& c, bool routed) {
+  const auto info = c.close_info();
+  if (info && (info->by_peer || !info->application)) return false;
+  if (!routed) return true;
+  return info && info->code != kCloseOrderly;
+}
 
 Deadline in(std::chrono::seconds s) { return Clock::now() + s; }
 
@@ -291,6 +303,8 @@ asio::awaitable<base::Result<void>> run_member(RelayHandle handle, std::shared_p
   if (auto r = co_await write_control(*c, welcome_message); !r) co_return r;
   if (auto r = announce_join(handle, welcome->room, welcome->peer); !r) co_return r;
   auto routed = co_await route(handle, c, welcome->room, queue, cell);
+  // A failed session (a broken rule) is closed with code 1 by the caller.
+  guard.removed = removed_by_relay(*c, static_cast<bool>(routed));
   if (routed) c->close(kCloseOrderly, "session ended");
   co_return routed;
 }
@@ -303,7 +317,7 @@ asio::awaitable<void> continue_member(RelayHandle handle, std::shared_ptr<Group>
   // The room opens as run_member starts, before its first wait.
   if (std::holds_alternative<protocol::hello::Host>(hello)) --group->arriving[thread];
   auto result = co_await run_member(handle, c, std::move(hello), thread);
-  if (!result) c->close(kCloseRefused, "session rejected or closed");
+  if (!result) c->close(kCloseRefused, kSessionRefused);
   slot.reset();
   permit.reset();
   --group->tasks[thread]->running;
@@ -344,12 +358,12 @@ asio::awaitable<void> handle_connection(RelayHandle handle, std::shared_ptr<Grou
       slot = std::make_shared<AddressSlot>(handle, address);
       auto hello = co_await read_hello(c);
       if (!hello) {
-        c->close(kCloseRefused, "session rejected or closed");
+        c->close(kCloseRefused, kSessionRefused);
       } else if (std::holds_alternative<protocol::hello::Browse>(*hello)) {
         (void)co_await run_browser(handle, c);
       } else if (const std::size_t target = thread_for(handle, *group, *hello, thread); target == thread) {
         auto result = co_await run_member(handle, c, std::move(*hello), thread);
-        if (!result) c->close(kCloseRefused, "session rejected or closed");
+        if (!result) c->close(kCloseRefused, kSessionRefused);
       } else {
         tasks->forget(c);
         ++group->handed_over;

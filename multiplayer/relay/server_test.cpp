@@ -636,26 +636,40 @@ TEST(RelayServer, RulesBreakersLoseTheirConnection) {
     auto a = co_await f.member(hello_6);
     co_await next_control(*a);
     co_await next_control(*host);
+    auto b = co_await f.member(hello_6);
+    co_await next_control(*b);
+    co_await next_control(*host);
 
-    // A player may not send snapshots.
+    // A player may not send snapshots: the relay removes it, and says so.
     Snapshot s;
     s.target = 1;
     a->send_datagram(*encode_gameplay(s));
     const bool a_closed = co_await wait_closed(&*a);
     EXPECT_TRUE(a_closed);
     auto info = a->close_info();
-    EXPECT_TRUE(info && info->code == 1);
+    EXPECT_TRUE(info && info->by_peer && info->application && info->code == kCloseRefused);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string(kSessionRefused));
+    }
     auto left = co_await next_control(*host);
     EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{1}));
 
-    // The host may not send inputs.
+    // The host may not send inputs: the relay removes it, and its remaining
+    // player hears that the relay removed the host, not that it left.
     host->send_datagram(*encode_gameplay(gameplay::Inputs{{command(1)}}));
     const bool host_closed = co_await wait_closed(&*host);
     EXPECT_TRUE(host_closed);
     info = host->close_info();
-    EXPECT_TRUE(info && info->code == 1);
+    EXPECT_TRUE(info && info->code == kCloseRefused);
     if (info) {
-      EXPECT_EQ(info->reason, std::string("session rejected or closed"));
+      EXPECT_EQ(info->reason, std::string(kSessionRefused));
+    }
+    const bool b_closed = co_await wait_closed(&*b);
+    EXPECT_TRUE(b_closed);
+    info = b->close_info();
+    EXPECT_TRUE(info && info->by_peer && info->application && info->code == kCloseOrderly);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string(kHostRemoved));
     }
   });
 }

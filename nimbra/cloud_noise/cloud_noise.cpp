@@ -212,7 +212,6 @@ std::optional<CloudNoise> build_cloud_noise(std::stop_token stop) {
   return out;
 }
 
-CloudNoise build_cloud_noise() { return *build_cloud_noise(std::stop_token{}); }
 
 namespace {
 

@@ -60,10 +60,9 @@ glm::vec4 detail_texel(glm::vec3 p);
 NoiseVolume build_detail_volume();
 NoiseVolume build_curl_map();
 
-// All three textures (several seconds of one thread's work).
-CloudNoise build_cloud_noise();
-// The same, giving up (none) once `stop` is requested.
-std::optional<CloudNoise> build_cloud_noise(std::stop_token stop);
+// All three textures (several seconds of one thread's work); none once
+// `stop` is requested (never without one).
+std::optional<CloudNoise> build_cloud_noise(std::stop_token stop = {});
 
 // The cache file of the three textures, so that a start reads in a moment
 // what takes seconds to build: "cloud_noise.bin" in the per-user cache

@@ -150,7 +150,7 @@ TEST(CloudNoise, DetailAndCurlFixedChannelsExtremesAndMeans) {
 // texel functions at their centres (the split of the base volume over
 // threads must not move any texel).
 TEST(CloudNoise, FullBuildPlacesEveryTexelWhereItsCoordinateSays) {
-  const CloudNoise noise = build_cloud_noise();
+  const CloudNoise noise = *build_cloud_noise();
   ASSERT_EQ(noise.base.data.size(), 8388608u);
   EXPECT_EQ(noise.base.size, 128u);
   EXPECT_EQ(noise.base.depth, 128u);

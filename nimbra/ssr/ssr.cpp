@@ -55,6 +55,12 @@ glm::uvec2 camera_target_size(const eng::World& world, const eng::Camera& cam) {
   return size;
 }
 
+// Whether this app's cameras were ever given SsrSource: until then no
+// camera has one, and the history follows none.
+struct SsrMarked {
+  bool given = false;
+};
+
 void ssr_camera_setup(eng::World& world) {
   if (nimbra_tune_get("ssr.enabled", 1.0f) < 0.5f) return;
   const auto history = history_slot();
@@ -63,11 +69,15 @@ void ssr_camera_setup(eng::World& world) {
   for (auto [e] : world.query<>(eng::With<AtmosCamera>{}, eng::With<eng::Camera>{})) cams.push_back(e);
   for (eng::Entity e : cams) {
     if (overridden) {
-      if (world.has<SsrSource>(e)) world.remove<SsrSource>(e);
-      if (world.has<eng::LitColorCopy>(e)) world.remove<eng::LitColorCopy>(e);
+      if (world.resource<SsrMarked>().given && world.has<SsrSource>(e)) world.remove<SsrSource>(e);
+      // Only the package's own copy goes: a host copying the camera into
+      // the image it hands over keeps its copy.
+      const eng::LitColorCopy* copy = world.get<eng::LitColorCopy>(e);
+      if (copy && history && copy->target.asset.id() == history->id()) world.remove<eng::LitColorCopy>(e);
     } else if (!world.has<SsrSource>(e)) {
       world.insert(e, SsrSource{});
       if (history) world.insert(e, eng::LitColorCopy{*history});
+      world.resource_mut<SsrMarked>().given = true;
     }
     // The reflections march the depth the prepass writes beside the motion.
     if (!world.has<eng::DepthPrepass>(e)) world.insert(e, eng::DepthPrepass{});
@@ -98,11 +108,12 @@ void ssr_fit_history(eng::World& world) {
   const auto depth = depth_slot();
   if (!history) return;
   std::optional<glm::uvec2> history_size, depth_size;
-  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<SsrSource>{})) {
-    const glm::uvec2 s = camera_target_size(world, cam);
-    if (s.x > 0 || s.y > 0) history_size = glm::max(s, glm::uvec2(1));
-    break;
-  }
+  if (world.resource<SsrMarked>().given)
+    for (auto [e, cam] : world.query<const eng::Camera>(eng::With<SsrSource>{})) {
+      const glm::uvec2 s = camera_target_size(world, cam);
+      if (s.x > 0 || s.y > 0) history_size = glm::max(s, glm::uvec2(1));
+      break;
+    }
   if (depth)
     for (auto [e, cam, motion] : world.query<const eng::Camera, const eng::MotionVectorPrepass>()) {
       if (motion.target.asset.id() != depth->id()) continue;
@@ -129,7 +140,7 @@ void ssr_fit_history(eng::World& world) {
 // can take place: the history of the camera's size, on a renderer.
 void ssr_copy_history(eng::World& world) {
   const auto history = history_slot();
-  if (!history || !world.try_resource<eng::RenderStats>()) return;
+  if (!history || !world.try_resource<eng::RenderStats>() || !world.resource<SsrMarked>().given) return;
   const auto* images = world.try_resource<eng::Assets<eng::Image>>();
   const eng::Image* img = images ? images->get(*history) : nullptr;
   if (!img) return;
@@ -190,8 +201,20 @@ void SsrPlugin::build(eng::App& app) {
     shared().depth = images->add(eng::Image::hdr_target(1280, 720));
     shared().ready = false;
   }
-  app.add_systems(eng::Update, {ssr_camera_setup, ssr_scene_depth, ssr_fit_history}).chain().after(LookSet::Host);
-  app.add_systems(eng::Last, ssr_copy_history);
+  app.init_resource<SsrMarked>();
+  app.add_systems(eng::Update, {ssr_camera_setup, ssr_scene_depth, ssr_fit_history})
+      .chain()
+      .in_set(SsrSet::Cameras)
+      .after(LookSet::Host)
+      .reads<AtmosCamera, eng::Camera, eng::Window, eng::PrimaryWindow>()
+      .writes<SsrSource, SsrMarked, eng::LitColorCopy, eng::DepthPrepass, eng::MotionVectorPrepass,
+              eng::Assets<eng::Image>>();
+  app.add_systems(eng::Last, ssr_copy_history)
+      .in_set(SsrSet::Copy)
+      .after(eng::AssetSystems::Events)
+      .after(eng::WindowSystems::Apply)
+      .reads<eng::RenderStats, eng::Assets<eng::Image>, eng::Camera, SsrSource, SsrMarked, eng::LitColorCopy, eng::Window,
+             eng::PrimaryWindow>();
 }
 
 }  // namespace nimbra::ssr

@@ -37,6 +37,12 @@ void set_ssr_source(std::optional<eng::Handle<eng::Image>> image);
 // True from the first frame the history holds a copy until a copy is refused.
 bool ssr_ready();
 
+// Cameras: the cameras' markers and the images fitted to them (Update),
+// after the host's look (LookSet). Copy: whether the frame's copy takes
+// place (Last), after the frame's image changes. The host places the sets
+// in its frame.
+enum class SsrSet { Cameras, Copy };
+
 inline constexpr const char* kSsrShader = "embedded://nimbra/ssr.glsl";
 const char* ssr_shader_source();
 

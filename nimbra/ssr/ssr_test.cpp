@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "nimbra/tune.hpp"
 
 namespace nimbra::ssr {
@@ -44,6 +46,33 @@ TEST(SsrParams, AnOverrideIsReadAndCountsAsAnImage) {
   set_ssr_source(std::nullopt);
   EXPECT_EQ(ssr_history_texture().id(), without.id());
   EXPECT_EQ(ssr_params().w, ready ? 1.0f : 0.0f);
+}
+
+// With a source override the cameras stop copying into the package's
+// history; a host's own copy of the camera (into the image it handed over)
+// stays, and every package camera lays its depth down.
+TEST(SsrCameras, AnOverrideDropsOnlyThePackagesCopy) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  auto& images = app.world().init_resource<eng::Assets<eng::Image>>();
+  const auto host = images.add(eng::Image::hdr_target(4, 4));
+  app.add_plugin<SsrPlugin>();
+  eng::World& w = app.world();
+  const eng::Entity own = w.spawn(eng::Camera{}, AtmosCamera{}, eng::Transform{});
+  nimbra_tune_set("ssr.enabled", true, 1.0f);
+  app.update();
+  ASSERT_TRUE(w.has<eng::LitColorCopy>(own));
+  EXPECT_EQ(w.get<eng::LitColorCopy>(own)->target.asset.id(), ssr_history_texture().id());
+  const eng::Entity hosts = w.spawn(eng::Camera{}, AtmosCamera{}, eng::Transform{}, eng::LitColorCopy{host});
+  set_ssr_source(host);
+  app.update();
+  EXPECT_FALSE(w.has<SsrSource>(own));
+  EXPECT_FALSE(w.has<eng::LitColorCopy>(own)) << "the package's copy stops";
+  ASSERT_TRUE(w.has<eng::LitColorCopy>(hosts)) << "the host's copy stays";
+  EXPECT_EQ(w.get<eng::LitColorCopy>(hosts)->target.asset.id(), host.id());
+  for (eng::Entity e : {own, hosts}) EXPECT_TRUE(w.has<eng::DepthPrepass>(e));
+  set_ssr_source(std::nullopt);
+  nimbra_tune_set("ssr.enabled", false, 0.0f);
 }
 
 }  // namespace

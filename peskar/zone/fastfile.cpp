@@ -24,7 +24,7 @@ base::Result<drelk::ZoneImage> peskar_inflate_fastfile(std::span<const std::uint
 }
 
 base::Result<drelk::ZoneImage> peskar_load_fastfile(const fs::path& path) {
-  return drelk::load_unsigned_fastfile(path, kFastfileVersion, "Grenmark");
+  return drelk::load_unsigned_fastfile(path, peskar_inflate_fastfile);
 }
 
 base::Result<GrenmarkZone> grenmark_zone_load(const fs::path& install, std::string_view zone) {

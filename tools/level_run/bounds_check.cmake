@@ -4,7 +4,7 @@
 # INSTALL the runner is given the script alone (lsc-run, a fuzz entry point's
 # replay).
 # -DRUNNER=... [-DINSTALL=... -DMAP=...] -DSCRIPT=... [-DEXPECT=<regex%%regex...>]
-# [-DFRAMES=N] [-DMAX_RSS_MB=N] [-DMAX_ERRORS=N] [-DTIME=/usr/bin/time]
+# [-DFRAMES=N] [-DTIME_BUDGET=S|off] [-DMAX_RSS_MB=N] [-DMAX_ERRORS=N] [-DTIME=/usr/bin/time]
 if(DEFINED INSTALL)
   set(args ${INSTALL} ${MAP} ${SCRIPT})
 else()
@@ -12,6 +12,9 @@ else()
 endif()
 if(DEFINED FRAMES)
   list(APPEND args --frames ${FRAMES})
+endif()
+if(DEFINED TIME_BUDGET)
+  list(APPEND args --time-budget ${TIME_BUDGET})
 endif()
 if(TIME AND EXISTS ${TIME})
   execute_process(COMMAND ${TIME} -v ${RUNNER} ${args}

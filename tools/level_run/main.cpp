@@ -1,6 +1,10 @@
-// tarnwick-level-run INSTALL MAP SCRIPT... [--frames N]: runs level scripts on
-// a map of an install without a rendered world and prints the transcript.
-// A SCRIPT is a file, or the name of a level script in the map's zone.
+// tarnwick-level-run INSTALL MAP SCRIPT... [--frames N] [--time-budget S|off]:
+// runs level scripts on a map of an install without a rendered world, within
+// the game's bounds, and prints the transcript. A SCRIPT is a file, or the
+// name of a level script in the map's zone. --time-budget puts another bound
+// on a frame's wall-clock time (seconds, or "off" for none) in place of the
+// game's, so that a test meets the bound it checks on any machine.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,12 +30,21 @@ int main(int argc, char** argv) {
       }
       options.frames = *n;
       ++i;
+    } else if (a == "--time-budget") {
+      const std::string_view v = i + 1 < argc ? argv[i + 1] : "";
+      auto s = v == "off" ? std::optional<double>() : base::parse_f64(v);
+      if (v != "off" && (!s || !(*s >= 0) || !std::isfinite(*s))) {
+        std::fprintf(stderr, "tarnwick-level-run: --time-budget needs seconds or off\n");
+        return 2;
+      }
+      options.time_budget = s;
+      ++i;
     } else {
       positional.emplace_back(a);
     }
   }
   if (positional.size() < 3) {
-    std::fprintf(stderr, "usage: tarnwick-level-run INSTALL MAP SCRIPT... [--frames N]\n");
+    std::fprintf(stderr, "usage: tarnwick-level-run INSTALL MAP SCRIPT... [--frames N] [--time-budget S|off]\n");
     return 2;
   }
   auto map = level_run::load_map(positional[0], positional[1]);

@@ -285,6 +285,13 @@ std::string entity_text() {
   for (const auto& [name, centre] : kCourse)
     ents.push_back({{"classname", "trigger_multiple"}, {"targetname", name}, {"model", "*1"},
                     {"origin", fmt::format("{} {} 0", centre[0] + 224, centre[1] + 224)}});
+  // The hub's rifle range on the strip south of the yard: the stall the
+  // player shoots from (centred on 3300, -1100) and, 400 inches downrange, a
+  // bullseye that always stands (the hub moves the brush model onto it).
+  ents.push_back({{"classname", "trigger_multiple"}, {"targetname", "rifleTraining_stall"}, {"model", "*1"},
+                  {"origin", "3524 -876 0"}});
+  ents.push_back({{"classname", "script_brushmodel"}, {"targetname", "aim_down_target"}, {"model", "*1"},
+                  {"origin", "3524 -476 0"}});
   // Opposite corners of the area the minimap (and the airstrike map) shows: the walls' outer edges.
   ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", "-512 512 0"}});
   ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", "512 -512 0"}});

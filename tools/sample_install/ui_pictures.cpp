@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -483,12 +484,46 @@ std::vector<std::uint8_t> sorrel_yard_map_pixels() {
 
 }  // namespace
 
+// A side's emblem: a disc of its colour in a pale ring, with a pale bar across.
+std::vector<std::uint8_t> emblem_pixels(Rgb colour) {
+  constexpr int n = 64;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n) * 4, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d >= 30) continue;
+      const bool ring = d > 25, bar = std::fabs(dy) < 4 && std::fabs(dx) < 18;
+      put(px, n, x, y, ring || bar ? Rgb{230, 226, 210} : colour);
+    }
+  return px;
+}
+
+// The first rank's emblem: a pale chevron on a dark square.
+std::vector<std::uint8_t> chevron_pixels() {
+  constexpr int n = 32;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n) * 4, 0);
+  for (int y = 4; y < 28; ++y)
+    for (int x = 4; x < 28; ++x) {
+      const int arm = 10 + std::abs(x - 16) / 2;  // the chevron's top edge falls away from the middle
+      put(px, n, x, y, y >= arm && y < arm + 6 ? Rgb{236, 214, 120} : Rgb{40, 44, 40});
+    }
+  return px;
+}
+
 std::vector<UiPicture> map_pictures() {
   std::vector<UiPicture> out;
   auto add = [&](std::string material, std::uint16_t size, std::vector<std::uint8_t> rgba) {
     std::string image = "sample_" + material;
     out.push_back({std::move(material), std::move(image), size, size, std::move(rgba)});
   };
+  // The sides' emblems and the first rank's, as the base game's install holds
+  // them (the pause menu's team box, the board's and the lobby's rank icons).
+  add("faction_128_usmc", 64, emblem_pixels({60, 110, 190}));
+  add("faction_128_arab", 64, emblem_pixels({190, 70, 50}));
+  add("faction_128_dez", 64, emblem_pixels({120, 130, 70}));
+  add("faction_128_ussr", 64, emblem_pixels({150, 40, 40}));
+  add("rank_pvt1", 32, chevron_pixels());
   add("compass_map_mp_saltmarsh", 128, saltmarsh_map_pixels());
   add("compass_map_mp_ironyard", 64, ironyard_map_pixels());
   // The islands' shore from the west: the sea to the horizon, the sand, the hull dark on the right.

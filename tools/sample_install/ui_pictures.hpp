@@ -55,7 +55,9 @@ struct UiPicture {
 // box draw ("compass_map_<map>", covering the square between the map's two
 // "minimap_corner" points), of the Saltmarsh and the Iron Yard; and the
 // loading pictures ("loadscreen_<map>"), which the map picker's tiles and the
-// loading cards show, of those maps and the campaign's levels.
+// loading cards show, of those maps and the campaign's levels; and beside
+// them the sides' emblems ("faction_128_<side>") and the first rank's
+// ("rank_pvt1").
 std::vector<UiPicture> map_pictures();
 // The Sorrel map's minimap and loading picture under Sorrel's own names
 // ("compass_map_<key>", "loadscreen_<key>"), as loose images of the Sorrel

@@ -180,7 +180,10 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     def.u32("killIcon", icon).i32("killIconRatio", kill_icon_ratio(kill_icon));
     // A side reticle, so the HUD draws its crosshair for the sample guns.
     def.u32("reticleSide", reticle).i32("iReticleSideSize", 8);
-    if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") {
+    // (The pistol moves by the rifles' clips too: without one, a killcam of
+    // a pistol kill shows the gun in its rest pose, as no real game's gun is.)
+    if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp" ||
+        std::string_view(g.name) == "beretta_mp") {
       add_vm_anim_names(def);
       add_vm_motion_values(def);
     }

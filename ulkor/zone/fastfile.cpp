@@ -32,7 +32,7 @@ base::Result<drelk::ZoneImage> ulkor_parse_fastfile(std::span<const std::uint8_t
 }
 
 base::Result<drelk::ZoneImage> ulkor_load_fastfile(const fs::path& path) {
-  return drelk::load_unsigned_fastfile(path, kFastfileVersion, "Ostvald");
+  return drelk::load_unsigned_fastfile(path, ulkor_parse_fastfile);
 }
 
 }  // namespace ulkor

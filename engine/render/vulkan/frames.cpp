@@ -333,6 +333,7 @@ bool same_light(const LightData& a, const LightData& b) {
   const CascadeSettings &ca = a.cascades, &cb = b.cascades;
   return a.kind == b.kind && same_bits(a.color, b.color) && same_bits(a.intensity, b.intensity) &&
          same_bits(a.position, b.position) && same_bits(a.direction, b.direction) && same_bits(a.range, b.range) &&
+         same_bits(a.radius, b.radius) &&
          same_bits(a.inner_angle, b.inner_angle) && same_bits(a.outer_angle, b.outer_angle) &&
          a.render_layers == b.render_layers && a.shadows == b.shadows &&
          same_bits(a.shadow_depth_bias, b.shadow_depth_bias) && same_bits(a.shadow_normal_bias, b.shadow_normal_bias) &&
@@ -368,6 +369,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   stats_.draw_commands = 0;
   stats_.instances = 0;
   stats_.gpu_clusterings = 0;
+  stats_.overlay_pixels = 0;
   held_pictures_.clear();
   recording_views_.clear();
   counting_ = Counting::None;
@@ -500,8 +502,9 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     result = target_overlays(static_cast<std::ptrdiff_t>(ci));
   }
   if (swap_index && result) {
-    for (std::size_t o = 0; o < frame.overlays.size() && result; ++o)
-      if (frame.overlays[o].window_target) result = draw_overlay(cmd, frame.overlays[o], overlay_offsets_[o], window_color_);
+    bool cameras_drew = false;
+    for (const CameraView* cam : cameras) cameras_drew |= cam->window_target;
+    result = draw_window_overlays(cmd, frame, cameras_drew);
   }
   if (swap_index) {
     transition(cmd, window_color_, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);

@@ -452,6 +452,7 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
                                    VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | storage_usage,
                                    VK_IMAGE_ASPECT_COLOR_BIT, source.depth));
   img.storage = source.storage;
+  img.opaque = image_opaque(source);
   img.sampler = sampler_for(source.sampler);
   auto staging = make_buffer(source.data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
   if (!staging) {

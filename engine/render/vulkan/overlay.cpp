@@ -1,6 +1,8 @@
 // The 2-D overlay pass.
 #include "engine/render/vulkan/vulkan_renderer.hpp"
 
+#include "engine/render/overlay_damage.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,9 +50,19 @@ base::Result<void> VulkanRenderer::upload_overlay_vertices(const Frame& frame) {
   return {};
 }
 
-base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overlay& overlay,
-                                                VkDeviceSize vertex_offset, GpuImage& target) {
+base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
+                                                GpuImage& target, std::optional<glm::ivec4> damage) {
   if (target.width == 0 || target.height == 0) return {};
+  // The part drawn: the whole target, or the damage within it.
+  glm::ivec4 area{0, 0, int(target.width), int(target.height)};
+  if (damage) {
+    const int x0 = std::clamp(damage->x, 0, int(target.width)), y0 = std::clamp(damage->y, 0, int(target.height));
+    const int x1 = std::clamp(damage->x + std::max(damage->z, 0), x0, int(target.width));
+    const int y1 = std::clamp(damage->y + std::max(damage->w, 0), y0, int(target.height));
+    area = {x0, y0, x1 - x0, y1 - y0};
+    if (area.z == 0 || area.w == 0) return {};
+  }
+  stats_.overlay_pixels += std::uint64_t(area.z) * std::uint64_t(area.w);
   if (!overlay_program_)
     overlay_program_ =
         TW_TRY(program_for("embedded://eng/render/overlay.vert", "embedded://eng/render/overlay.frag", false, 1));
@@ -65,7 +77,9 @@ base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overl
     ca.clearValue.color = {{c.r, c.g, c.b, c.a}};
   }
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  ri.renderArea = {{0, 0}, {target.width, target.height}};
+  // Outside the render area the target keeps what it held (and a clear
+  // clears only inside it).
+  ri.renderArea = {{area.x, area.y}, {std::uint32_t(area.z), std::uint32_t(area.w)}};
   ri.layerCount = 1;
   ri.colorAttachmentCount = 1;
   ri.pColorAttachments = &ca;
@@ -80,16 +94,16 @@ base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overl
   for (const OverlayBatch& b : overlay.batches) {
     if (b.vertex_count == 0 || b.first_vertex >= vertex_count || b.vertex_count > vertex_count - b.first_vertex)
       continue;
-    // Scissor clipped to the target; an empty one draws nothing.
-    glm::ivec4 clip{0, 0, int(target.width), int(target.height)};
+    // Scissor clipped to the area drawn; an empty one draws nothing.
+    glm::ivec4 clip = area;
     if (b.scissor) {
-      const int x0 = std::clamp(b.scissor->x, 0, int(target.width));
-      const int y0 = std::clamp(b.scissor->y, 0, int(target.height));
-      const int x1 = std::clamp(b.scissor->x + std::max(b.scissor->z, 0), x0, int(target.width));
-      const int y1 = std::clamp(b.scissor->y + std::max(b.scissor->w, 0), y0, int(target.height));
+      const int x0 = std::clamp(b.scissor->x, area.x, area.x + area.z);
+      const int y0 = std::clamp(b.scissor->y, area.y, area.y + area.w);
+      const int x1 = std::clamp(b.scissor->x + std::max(b.scissor->z, 0), x0, area.x + area.z);
+      const int y1 = std::clamp(b.scissor->y + std::max(b.scissor->w, 0), y0, area.y + area.w);
       clip = {x0, y0, x1 - x0, y1 - y0};
-      if (clip.z == 0 || clip.w == 0) continue;
     }
+    if (clip.z == 0 || clip.w == 0) continue;
     std::uint32_t program = *overlay_program_;
     VkDescriptorSet set = VK_NULL_HANDLE;
     bool additive = false;
@@ -130,6 +144,35 @@ base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overl
     ++stats_.draws;
   }
   vkCmdEndRendering(cmd);
+  return {};
+}
+
+base::Result<void> VulkanRenderer::draw_window_overlays(VkCommandBuffer cmd, const Frame& frame, bool cameras_drew) {
+  std::size_t count = 0;
+  for (const Overlay& o : frame.overlays) count += o.window_target ? 1 : 0;
+  const glm::uvec2 size{window_color_.width, window_color_.height};
+  // Only one overlay alone over a covered window can be compared with the last.
+  const auto opaque = [this](ImageId id) {
+    const GpuImage* img = image(id);
+    return img != nullptr && img->opaque;
+  };
+  const Overlay* alone = nullptr;
+  if (count == 1 && !cameras_drew)
+    for (const Overlay& o : frame.overlays)
+      if (o.window_target && overlay_covers(o, size, opaque)) alone = &o;
+  const auto live = [this](ImageId id) {
+    const GpuImage* img = image(id);
+    return img == nullptr || img->render_target || img->storage;
+  };
+  for (std::size_t i = 0; i < frame.overlays.size(); ++i) {
+    const Overlay& o = frame.overlays[i];
+    if (!o.window_target) continue;
+    std::optional<glm::ivec4> damage;
+    if (&o == alone && window_overlay_) damage = overlay_damage(*window_overlay_, o, size, live);
+    TW_TRY_VOID(draw_overlay(cmd, o, overlay_offsets_[i], window_color_, damage));
+  }
+  if (alone) window_overlay_ = *alone;
+  else window_overlay_.reset();
   return {};
 }
 

@@ -52,8 +52,9 @@ base::Result<void> VulkanRenderer::ensure_swapchain() {
   }
   VkSwapchainCreateInfoKHR sci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
   sci.surface = surface_;
-  // One image on screen plus the frames that may queue behind it.
-  const std::uint32_t latency = frame_latency_ ? frame_latency_ : 2;
+  // One image on screen plus the frames that may queue behind it; a latency
+  // asked past any use is held to 15 frames (a surface may set no maximum).
+  const std::uint32_t latency = std::min<std::uint32_t>(frame_latency_ ? frame_latency_ : 2, 15);
   sci.minImageCount = std::max(caps.minImageCount, latency + 1);
   if (caps.maxImageCount) sci.minImageCount = std::min(sci.minImageCount, caps.maxImageCount);
   sci.imageFormat = chosen.format;
@@ -83,11 +84,13 @@ base::Result<void> VulkanRenderer::ensure_swapchain() {
                                     VK_IMAGE_ASPECT_COLOR_BIT));
   account_as(window_color_, GpuMemoryKind::Window);
   window_drawn_ = false;
+  window_overlay_.reset();
   swapchain_dirty_ = false;
   return {};
 }
 
 void VulkanRenderer::destroy_swapchain() {
+  window_overlay_.reset();
   if (window_color_.image) free_image(window_color_);
   if (swapchain_) vkDestroySwapchainKHR(device_, swapchain_, nullptr);
   swapchain_ = VK_NULL_HANDLE;

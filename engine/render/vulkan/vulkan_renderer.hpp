@@ -133,6 +133,8 @@ struct GpuImage {
   // every layer, or the 3-D volume), made on first use.
   bool storage = false;
   VkImageView storage_view = VK_NULL_HANDLE;
+  // A quad it textures hides what lies beneath (image_opaque of its source).
+  bool opaque = false;
 };
 
 // First-fit places in a buffer of `capacity` elements: free runs are kept
@@ -777,8 +779,13 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                                  const ViewOffsets& offsets, BoundState& bound);
   base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format, bool additive = false);
   base::Result<void> upload_overlay_vertices(const Frame& frame);
+  // `damage`: draw only inside this rectangle (target pixels), keeping the
+  // rest of the target; none: all of it.
   base::Result<void> draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
-                                  GpuImage& target);
+                                  GpuImage& target, std::optional<glm::ivec4> damage = std::nullopt);
+  // The frame's overlays of the window, drawn over what its cameras drew or,
+  // when none did, only where they differ from what the window holds.
+  base::Result<void> draw_window_overlays(VkCommandBuffer cmd, const Frame& frame, bool cameras_drew);
   base::Result<Image> read_image(GpuImage& img);
   // One layer of an image copied to the host (texel bytes each); the image
   // goes back to its layout, or to `when_undefined` if it had none.
@@ -1082,6 +1089,11 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   VkSemaphore present_semaphore_ = VK_NULL_HANDLE;
   GpuImage window_color_;
   bool window_drawn_ = false;
+  // The window's one overlay as last drawn, while the window's picture is
+  // that overlay alone (no camera drew into it, and the overlay covered it):
+  // the next frame's overlay draws only where it differs. Gone when anything
+  // else draws into the window or the picture is made again.
+  std::optional<Overlay> window_overlay_;
   std::uint32_t window_width_ = 0, window_height_ = 0;
   PresentMode present_mode_ = PresentMode::AutoVsync;
   std::uint32_t frame_latency_ = 0;

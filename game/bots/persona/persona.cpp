@@ -69,11 +69,11 @@ float jitter(const TraitsTable& table, const TraitsRow& row, std::string_view co
   return std::clamp(v * std::exp(0.12f * z), lo, hi);
 }
 
-// The draw, with `unit` giving the choice's uniform number and `normal` the
-// statistics' deviates.
-template <class Unit, class Normal>
+// The draw, with `unit` giving the choice's uniform number and `stat` one
+// jittered statistic (row, column, lower and upper clamp).
+template <class Unit, class Stat>
 std::optional<Persona> draw(const TraitsTable& table, float skill, std::optional<std::string_view> kind, Unit unit,
-                            Normal normal) {
+                            Stat stat) {
   // Weights in single precision, so a target far from every row underflows to
   // no persona at all.
   std::vector<float> weights;
@@ -122,7 +122,7 @@ std::optional<Persona> draw(const TraitsTable& table, float skill, std::optional
   p.gun_class = gun_class_from(row.text("gun_class").value_or(""));
   p.skill = row.number("skill").value_or(0.5f);
   p.kd = row.number("kd").value_or(1.0f);
-  for (const Jittered& j : kJittered) p.*j.field = jitter(table, row, j.column, j.lo, j.hi, normal());
+  for (const Jittered& j : kJittered) p.*j.field = stat(row, j.column, j.lo, j.hi);
   p.streaks_called = row.number("streaks_called").value_or(0.0f);
   p.tilt_sprint_delta = std::clamp(row.number("tilt_sprint_delta").value_or(0.0f), -0.5f, 0.6f);
   p.streak_still_delta = std::clamp(row.number("streak_still_delta").value_or(0.0f), -0.5f, 0.6f);
@@ -222,12 +222,20 @@ std::pair<std::int32_t, std::int32_t> persona_rank(std::optional<float> rank_cel
 
 std::optional<Persona> persona_draw_from(const TraitsTable& table, float skill, std::optional<std::string_view> kind,
                                          base::ChaCha12Rng& rng) {
-  return draw(table, skill, kind, [&] { return unit_of(rng.next_u32()); }, [&] { return normal_seeded(rng); });
+  return draw(
+      table, skill, kind, [&] { return unit_of(rng.next_u32()); },
+      [&](const TraitsRow& row, std::string_view column, float lo, float hi) {
+        return persona_stat_seeded(table, row, column, lo, hi, rng);
+      });
 }
 
 std::optional<Persona> persona_draw_from(const TraitsTable& table, float skill, std::optional<std::string_view> kind,
                                          BotRng& rng) {
-  return draw(table, skill, kind, [&] { return rng.unit(); }, [&] { return bot_rng_normal(rng); });
+  return draw(
+      table, skill, kind, [&] { return rng.unit(); },
+      [&](const TraitsRow& row, std::string_view column, float lo, float hi) {
+        return persona_stat(table, row, column, lo, hi, rng);
+      });
 }
 
 std::optional<Persona> persona_draw_seeded(float skill, base::ChaCha12Rng& rng) {

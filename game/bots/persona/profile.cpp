@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/fs.hpp"
+#include "base/user_files.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
@@ -115,17 +115,23 @@ std::string player_profile_debug(const PlayerProfile& p) {
 void player_profile_load(eng::World& world) {
   const auto* path = world.try_resource<state::BotProfilePath>();
   if (!path || path->path.empty()) return;
-  const auto text = base::read_text_file(path->path);
-  if (!text) {
-    eng::log::warn("can't read bot profile {}: {}", path->path, text.error().to_string());
+  // A regular file of a bounded size only: a device (/dev/zero) or a named
+  // pipe is refused without a wait, as a per-user file is.
+  const std::filesystem::path file(path->path);
+  auto read = base::read_user_file(file);
+  if (read && !*read)
+    read = base::fail(base::Error("reading " + file.string(), base::Error("No such file or directory")));
+  if (!read) {
+    eng::log::warn("can't read bot profile {}: {}", path->path, read.error().to_string());
     return;
   }
-  if (!base::is_valid_utf8(*text)) {
+  const std::string& text = **read;
+  if (!base::is_valid_utf8(text)) {
     eng::log::warn("can't read bot profile {}: {}", path->path, "stream did not contain valid UTF-8");
     return;
   }
   const PlayerProfile profile =
-      parse_player_profile(*text, [](std::string_view key) { eng::log::warn("bot profile: unknown key {}", key); });
+      parse_player_profile(text, [](std::string_view key) { eng::log::warn("bot profile: unknown key {}", key); });
   eng::log::info("bots play like the profile in {}: {}", path->path, player_profile_debug(profile));
   world.insert_resource(profile);
 }

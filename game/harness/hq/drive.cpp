@@ -8,31 +8,15 @@
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
-#include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/bots/bots.hpp"
-#include "game/campaign/friends.hpp"
-#include "game/campaign/mission_set.hpp"
-#include "game/campaign/order_set.hpp"
-#include "game/campaign/soldiers.hpp"
-#include "game/gamepad/order_set.hpp"
-#include "game/hq/ambient/life.hpp"
-#include "game/hq/ambient/people.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/models/units.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/input.hpp"
-#include "game/player/input_set.hpp"
-#include "game/player/local_player.hpp"
-#include "game/player/order_set.hpp"
-#include "game/splitscreen/local_slot.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/menu_set.hpp"
-#include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/build_world.hpp"
 
@@ -101,19 +85,12 @@ std::string drive_run_text(const ::hq::base::Base& base) {
                      run->needed);
 }
 
-bool hqrun_fire_press(HubDriveAim& drive) {
-  if (!drive.aim) return false;
-  drive.fire_phase = !drive.fire_phase;
-  return drive.fire_phase;
-}
-
 }  // namespace harness::hq
 
 namespace harness::hq {
 
 using ::hq::base::Base;
 using harness::hq::DriveMode;
-using harness::hq::HubDriveAim;
 using ::hq::base::Running;
 
 void hqrun_drive(eng::World& world) {
@@ -158,7 +135,7 @@ void hqrun_drive(eng::World& world) {
   if (!tf) return;
   const glm::vec3 eye = tf->translation + glm::vec3(0, mover ? mover->eye_height : 0.0f, 0);
   const auto aim = harness::hq::hqrun_aim_point(base, mode, eye);
-  if (HubDriveAim& drive = world.init_resource<HubDriveAim>(); drive.aim != aim.has_value()) drive.aim = aim.has_value();
+  if (auto& fire = world.init_resource<::hq::TrainingFire>(); fire.on != aim.has_value()) fire.on = aim.has_value();
   if (aim)
     if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
       const auto [yaw, pitch] = harness::hq::look_at_angles(eye, *aim);
@@ -178,36 +155,7 @@ void hqrun_drive(eng::World& world) {
   }
 }
 
-void hqrun_fire_input(eng::World& world) {
-  if (!::hq::hub_armed(world)) return;
-  HubDriveAim& drive = world.init_resource<HubDriveAim>();
-  player::press_first_slot_fire(world, [&drive] { return harness::hq::hqrun_fire_press(drive); });
-}
-
 void HubDriveRunPlugin::build(eng::App& app) {
-  // The fire presses where they ran while the hub added them: in the
-  // input read, after the player's own input, the hub's figures and the
-  // campaign's ticked chain (they share the pawns' input and transforms);
-  // the hub and a campaign level never run in one match.
-  app.add_systems(eng::Update, hqrun_fire_input)
-      .in_set(state::Step::Players)
-      .in_set(player::InputSet::Read)
-      .after(player::PlayerOrder::PlayerInput)
-      .after(::campaign::CampaignOrder::CampaignFriendName)
-      // The driver's fire presses follow the frame's input of the bots'
-      // decisions, the pad's aim assist and the mission's soldiers.
-      .after(::gamepad::assist::AssistOrder::PadAim)
-      .after(::campaign::CampaignOrder::CampaignSoldiersWake)
-      // Both drivers press the first slot's trigger; the mission's goes
-      // first, as it ran (a level and the hub never share a match).
-      .after(::campaign::MissionSet::AutoFire)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<::hq::HubArmed>()
-      .reads<eng::State<state::GameState>>()
-      .reads<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, weapons::WeaponState>()
-      .writes<harness::hq::HubDriveAim>()
-      .writes<weapons::WeaponInput>();
   // The drive where it ran as the head of the training base's chain: after
   // the base's frame, before its runs.
   app.add_systems(eng::Update, hqrun_drive)
@@ -219,8 +167,9 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .reads<::hq::HubActive>()
       .reads<::hq::HubArmed>()
       .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
-      .reads<movement::Mover>()
-      .writes<harness::hq::HubDriveAim>()
+      // It stands the player at the spot (stopping it) and turns the view.
+      .writes<movement::Mover, movement::ViewAngles>()
+      .writes<::hq::TrainingFire>()
       .writes<eng::Transform, ::hq::base::Base>();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The hub's developer driver (TARNWICK_HQRUN): the hub plays itself. The
 // player is moved from trigger to trigger and the view turned onto the next
-// target; the player input then fires on its own while the aim flag is set
-// in a live-fire zone. Modes: "obstacle" walks the obstacle course, "deck"
+// target; while it has a target in its sights it raises the hub's training
+// fire (hq::TrainingFire), and the player's input then fires on its own in
+// a live-fire zone. Modes: "obstacle" walks the obstacle course, "deck"
 // plays the shoot-house run, any other value stands at the rifle range.
 #include <optional>
 #include <span>
@@ -33,29 +34,15 @@ std::pair<float, float> look_at_angles(glm::vec3 eye, glm::vec3 point);
 // The driver's run text for its log line.
 std::string drive_run_text(const ::hq::base::Base& base);
 
-// Resource: the driver's aim, whether it aims at a target this frame
-// (written by hqrun_drive_system), and the phase of its fire presses
-// (turned by hqrun_fire_press).
-struct HubDriveAim {
-  bool aim = false;
-  bool fire_phase = false;
-};
-
-// True on every other call while the driver aims at a target; its caller asks
-// only while the player stands in a live-fire zone.
-bool hqrun_fire_press(HubDriveAim& drive);
-
 }  // namespace harness::hq
 
 namespace harness::hq {
 
-// Moves the player and turns its view (ahead of the training base's runs).
+// Moves the player, turns its view and raises the training fire while it
+// aims (ahead of the training base's runs).
 void hqrun_drive(eng::World& world);
-// Fires on the player's input while the driver aims in a live-fire zone.
-void hqrun_fire_input(eng::World& world);
 
-// Adds the driver's two systems; they act only with TARNWICK_HQRUN set
-// (read once for the process).
+// Adds the driver's system; it acts only with TARNWICK_HQRUN set.
 struct HubDriveRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

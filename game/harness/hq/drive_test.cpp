@@ -1,5 +1,5 @@
-// The hub's driver: its obstacle walk, its aim at the base's targets and
-// its fire presses.
+// The hub's driver: its obstacle walk and its aim at the base's targets
+// (its fire goes through the player's input: the hub's filter's test).
 #include "game/harness/hq/drive.hpp"
 
 #include <string>
@@ -56,21 +56,6 @@ TEST(HubDriver, ObstacleWalkAndAim) {
   EXPECT_NEAR(pitch, 0, 1e-6);
   EXPECT_NEAR(look_at_angles({0, 0, 0}, {-1, 0, 0}).first, 1.5707964f, 1e-6);
   EXPECT_EQ(drive_run_text(b), "idle");
-}
-
-// The driver presses fire on every other ask, and only while it aims; the
-// phase is the resource's, so a second world's driver keeps its own.
-TEST(HubDriver, FirePressesAlternateWhileAiming) {
-  HubDriveAim drive, other;
-  EXPECT_FALSE(hqrun_fire_press(drive)) << "not aiming";
-  drive.aim = other.aim = true;
-  std::vector<bool> presses;
-  for (int i = 0; i < 4; ++i) presses.push_back(hqrun_fire_press(drive));
-  EXPECT_EQ(presses, (std::vector<bool>{true, false, true, false}));
-  EXPECT_TRUE(hqrun_fire_press(other));
-  drive.aim = false;
-  EXPECT_FALSE(hqrun_fire_press(drive));
-  EXPECT_FALSE(drive.fire_phase) << "asking while not aiming leaves the phase";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/ui/figure_aim.hpp"
 #include "game/match/match.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/state/game_state.hpp"
@@ -42,11 +43,6 @@ bool has_queue(const eng::World& world) {
 
 }  // namespace
 
-AimAngles figure_aim_angles(glm::vec3 from, glm::vec3 to) {
-  const glm::vec3 d = to - from;
-  return {std::atan2(-d.x, -d.z), std::atan2(d.y, std::hypot(d.x, d.z))};
-}
-
 float hud_test_stage_time(std::uint8_t stage) {
   static constexpr std::array<float, 5> kTimes = {5.0f, 5.3f, 5.6f, 6.1f, 6.4f};
   return stage < kTimes.size() ? kTimes[stage] : INFINITY;
@@ -68,11 +64,12 @@ void hud_test_sequence(eng::World& world) {
   auto set_fire = [&](bool fire) {
     if (auto* in = world.get_mut<weapons::WeaponInput>(*local)) in->fire = fire;
   };
+  // From the player's eyes to the target's chest, as a menu figure aims.
   auto aim_at = [&](glm::vec3 target) {
-    const AimAngles a = figure_aim_angles(here, target);
+    const auto [yaw, pitch] = ui::figure_aim_angles(here, target);
     if (auto* v = world.get_mut<movement::ViewAngles>(*local)) {
-      v->yaw = a.yaw;
-      v->pitch = a.pitch;
+      v->yaw = yaw;
+      v->pitch = pitch;
     }
   };
   if (t < hud_test_stage_time(st.stage)) {

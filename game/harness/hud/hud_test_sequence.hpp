@@ -13,12 +13,6 @@
 
 namespace harness::hud {
 
-// Yaw and pitch (radians) that look from `from` to `to`.
-struct AimAngles {
-  float yaw = 0, pitch = 0;
-};
-AimAngles figure_aim_angles(glm::vec3 from, glm::vec3 to);
-
 // The stage's start time in seconds since the program started.
 float hud_test_stage_time(std::uint8_t stage);
 

@@ -9,6 +9,7 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "base/user_files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -57,12 +58,19 @@ struct NetTestDriver {
   std::string code_file;
   std::optional<LeavePlan> leave;
   std::optional<std::string> mode;  // the lobby's mode word (TARNWICK_NETTEST_MODE)
+  // A file whose appearance ends the host's match (TARNWICK_NETTEST_END):
+  // the test ends it once the guest has done what the run is for, whatever
+  // either program's clock says.
+  std::optional<std::string> end_file;
+  bool ended = false;
   bool walk = true;                 // a guest walks its first seconds (not when the pad test plays it)
   Step step = Step::Open;
   bool in_match_seen = false;
   bool lobby_seen = false;
   bool left_match = false;
-  double match_began = -1.0;
+  // When the match began on this program's clock (a guest who joined a
+  // running match may find it before its own clock's start); none before.
+  std::optional<double> match_began;
   int last_second = -1;
   std::uint32_t allies = 0, axis = 0;
   int linger = 0;
@@ -92,7 +100,7 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::MenuRecords state) {
   const auto* match = world.try_resource<match::MatchState>();
   if (!match) return;
   const double now = world.resource<eng::Time>().elapsed_secs();
-  if (d.match_began < 0) {
+  if (!d.match_began) {
     d.match_began = match->start_time;
     const auto* start = world.try_resource<match::NetStart>();
     d.match_host = !start || start->player == 0;
@@ -100,7 +108,7 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::MenuRecords state) {
   }
   d.allies = match->allies_score;
   d.axis = match->axis_score;
-  const double t = now - d.match_began;
+  const double t = now - *d.match_began;
   if (static_cast<int>(t) != d.last_second) {
     d.last_second = static_cast<int>(t);
     if (const auto at = own_soldier(world))
@@ -111,6 +119,14 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::MenuRecords state) {
     for (auto [e, rp] : world.query<const ::netplay::RemotePlayer>()) friends.push_back(e);
     for (eng::Entity e : friends)
       eng::log::info("nettest: t={}s friend {}", d.last_second, ::netplay::pawn_debug_line(world, e));
+  }
+  if (d.end_file && d.match_host && !d.ended && match->outcome == match::kRunning) {
+    std::error_code ec;
+    if (std::filesystem::exists(*d.end_file, ec)) {
+      d.ended = true;
+      eng::log::info("nettest: ending the match");
+      world.insert_resource(match::EndMatchNow{});
+    }
   }
   if (d.leave && !d.left_match && t >= d.leave->after && (!d.leave->role || *d.leave->role == d.match_host)) {
     d.left_match = true;
@@ -238,8 +254,8 @@ void nettest_driver(eng::World& world) {
 // match, whichever way it looks, before its inputs are sampled for the host.
 void nettest_walk(eng::World& world) {
   const auto& d = world.resource<NetTestDriver>();
-  if (!d.walk || d.match_host || d.match_began < 0 || d.left_match) return;
-  const double t = world.resource<eng::Time>().elapsed_secs() - d.match_began;
+  if (!d.walk || d.match_host || !d.match_began || d.left_match) return;
+  const double t = world.resource<eng::Time>().elapsed_secs() - *d.match_began;
   if (t < kWalkFrom || t > kWalkFrom + kWalkSeconds) return;
   for (auto [e, tf, view, input] :
        world.query<const eng::Transform, const movement::ViewAngles, eng::Mut<movement::MoveInput>>(
@@ -271,10 +287,10 @@ bool nettest_write_code(const std::string& path, std::string_view code) {
 }
 
 std::optional<std::string> nettest_read_code(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
+  // One short line: a larger file, a device or a pipe is no code file.
+  auto text = base::read_user_file(path, 4096);
+  if (!text || !*text) return std::nullopt;
+  std::string line = (*text)->substr(0, (*text)->find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   if (line.empty()) return std::nullopt;
   return line;
@@ -306,6 +322,7 @@ void NetTestDriverPlugin::build(eng::App& app) {
   d.code_file = host ? *host : *join;
   d.leave = nettest_leave_plan(base::env_text("TARNWICK_NETTEST_LEAVE"));
   d.mode = base::env_text("TARNWICK_NETTEST_MODE");
+  d.end_file = base::env_text("TARNWICK_NETTEST_END");
   // The pad test's inputs alone play a guest that runs it.
   d.walk = !base::env_present("TARNWICK_PADTEST");
   app.insert_resource(std::move(d));
@@ -314,7 +331,8 @@ void NetTestDriverPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, nettest_driver)
       .in_set(state::Step::Menus)
       .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
-      .before(::ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
+      .before(::ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem)
+      .writes<match::EndMatchNow>();
   // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)
       .in_set(state::Step::Players)

@@ -8,7 +8,9 @@
 // onto the other). TARNWICK_NETTEST_JOIN names the file a guest reads the code
 // from to join by it; the guest walks its soldier for its first seconds in
 // the match, unless the pad test (TARNWICK_PADTEST) plays it. TARNWICK_NETTEST_LEAVE gives the seconds of match after which
-// the program leaves it (the host quits, a guest leaves the lobby). Both log
+// the program leaves it (the host quits, a guest leaves the lobby);
+// TARNWICK_NETTEST_END names a file whose appearance makes the match's host
+// end its match, as End Game does. Both log
 // their soldier's place and the score every second of the match, and the
 // final score when they are back in the menus; a guest then leaves the lobby
 // and quits, the host quits once nobody else is in its lobby.

@@ -26,6 +26,8 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/cover/bots.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/match/match.hpp"
@@ -80,6 +82,11 @@ void hold_bot_in_front(eng::World& world, eng::Entity friend_pawn) {
   }
   world.get_mut<eng::Transform>(*bot)->translation = to;
   world.get_mut<movement::ViewAngles>(*bot)->yaw = yaw;
+  // The held bot throws no grenade: held where it stands, its own frag
+  // would end its life again and again beside the guest, whose slow shots
+  // (a loaded guest's) would then never hit it or kill it.
+  if (auto* stock = world.get_mut<::grenades::Grenades>(*bot); stock && (stock->frags || stock->specials))
+    stock->frags = stock->specials = 0;
 }
 
 // "plant": the friend's soldier, alive on the attacking side, carries the
@@ -210,6 +217,9 @@ void netlook_bring_or_kill(eng::World& world) {
   const float now = ::netplay::real_now(world);
   if (value == "bot" || value == "plant" || value == "defuse" || value == "capture") {
     // These drives set the friend's scene up and leave its play to the guest.
+    // The bots of a scene are held from the start, while the friend's soldier
+    // still waits for its guest to come into the match.
+    if (value != "bot") hold_the_bots_and_spare_all(world);
     if (world.has<movement::Dead>(*friend_pawn)) {
       st.at_site = false;
       return;
@@ -290,6 +300,12 @@ void NetLookRunsPlugin::build(eng::App& app) {
   const std::optional<std::string> value = base::env_text("TARNWICK_NETLOOK");
   const bool look = value.has_value(), fire = value == std::optional<std::string>("fire");
   if (value) app.insert_resource(NetLookDrive{*value});
+  // The defuse's scene is played by the host's own player, who plants the
+  // bomb from its spawn with the class the start gave it. Nobody at this
+  // program answers a class menu, so the spawn opens none: held by one, the
+  // player stood up only when a later round's respawn did it, and with the
+  // bots held and nobody hurt no round ends before its time runs out.
+  if (value == std::optional<std::string>("defuse")) harness::skip_spawn_class_menu(app);
   const eng::Condition look_test = [look](const eng::World& w) { return match::is_host(w) && look; };
   const eng::Condition look_fire_test = [fire](const eng::World& w) { return match::is_guest(w) && fire; };
   // The host turns to its friend (and moves it) once the frame's input is
@@ -308,7 +324,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, ::netplay::RemotePlayer, combat::Pawn>()
       .writes<eng::Transform, movement::ViewAngles, match::Objectives, match::UseObjective, combat::DamageScale>()
-      .writes<movement::Frozen>()
+      .writes<movement::Frozen, ::grenades::Grenades>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the

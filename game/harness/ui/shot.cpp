@@ -49,8 +49,9 @@ struct ShotDriver {
   double held_since = -1;                // when a step began to wait for the previews
 };
 
-// A step waits while a menu preview loads its figure or gun, so a screenshot
-// shows what the page leads to rather than its empty frame; 30 s at most.
+// A menu step's screenshot waits while a menu preview loads its figure or
+// gun, so that it shows what the page leads to rather than its empty frame;
+// 30 s at most.
 bool previews_loading(eng::World& world, double now) {
   auto& driver = world.resource_mut<ShotDriver>();
   const auto& slots = world.resource<::ui::PreviewSlots>();
@@ -60,7 +61,6 @@ bool previews_loading(eng::World& world, double now) {
     return false;
   }
   if (driver.held_since < 0) driver.held_since = now;
-  driver.next = now + 0.25;
   return true;
 }
 
@@ -87,6 +87,8 @@ eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
 void menu_step(eng::World& world, ::ui::MenuRecords state, const std::string& entry) {
   MenuStep step = parse_menu_step(entry);
   ::ui::menu_focus_item(state, std::nullopt);
+  // "-MENU" closes a menu, so that opening it again builds it anew (in a
+  // menu style set since it was opened).
   if (step.menu.starts_with('-')) ::ui::menu_close(state, step.menu.substr(1));
   else if (!step.menu.empty() && !step.menu.starts_with('~')) ::ui::menu_open(state, step.menu);
   for (const auto& [name, value] : step.settings) ::ui::dvar_set(state.core, state.stats, name, value);
@@ -150,7 +152,6 @@ void ui_shot_driver(eng::World& world) {
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   if (now < 3.0 || now < world.resource<ShotDriver>().next) return;
   if (!::ui::ui_records_present(world)) return;
-  if (previews_loading(world, now)) return;
   auto& driver = world.resource_mut<ShotDriver>();
   const std::uint32_t s = driver.step++;
   driver.next = now + 1.0;
@@ -179,7 +180,11 @@ void ui_shot_driver(eng::World& world) {
     if (s % 2 == 1) {
       auto state = ::ui::menu_records_mut(world);
       menu_step(world, state, menus[o]);
-    } else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
+    } else if (previews_loading(world, now)) {
+      world.resource_mut<ShotDriver>().step = s;  // the step repeats
+    } else {
+      shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
+    }
     return;
   }
   if (s == 2 * L + 3 && !in_game) {
@@ -196,6 +201,18 @@ void ui_shot_driver(eng::World& world) {
   const auto game = env_list("TARNWICK_UIGAME");
   const std::uint32_t G = static_cast<std::uint32_t>(game.size());
   const std::uint32_t d = s - V;
+  // Each even step after the first lets go of what the previous one held.
+  if (d % 2 == 0 && d > 0 && d <= 2 * G) {
+    auto& drv = world.resource_mut<ShotDriver>();
+    if (drv.held_key) {
+      if (auto* kb = keys(world)) kb->release(*drv.held_key);
+      drv.held_key.reset();
+    }
+    if (auto* b = buttons(world)) {
+      b->release(eng::MouseButton::right());
+      b->release(eng::MouseButton::left());
+    }
+  }
   if (d == 2 * G) {
     shot_take(world, "9_ingame");
     world.resource_mut<ShotDriver>().next = now + 1.5;
@@ -210,17 +227,6 @@ void ui_shot_driver(eng::World& world) {
   const std::uint32_t w = d / 2;
   auto state = ::ui::menu_records_mut(world);
   if (d % 2 == 0) {
-    if (d > 0) {
-      auto& drv = world.resource_mut<ShotDriver>();
-      if (drv.held_key) {
-        if (auto* kb = keys(world)) kb->release(*drv.held_key);
-        drv.held_key.reset();
-      }
-      if (auto* b = buttons(world)) {
-        b->release(eng::MouseButton::right());
-        b->release(eng::MouseButton::left());
-      }
-    }
     if (w < G) match_step(world, state, game[w], true);
   } else if (w < G) {
     match_step(world, state, game[w], false);

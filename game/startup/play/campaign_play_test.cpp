@@ -107,9 +107,13 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   EXPECT_TRUE(game.frames_until([&] { return game.shows_containing(kObjective); }, 60))
       << "the Outpost tile describes another mission:\n" << game.screen();
   ASSERT_TRUE(game.click_text("Campaign"));
-  // After the card: the objective, the gun in hand and in view.
-  ASSERT_TRUE(game.frames_until([&] { return game.shows_containing("OBJECTIVE") && !game.shows("BRIEFING"); }, 1500))
-      << game.screen();
+  // After the card (with no multiplayer tip on it): the objective, the gun in hand and in view.
+  bool tip = false;
+  ASSERT_TRUE(game.frames_until([&] {
+    tip = tip || game.shows("Tip");
+    return game.shows_containing("OBJECTIVE") && !game.shows("BRIEFING");
+  }, 1500)) << game.screen();
+  EXPECT_FALSE(tip) << "the mission's card shows a multiplayer tip";
   EXPECT_TRUE(game.shows_containing(kObjective)) << game.screen();
   ASSERT_TRUE(game.frames_until([&] { return gun_in_view(game) && game.shows("M16A4"); }, 120))
       << "no gun in view; the screen shows:\n" << game.screen();

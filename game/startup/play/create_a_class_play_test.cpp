@@ -75,7 +75,7 @@ TEST(PlayCreateAClass, AClassMadeInTheMenusIsOfferedInAMatchAndKept) {
     ASSERT_TRUE(game.click_text("Start Match"));
     ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
     EXPECT_TRUE(game.shows("Custom classes") || game.shows("CUSTOM CLASSES")) << game.screen();
-    ASSERT_TRUE(game.click_text("Ranger"));
+    ASSERT_TRUE(game.click_row("Ranger"));
     // Spawned with it: the sniper rifle in hand (the HUD names it as it comes up) and smoke grenades.
     ASSERT_TRUE(game.frames_until([&] { return !game.top_menu() && game.shows("Sample Sniper"); }, 300))
         << game.screen();

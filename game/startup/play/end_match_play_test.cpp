@@ -6,6 +6,9 @@
 #include "game/startup/play/play_test_support.hpp"
 
 #include <charconv>
+#include <regex>
+
+#include "game/viewmodel/records/root.hpp"
 
 namespace startup::play {
 namespace {
@@ -15,7 +18,7 @@ void into_a_match(Game& game) {
   ASSERT_TRUE(game.click_text("Private Match"));
   ASSERT_TRUE(game.click_text("Start Match"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
 }
 
@@ -82,6 +85,46 @@ TEST(PlayEndMatch, ThePauseMenuEndsOrLeavesTheMatchAfterItsQuestion) {
     EXPECT_TRUE(game.frames_until([&] { return game.shows("Private Match") || game.shows("Start Match"); }, 300))
         << game.screen();
   }
+}
+
+// The match clocks the screen shows ("9:58"), in drawing order.
+std::vector<std::string> shown_clocks(const Game& game) {
+  static const std::regex clock("[0-9]{1,2}:[0-5][0-9]");
+  std::vector<std::string> out;
+  for (const ShownText& t : game.texts())
+    if (std::regex_match(std::string(base::trim_ascii(t.text)), clock)) out.push_back(t.text);
+  return out;
+}
+
+// Whether the local player's first-person gun and hands are drawn.
+bool first_person_view_shown(const Game& game) {
+  for (auto [e, root, vis] : game.world().query<const viewmodel::ViewModelRoot, const eng::Visibility>())
+    if (vis != eng::Visibility::Hidden) return true;
+  return false;
+}
+
+// The final board after End Game stands over a still match: no first-person
+// gun swaying under its rows, and the match clock stopped where it ended.
+TEST(PlayEndMatch, TheFinalBoardStandsOverAStillMatch) {
+  Game game;
+  into_a_match(game);
+  if (HasFatalFailure()) return;
+  game.frames(300);
+  ASSERT_TRUE(first_person_view_shown(game)) << "no first-person view while playing";
+  ASSERT_FALSE(shown_clocks(game).empty()) << "no match clock while playing:\n" << game.screen();
+  game.press(eng::KeyCode::Escape);
+  ASSERT_TRUE(game.click_text("End Game"));
+  ASSERT_TRUE(game.click_text("Yes"));
+  ASSERT_TRUE(game.frames_until([&] { return game.in_match() && shows_board(game); }, 300)) << game.screen();
+  const std::vector<std::string> at_end = shown_clocks(game);
+  int live_frames = 0;
+  for (int i = 0; i < 180 && game.in_match() && shows_board(game); ++i) {
+    game.frame();
+    live_frames += first_person_view_shown(game);
+    if (shows_board(game)) EXPECT_EQ(shown_clocks(game), at_end) << "the clock runs on under the final board";
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(live_frames, 0) << "frames of the first-person gun under the final board";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ float seconds(const Game& game) { return game.world().resource<eng::Time>().elap
 // Into a match on the open field with no bots, the spawn's class chosen by a click.
 void into_the_match(Game& game) {
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 900)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return !game.top_menu() && local_pawn(game) && !local_pawn(game)->dead; }, 300))
       << game.screen();
   // Past the spawn's protection, which would hide a blast at the thrower's feet.

@@ -8,6 +8,9 @@
 
 #include "engine/core/transform.hpp"
 #include "game/hq/hub.hpp"
+#include "game/player/main_camera.hpp"
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include "game/startup/play/play_test_support.hpp"
 #include "game/ui/record_set.hpp"
 #include "game/ui/state_ops.hpp"
@@ -28,11 +31,7 @@ class PlayHub : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
-  if (GetParam()) {
-    game.frame();
-    auto menus = ui::menu_records_mut(game.world());
-    ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
-  }
+  use_menu_style(game, GetParam());
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no
   // team game's mode or score line.
@@ -103,6 +102,62 @@ TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, PlayHub, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Classic" : "New"; });
+
+}  // namespace
+}  // namespace startup::play
+
+namespace startup::play {
+namespace {
+
+// A station's prompt answered by one F, in either style, pressed as a
+// player presses it or tapped within one slow frame: the first press opens
+// the station, with the view kept as it was (no turn, no other camera).
+TEST_P(PlayHub, OneFAtAStationsPromptOpensIt) {
+  Game game;
+  use_menu_style(game, GetParam());
+  enter_the_hub(game);
+  if (HasFatalFailure()) return;
+  game.frames(90);
+  for (const bool tapped : {false, true}) {
+    SCOPED_TRACE(tapped ? "tapped" : "pressed");
+    game.key_down(eng::KeyCode::KeyW);
+    const bool prompted = game.frames_until([&] { return game.shows_containing("to choose your character"); }, 900);
+    game.key_up(eng::KeyCode::KeyW);
+    game.frame();
+    ASSERT_TRUE(prompted) << game.screen();
+    ASSERT_TRUE(game.shows_containing("to choose your character")) << "the prompt went as the player stopped";
+    const auto camera = [&]() -> std::optional<eng::Transform> {
+      for (auto [e, tf] : game.world().query<const eng::Transform>(eng::With<player::MainCamera>{})) return tf;
+      return std::nullopt;
+    };
+    // The player comes to a stop first, the view with him.
+    std::optional<eng::Transform> last = camera();
+    for (int i = 0; i < 60; ++i) {
+      game.frame();
+      const auto now = camera();
+      if (now && last && glm::distance(now->translation, last->translation) < 1e-4f) break;
+      last = now;
+    }
+    ASSERT_TRUE(game.shows_containing("to choose your character")) << "the prompt went as the player stopped";
+    const auto before = camera();
+    if (tapped) game.tap(eng::KeyCode::KeyF);
+    else game.press(eng::KeyCode::KeyF);
+    EXPECT_TRUE(game.frames_until([&] { return game.menu_open("supply_character") || game.menu_open("next_character"); }, 30))
+        << "one F at the prompt opened " << game.top_menu().value_or("nothing") << "\n"
+        << game.screen();
+    if (const auto after = camera(); before && after) {
+      EXPECT_LT(glm::distance(before->translation, after->translation), 0.05f) << "the view moved at the F";
+      EXPECT_GT(std::fabs(glm::dot(before->rotation, after->rotation)), 0.999f) << "the view turned at the F";
+    }
+    for (int i = 0; i < 4 && game.top_menu(); ++i) game.press(eng::KeyCode::Escape);
+    ASSERT_FALSE(game.top_menu()) << game.screen();
+    // Back a little, for the second way.
+    game.key_down(eng::KeyCode::KeyS);
+    game.frames(40);
+    game.key_up(eng::KeyCode::KeyS);
+    game.frames(10);
+  }
+}
 
 }  // namespace
 }  // namespace startup::play

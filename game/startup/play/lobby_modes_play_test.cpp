@@ -26,7 +26,7 @@ TEST(PlayLobby, EveryGameModeIsChosenInTheLobbyAndPlayed) {
     // The card names the mode as the match loads, then the class menu opens.
     ASSERT_TRUE(game.frames_until([&] { return game.shows_containing(mode); }, 120)) << game.screen();
     ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
-    ASSERT_TRUE(game.click_text("ASSAULT"));
+    ASSERT_TRUE(game.click_row("ASSAULT"));
     ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
     game.frames(30);
     game.press(eng::KeyCode::Escape);

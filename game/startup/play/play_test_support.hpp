@@ -41,6 +41,7 @@
 #include "engine/window/window.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/hq/hub.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
@@ -48,6 +49,8 @@
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/record_set.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/record_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -265,12 +268,40 @@ class Game {
     key_up(key);
     frame();
   }
-  // Text typed, one character a frame, as text events.
-  void type(std::string_view text) {
+  // A quick tap: pressed and let go within one frame, as a key arrives during a slow frame.
+  void tap(eng::KeyCode key) {
+    key_down(key);
+    key_up(key);
+    frame();
+  }
+  // Text typed as a keyboard brings it: each character's key pressed (with
+  // Shift held for a capital), its text, the key let go. One character a
+  // frame; with `fast`, all of them within one frame, as a quick typist's
+  // keys arrive during a slow frame.
+  void type(std::string_view text, bool fast = false) {
     for (char c : text) {
+      const std::optional<eng::KeyCode> key = key_of(c);
+      const bool shift = c >= 'A' && c <= 'Z';
+      if (shift) key_down(eng::KeyCode::ShiftLeft);
+      if (key) key_down(*key);
       pending_.push_back(eng::TextInput{std::string(1, c)});
-      frame();
+      if (!fast) frame();
+      if (key) key_up(*key);
+      if (shift) key_up(eng::KeyCode::ShiftLeft);
+      if (!fast) frame();
     }
+    if (fast) frame();
+  }
+  // The key that types `c` on a US keyboard (letters, digits and the space).
+  static std::optional<eng::KeyCode> key_of(char c) {
+    auto offset = [](eng::KeyCode first, int n) {
+      return static_cast<eng::KeyCode>(static_cast<std::uint16_t>(first) + n);
+    };
+    if (c >= 'a' && c <= 'z') return offset(eng::KeyCode::KeyA, c - 'a');
+    if (c >= 'A' && c <= 'Z') return offset(eng::KeyCode::KeyA, c - 'A');
+    if (c >= '0' && c <= '9') return offset(eng::KeyCode::Digit0, c - '0');
+    if (c == ' ') return eng::KeyCode::Space;
+    return std::nullopt;
   }
   void button_down(eng::MouseButton b = eng::MouseButton::left()) {
     pending_.push_back(eng::MouseButtonInput{b, eng::ButtonState::Pressed});
@@ -327,6 +358,22 @@ class Game {
     click_at({at->x + at->w / 2, at->y + at->h / 2});
     return true;
   }
+  // As click_text, on the first text drawn so: a menu's row where a panel
+  // drawn after it repeats the row's name (the class menu's first class).
+  bool click_row(std::string_view label, int budget = 300) {
+    std::optional<ShownText> at;
+    const auto first = [&]() -> std::optional<ShownText> {
+      for (const ShownText& t : texts())
+        if (base::iequals(base::trim_ascii(t.text), base::trim_ascii(label))) return t;
+      return std::nullopt;
+    };
+    if (!frames_until([&] { return (at = first()).has_value(); }, budget)) {
+      ADD_FAILURE() << "\"" << label << "\" was never shown; the screen shows:\n" << screen();
+      return false;
+    }
+    click_at({at->x + at->w / 2, at->y + at->h / 2});
+    return true;
+  }
   // Moves the pointer over `label` (within `budget` frames), as a player hovering it.
   bool point_at_text(std::string_view label, int budget = 300) {
     std::optional<ShownText> at;
@@ -351,5 +398,22 @@ class Game {
   std::vector<Event> pending_;
   int frames_ = 0;
 };
+
+// The menus in the classic style, as a player who chose it (false: the new style, the default).
+inline void use_menu_style(Game& game, bool classic) {
+  if (!classic) return;
+  game.frame();
+  auto menus = ui::menu_records_mut(game.world());
+  ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
+}
+
+// The home screen's Headquarters tile, then the hub loaded, its card gone and the player in it.
+inline void enter_the_hub(Game& game) {
+  ASSERT_TRUE(game.click_text("Headquarters"));
+  ASSERT_TRUE(game.frames_until(
+      [&] { return game.in_match() && hq::single_local_player(game.world()) && !game.shows_containing("Loading "); },
+      2400))
+      << game.screen();
+}
 
 }  // namespace startup::play

@@ -35,7 +35,7 @@ void name_shows_in_the_lobby_and_the_kill_feed(Game& game, std::string_view name
 
   ASSERT_TRUE(game.click_text("Start Match"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
   game.frames(260);  // past the spawn's protection
   ASSERT_FALSE(game.shows(name)) << "the name shows before any kill:\n" << game.screen();

@@ -112,7 +112,7 @@ TEST(PlaySettings, AGraphicsSettingAndAKeyAreKeptThroughARestartAndApplied) {
   ASSERT_TRUE(game.click_text("Private Match"));
   ASSERT_TRUE(game.click_text("Start Match"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu() && local_position(game); }, 300));
   game.frames(30);
   const auto fov = main_camera_fov_degrees(game);

@@ -99,7 +99,7 @@ TEST(PlaySpectate, ALateJoinerWatchesALivingTeammateAndFireChangesWhom) {
   ASSERT_TRUE(game.frames_until([&] { return (past_the_spawns(game) && living_teammates(game) >= 2) || spawned_choosing(); }, 20000))
       << "no round ran 16 s: " << round_state(game);
   const bool late = !spawned_choosing();
-  ASSERT_TRUE(game.click_text("ASSAULT"));
+  ASSERT_TRUE(game.click_row("ASSAULT"));
   if (late) {
     // A late joiner watches at once.
     ASSERT_TRUE(game.frames_until([&] { return watching(game) != nullptr; }, 120))
@@ -129,7 +129,7 @@ TEST(PlaySpectate, ALateJoinerWatchesALivingTeammateAndFireChangesWhom) {
       break;
     if (choosing() && !dead_with_two_to_watch()) {
       // A round's spawn opened the class menu again: answer it as before.
-      ASSERT_TRUE(game.click_text("ASSAULT"));
+      ASSERT_TRUE(game.click_row("ASSAULT"));
       continue;
     }
     if (playing_with_three_alive()) {

@@ -215,9 +215,4 @@ std::optional<GrenmarkCacCatalogue> grenmark_cac_catalogue() {
   return c;
 }
 
-void grenmark_cac_weapons(std::unordered_map<std::string, StringTable>& tables,
-                          std::unordered_map<std::string, std::string>& localized) {
-  if (auto catalogue = grenmark_cac_catalogue()) grenmark_cac_merge(*catalogue, tables, localized);
-}
-
 }  // namespace ui::assets

@@ -63,8 +63,5 @@ void grenmark_cac_merge(const GrenmarkCacCatalogue& catalogue, std::unordered_ma
                         std::unordered_map<std::string, std::string>& localized);
 // The installed Grenmark's catalogue; none when Grenmark is missing or did not load.
 std::optional<GrenmarkCacCatalogue> grenmark_cac_catalogue();
-// The loader's step for Grenmark: nothing without Grenmark.
-void grenmark_cac_weapons(std::unordered_map<std::string, StringTable>& tables,
-                          std::unordered_map<std::string, std::string>& localized);
 
 }  // namespace ui::assets

@@ -9,6 +9,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/menu_clone.hpp"
+#include "game/ui/pause_menus.hpp"
 
 namespace ui::cac_popups {
 namespace {
@@ -87,10 +88,7 @@ std::optional<Menu> cac_weapon_list_build(const Menu& template_menu, std::string
 
   Menu menu = camos::menu_def_clone(template_menu);
   menu.window.name = std::string(name);
-  std::erase_if(menu.items, [&](const Item& item) {
-    return in_column(item) &&
-           std::any_of(rows.begin(), rows.end(), [&](float y) { return near(item.window.rect.y, y); });
-  });
+  remove_figure_rows(menu.items, rows);
   const float u = (static_cast<float>(entries.size()) - static_cast<float>(rows.size())) * h;
   for (Item& item : menu.items) {
     if (!in_column(item)) continue;

@@ -147,15 +147,6 @@ void custom_camo_table_store(const MenuCore& core, std::int32_t value, std::opti
   entry = std::move(fresh);
 }
 
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(
-    const MenuCore& core) {
-  std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
-  const CamoTable table = core.custom_camos.snapshot();
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i]) out.emplace_back(static_cast<std::int32_t>(gunmodel::kFirstCustomCamo + std::int64_t(i)), table[i]);
-  return out;
-}
-
 void custom_camo_table_load(const MenuCore& core, const StatsStore& stats) {
   for (std::int32_t slot = 0; slot < 8; ++slot) {
     auto it = stats.dvars.find("tarnwick_ccamo_" + std::to_string(slot));

@@ -69,9 +69,8 @@ using gunmodel::CamoTable;
 std::shared_ptr<const CustomCamo> custom_camo_table_get(const MenuCore& core, std::int32_t value);
 // Clears (none) or replaces the entry; an equal record keeps the old shared one.
 void custom_camo_table_store(const MenuCore& core, std::int32_t value, std::optional<CustomCamo> camo);
-// The present entries as (value, record).
-std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(
-    const MenuCore& core);
+// The gun builder reads the table through its resource's snapshot
+// (gunmodel::custom_camos_of).
 // Fills slots 300..307 from the persistent settings "tarnwick_ccamo_0".."7"
 // of the stats; an absent or unreadable setting leaves its slot empty.
 void custom_camo_table_load(const MenuCore& core, const StatsStore& stats);

@@ -135,7 +135,14 @@ TEST(CustomCamoTable, ValuesOutsideTheRangeAndEqualRecords) {
   custom_camo_table_store(s.core, 309, custom_camo_default(0));
   EXPECT_FALSE(custom_camo_table_get(s.core, 299));
   EXPECT_FALSE(custom_camo_table_get(s.core, 309));
-  EXPECT_TRUE(custom_camo_table_snapshot(s.core).empty());
+  const auto present = [&] {
+    std::vector<std::size_t> out;
+    const CamoTable table = s.core.custom_camos.snapshot();
+    for (std::size_t i = 0; i < table.size(); ++i)
+      if (table[i]) out.push_back(i);
+    return out;
+  };
+  EXPECT_TRUE(present().empty());
   custom_camo_table_store(s.core, 303, custom_camo_default(3));
   const auto first = custom_camo_table_get(s.core, 303);
   custom_camo_table_store(s.core, 303, custom_camo_default(3));
@@ -145,9 +152,7 @@ TEST(CustomCamoTable, ValuesOutsideTheRangeAndEqualRecords) {
   custom_camo_table_store(s.core, 303, other);
   EXPECT_NE(custom_camo_table_get(s.core, 303), first);
   EXPECT_EQ(first->finish, 0u);  // holders of the old record still see it
-  const auto snap = custom_camo_table_snapshot(s.core);
-  ASSERT_EQ(snap.size(), 1u);
-  EXPECT_EQ(snap[0].first, 303);
+  EXPECT_EQ(present(), (std::vector<std::size_t>{3}));  // value 303
 }
 
 TEST(CustomCamoDraft, SettingsTable) {

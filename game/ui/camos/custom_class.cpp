@@ -78,11 +78,6 @@ std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const Stat
   return out;
 }
 
-std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
-                                                const assets::ContentHandle& content, std::string_view spec) {
-  return custom_class_by_spec(core, stats, content, spec, installed_optional_gun_names());
-}
-
 std::vector<std::string> custom_class_weapon_names(const MenuCore& core, const StatsStore& stats,
                                                    const assets::ContentHandle& content,
                                                    const OptionalGunName& optional_gun) {

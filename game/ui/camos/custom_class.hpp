@@ -40,8 +40,6 @@ std::string custom_class_slot_weapon(const StatsStore& stats, const assets::Cont
 std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
                                                 const assets::ContentHandle& content, std::string_view spec,
                                                 const OptionalGunName& optional_gun);
-std::optional<CustomClass> custom_class_by_spec(const MenuCore& core, const StatsStore& stats,
-                                                const assets::ContentHandle& content, std::string_view spec);
 
 // The weapon names of the classes "custom1" to "custom5" that resolve, in order.
 std::vector<std::string> custom_class_weapon_names(const MenuCore& core, const StatsStore& stats,

@@ -5,6 +5,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
@@ -29,17 +30,6 @@ void move_command(DrawCommand& command, float dx, float dy) {
     c.x += dx;
     c.y += dy;
   }, command);
-}
-
-void player_tag_draw(const assets::ContentHandle& content, const ScreenPlacement& placement, std::string_view text,
-                     std::vector<DrawCommand>& commands) {
-  // In virtual units from the right edge, measured from the top.
-  const PlacedRect box = ui_place_rect(placement, -104, 8, 96, 18, 3, 1);
-  const PlacedRect bar = ui_place_rect(placement, -104, 24, 96, 2, 3, 1);
-  draw_list_push(commands, Fill{{0, 0, 0, 0.6f}, box.x, box.y, box.w, box.h});
-  draw_list_push(commands, Fill{{1, 0.85f, 0.45f, 0.9f}, bar.x, bar.y, bar.w, bar.h});
-  PanelTextContext ctx{content, placement, commands, 3};
-  ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
 }
 
 std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::ScreenRecords& records,
@@ -74,7 +64,9 @@ std::vector<DrawCommand> split_slot_commands(MenuRecords state, const frontend::
       }
     }
   }
-  player_tag_draw(state.content.content, placement, "PLAYER " + std::to_string(slot + 1), out);
+  for (DrawCommand& c : hud::hud_ammo_icon_text(state.core, state.stats, state.content.content, placement,
+                                                 "PLAYER " + std::to_string(slot + 1)))
+    out.push_back(std::move(c));
   for (DrawCommand& c : out) {
     move_command(c, ox, oy);
     // Each player's previews render in slots of their own: two players on one

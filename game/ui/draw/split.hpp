@@ -23,11 +23,6 @@ std::optional<ViewportFraction> split_viewport(std::uint32_t players, std::uint3
 // A command moved by (dx, dy).
 void move_command(DrawCommand& command, float dx, float dy);
 
-// The split-screen player tag near the placement's top right corner: a dark
-// box, a thin accent bar and the text centred in the box.
-void player_tag_draw(const assets::ContentHandle& content, const ScreenPlacement& placement, std::string_view text,
-                     std::vector<DrawCommand>& commands);
-
 // How far apart the players' preview ids lie: slot n's previews ask for the
 // id its painter gives plus n times this, slot 0's for the painter's own.
 inline constexpr std::int32_t kSplitPreviewIds = 100000;

@@ -72,21 +72,30 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   // The slot's menu background covers the lower-left quarter.
   const auto& back = std::get<Fill>(out[0]);
   EXPECT_EQ((std::array<float, 4>{back.x, back.y, back.w, back.h}), (std::array<float, 4>{0, 480, 640, 480}));
-  // Its cursor sits at the pointer; the tag lies near the quarter's top right corner.
-  bool cursor = false, tag = false;
+  // Its cursor sits at the pointer; the player's plate lies at the quarter's
+  // top right corner: the HUD's plate (104 x 22 virtual units, 112 in from
+  // the right edge and 4 down, in the quarter's 640 x 480) with its green
+  // strip on the left.
+  bool cursor = false, plate = false, strip = false;
+  constexpr float k = 1.0f / 255;
   for (const DrawCommand& c : out)
     if (const auto* im = std::get_if<Image>(&c); im && im->image == "next:cursors/arrow") {
       cursor = true;
       EXPECT_NEAR(im->x, 100, 2);
       EXPECT_NEAR(im->y, 700, 2);
-    } else if (const auto* fill = std::get_if<Fill>(&c); fill && fill->colour[3] == 0.6f) {
-      tag = true;
-      EXPECT_GT(fill->x, 320);
-      EXPECT_LT(fill->x + fill->w, 640);
-      EXPECT_NEAR(fill->y, 480 + 8, 0.01);
+    } else if (const auto* fill = std::get_if<HudImage>(&c); fill && fill->image == "white") {
+      const std::array<float, 4> at{fill->x, fill->y, fill->w, fill->h};
+      if (fill->colour == std::array<float, 4>{14 * k, 18 * k, 19 * k, 0.78f}) {
+        plate = true;
+        EXPECT_EQ(at, (std::array<float, 4>{640 - 112, 480 + 4, 104, 22}));
+      } else if (fill->colour == std::array<float, 4>{115 * k, 217 * k, 89 * k, 1}) {
+        strip = true;
+        EXPECT_EQ(at, (std::array<float, 4>{640 - 112, 480 + 4, 2, 22}));
+      }
     }
   EXPECT_TRUE(cursor);
-  EXPECT_TRUE(tag);
+  EXPECT_TRUE(plate);
+  EXPECT_TRUE(strip);
   // The whole window's stack is back, and the slot keeps its own.
   ASSERT_EQ(f.state.core.open.size(), 1u);
   EXPECT_EQ(f.state.core.open[0].name, "whole");

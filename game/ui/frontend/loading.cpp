@@ -135,7 +135,7 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, co
   std::vector<draw::DrawCommand> list;
   NextCanvas c = next_canvas(core, stats, content, list, w, h);
   const double now = static_cast<double>(next_now_ms(core)) / 1000.0;
-  const std::vector<std::string> tips = loading_card_tips(content);
+  const std::vector<std::string> tips = info.multiplayer_tips ? loading_card_tips(content) : std::vector<std::string>{};
   const LoadingCardFrame frame = loading_card_advance(card, info, now, info.settle_progress, tips.size());
 
   const NextRect R = next_visible_area(c);

@@ -29,6 +29,8 @@ struct LoadingCardInfo {
   std::string briefing_label = "Briefing";  // the caption over the title on a card with a briefing
   // The title of the campaign mission, or of the hub, being loaded, when there is one.
   std::optional<std::string> mission_title;
+  // The multiplayer tips under the card (none for a campaign mission).
+  bool multiplayer_tips = true;
 };
 
 // The card's memory between frames: a resource of the UI plugin, carried

@@ -105,10 +105,23 @@ std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore
   std::vector<NextRect> slots;
   float cursor = 176;
   std::optional<int> section;
+  // The class menu's team row stands above both lists of classes, under neither heading.
+  const auto team_row = [&](float y) {
+    return *kind == 2 && std::any_of(tmpl.items.begin(), tmpl.items.end(), [&](const Item& item) {
+             return row_candidate(item) && std::fabs(item.window.rect.y - y) < 0.5f &&
+                    item.action.find("changeteam") != std::string::npos;
+           });
+  };
   for (float y : rows) {
-    const int s = *kind == 2 && threshold && y > *threshold ? 1 : 0;
+    const int s = team_row(y) ? -1 : *kind == 2 && threshold && y > *threshold ? 1 : 0;
     if (section != s) {
       if (section) cursor += 22;
+      section = s;
+      if (s < 0) {
+        slots.push_back({96, cursor, 560, 48});
+        cursor += 50;
+        continue;
+      }
       Item header;
       header.window.name = fmt::format("msec_{}", s);
       header.window.rect = next_item_rect({96, cursor, 560, 30});
@@ -150,6 +163,9 @@ std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore
     if (second_entry_is_function(item, 68)) menu.items.push_back(data_item(item, "m_gametype"));
     else if (second_entry_is_function(item, 70)) menu.items.push_back(data_item(item, "m_gamedesc"));
     else if (reads_maps_table(item)) menu.items.push_back(data_item(item, "m_map"));
+    // The hub's copy says in words what the hub is for, where a match's names its game type.
+    else if (name == kHqPauseMenu && menu_item_text_expr(ui, item) == kHqPauseLine)
+      menu.items.push_back(data_item(item, "m_gamedesc"));
   }
   if (!first_row) return std::nullopt;
   menu.items.push_back(next_back_item(std::move(*first_row), tmpl.on_esc));
@@ -270,7 +286,8 @@ void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float widt
       focused_response = response;
       focused_text = text;
     }
-    if (!first_response && response) first_response = response;
+    // The panel's first class: the first row that is a class (not the team row).
+    if (!first_response && response && (*kind != MatchMenuKind::ClassMenu || summary)) first_response = response;
   }
 
   switch (*kind) {
@@ -306,7 +323,12 @@ void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float widt
   }
 
   const std::array<Prompt, 2> prompts{{{0, "Select"}, {1, *kind == MatchMenuKind::PauseMenu ? "Resume" : "Back"}}};
-  next_draw_standard_footer(c, entry, prompts);
+  // A menu whose Back row is hidden (a class that must be chosen) offers no way back.
+  bool back = false;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].window.name == "cac_back" && menu_item_visible(ui, entry, i)) back = true;
+  if (back) next_draw_standard_footer(c, entry, prompts);
+  else next_draw_footer_prompts(c, std::span<const Prompt>(prompts).first(1));
 }
 
 void draw_next_match_menus(ConstMenuRecords ui, const OpenMenu& entry, float width, float height,

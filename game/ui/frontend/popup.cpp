@@ -196,6 +196,10 @@ void draw_next_popup(const MenuCore& core, const StatsStore& stats, const assets
     next_draw_solid(c, {box.x, y + 5, 1, 42}, edge);
     next_draw_solid(c, {box.x + box.w - 1, y + 5, 1, 42}, edge);
     std::string value = dvar_get(core, items[i].dvar);
+    // Text the dialog opened with stands selected: the first key typed replaces it.
+    if (editing && entry.edit_selected && !value.empty())
+      next_draw_solid(c, {620 + k + 30, y + 10, next_text_size(c, kField, value) + 8, 32},
+                      {kAccent[0], kAccent[1], kAccent[2], 0.35f});
     if (editing && (next_now_ms(core) / 400) % 2 == 0) value += "_";
     next_draw_text(c, 620 + k + 34, y + 14, kField, value, kText, Align::Left);
   }

@@ -84,10 +84,6 @@ std::vector<const SettingEntry*> settings_visible_entries(const SettingsPage& pa
   return out;
 }
 
-std::vector<const SettingEntry*> settings_visible_entries(const SettingsPage& page) {
-  return settings_visible_entries(page, rebaked_lighting_exists());
-}
-
 float settings_row_pitch(std::size_t n) {
   return std::min(n == 0 ? 648.0f : 648.0f / static_cast<float>(n), 54.0f);
 }

@@ -56,8 +56,8 @@ SidebarLayout settings_sidebar_layout(bool controls_page);
 // Whether a rebaked map lighting exists (in the bake cache, else beside the program).
 bool rebaked_lighting_exists();
 // The page's shown entries, in table order ("r_lighting" never, "r_lightmaps" only with rebaked lighting).
-std::vector<const SettingEntry*> settings_visible_entries(const SettingsPage& page, bool rebaked_lighting);
-std::vector<const SettingEntry*> settings_visible_entries(const SettingsPage& page);
+std::vector<const SettingEntry*> settings_visible_entries(const SettingsPage& page,
+                                                         bool rebaked_lighting = rebaked_lighting_exists());
 
 // The pitch of the setting rows for n of them: 648 / n (648 for none), at most 54.
 float settings_row_pitch(std::size_t n);

@@ -255,6 +255,10 @@ void next_draw_standard_header(NextCanvas& c, std::string_view breadcrumb, std::
 
 void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<const Prompt> prompts) {
   next_draw_back_button(c, next_focused_name(c.core, entry) == std::optional<std::string_view>("cac_back"));
+  next_draw_footer_prompts(c, prompts);
+}
+
+void next_draw_footer_prompts(NextCanvas& c, std::span<const Prompt> prompts) {
   next_draw_image_region(c, {96, 964, 68.5714f, 16}, "next:panels/divider", {0, 0, 0.338983f, 1}, kWhite);
   next_draw_image_region(c, {164.571f, 964, 1590.86f, 16}, "next:panels/divider", {0.338983f, 0, 0.661017f, 1}, kWhite);
   next_draw_image_region(c, {1755.43f, 964, 68.5714f, 16}, "next:panels/divider", {0.661017f, 0, 1, 1}, kWhite);

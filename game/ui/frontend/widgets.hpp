@@ -80,6 +80,8 @@ void next_draw_back_button(NextCanvas& c, bool focused);
 void next_draw_standard_header(NextCanvas& c, std::string_view breadcrumb, std::string_view title);
 // The standard footer: Back (focused when this menu's focused item is "cac_back"), the rule, the prompts.
 void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<const Prompt> prompts);
+// The footer's divider and button prompts alone, for a screen with no way back.
+void next_draw_footer_prompts(NextCanvas& c, std::span<const Prompt> prompts);
 
 // The open animation's fade (0 to 1, a cubic ease-out over `seconds`) at `now` for a screen built at `opened`.
 float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms, double seconds = 0.32);

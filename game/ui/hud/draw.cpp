@@ -124,7 +124,9 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
     if (!f.alive) {
       if (pl.death && !pl.hold && !f.match_over && !f.killcam && !sw.campaign)
         hud_death_notices(p, *pl.death, in.now, sw.mode, sw.networked);
-    } else {
+    } else if (!f.killcam) {
+      // (A replay shows another's view: a round's final killcam has none of
+      // the living player's own panels over it.)
       if (sw.campaign) {
         if (!sw.hide_compass && !sw.hub) heading_tape_step(p, in);
         if (!sw.no_weapons) classic_counter_with_offhand(p, in, pl);

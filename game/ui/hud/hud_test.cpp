@@ -751,6 +751,19 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
   }
 }
 
+// One slot of a use-hint table as the HUD reads it: the text, bit 0 of the
+// flags while a crate opens, the progress; nothing for an empty slot or a
+// slot past the four.
+TEST(HudSlotPrompt, ASlotEntryOfAUseHintTable) {
+  SlotTable table;
+  table[1] = killstreaks::carepackage::UseHint{"Hold to place", false, 0.0f};
+  table[3] = killstreaks::carepackage::UseHint{"Opening", true, 0.5f};
+  EXPECT_EQ(hud_slot_entry(table, 1), (SlotEntry{"Hold to place", 0, 0.0f}));
+  EXPECT_EQ(hud_slot_entry(table, 3), (SlotEntry{"Opening", 1, 0.5f}));
+  EXPECT_EQ(hud_slot_entry(table, 0), std::nullopt);
+  EXPECT_EQ(hud_slot_entry(table, 4), std::nullopt);
+}
+
 // The sentry gun and the care package each keep their own prompt table: a
 // slot shows the sentry's prompt first, else the care package's, whichever
 // system wrote last; a world without the tables shows none.

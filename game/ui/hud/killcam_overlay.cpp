@@ -34,6 +34,20 @@ std::string kill_weapon_display_name(const assets::ContentHandle& content, std::
     const std::string key = "@" + killer_weapon->display_name;
     if (std::string name = localize_text(*content, key); name != key.substr(1)) return name;
   }
+  // Without the killer's gun record (a guest's view of another's kill, a gun
+  // put away since): the gun by its reference name in the stats table, an
+  // attachment's variant ("m16_acog_mp") by its gun's.
+  if (content && !label.empty()) {
+    std::string_view key = label;
+    if (key.ends_with("_mp")) key.remove_suffix(3);
+    while (!key.empty()) {
+      if (const std::string display = ui_table_lookup(*content, "mp/statstable.csv", 4, key, 3); !display.empty())
+        if (std::string name = localize_text(*content, "@" + display); name != display) return name;
+      const std::size_t cut = key.rfind('_');
+      if (cut == std::string_view::npos) break;
+      key = key.substr(0, cut);
+    }
+  }
   return std::string(label);
 }
 

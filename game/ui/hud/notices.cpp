@@ -57,14 +57,16 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activa
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);
 }
 
-// The sentry gun's and the care package's four-slot prompt tables, the
-// sentry's first (bit 0 of the flags: a progress bar while a crate opens).
+std::optional<SlotEntry> hud_slot_entry(const SlotTable& table, std::uint32_t slot) {
+  if (slot > 3 || !table[slot]) return std::nullopt;
+  const killstreaks::carepackage::UseHint& hint = *table[slot];
+  return SlotEntry{hint.text, hint.opening ? 1u : 0u, hint.progress};
+}
+
 std::optional<SlotEntry> published_slot_entry(const killstreaks::carepackage::UseHints* hints, std::uint32_t slot) {
-  if (!hints || slot > 3) return std::nullopt;
-  auto hint = hints->sentry[slot];
-  if (!hint) hint = hints->crate[slot];
-  if (!hint) return std::nullopt;
-  return SlotEntry{hint->text, hint->opening ? 1u : 0u, hint->progress};
+  if (!hints) return std::nullopt;
+  if (auto sentry = hud_slot_entry(hints->sentry, slot)) return sentry;
+  return hud_slot_entry(hints->crate, slot);
 }
 
 void hud_slot_prompts(HudPainter& p, const std::optional<SlotEntry>& entry, bool alive, bool killcam) {

@@ -184,9 +184,4 @@ std::optional<std::int32_t> parse_stat_index(std::string_view text) {
   return base::parse_i32(text);
 }
 
-std::optional<SlotEntry> hud_slot_entry(const SlotTable& table, std::uint32_t slot) {
-  if (slot > 3) return std::nullopt;
-  return table.get_or({})[slot];
-}
-
 }  // namespace ui::hud

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/assets/handle.hpp"
@@ -82,8 +81,5 @@ struct SlotEntry {
   float progress = 0;
   friend bool operator==(const SlotEntry&, const SlotEntry&) = default;
 };
-using SlotTable = base::Guarded<std::array<std::optional<SlotEntry>, 4>>;
-// A copy of the slot's entry; none for an empty slot, a slot above 3 or a poisoned table.
-std::optional<SlotEntry> hud_slot_entry(const SlotTable& table, std::uint32_t slot);
 
 }  // namespace ui::hud

@@ -356,19 +356,6 @@ TEST(HudPainter, PlayerStatByName) {
   EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "missing"), 0);
 }
 
-TEST(HudPainter, SlotEntries) {
-  SlotTable table;
-  table.with([](auto& slots) { slots[1] = SlotEntry{"Hold to place", 3, 0.5f}; });
-  EXPECT_EQ(hud_slot_entry(table, 1), (SlotEntry{"Hold to place", 3, 0.5f}));
-  EXPECT_EQ(hud_slot_entry(table, 0), std::nullopt);
-  EXPECT_EQ(hud_slot_entry(table, 4), std::nullopt);
-  try {
-    table.with([](auto&) -> int { throw std::runtime_error("writer failed"); });
-  } catch (const std::runtime_error&) {
-  }
-  EXPECT_EQ(hud_slot_entry(table, 1), std::nullopt);  // a poisoned table reads as empty
-}
-
 TEST(HudPainter, ColourReadersFallBackToTheirDefaults) {
   static constexpr tune::Tunable kRed{"hud_painter_test_unset_red", 0.1f, 0, 1, ""};
   static constexpr tune::Tunable kGreen{"hud_painter_test_unset_green", 0.2f, 0, 1, ""};

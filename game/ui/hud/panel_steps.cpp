@@ -112,7 +112,9 @@ HudMatchView hud_match_view(const eng::World& world, const HudInputs& in) {
     v.team_scores[0] = saturate(in.match->allies_score);
     v.team_scores[1] = saturate(in.match->axis_score);
     v.free_for_all = in.match->mode == match::kFreeForAll;
-    const float left = in.match->time_limit - (in.now - in.match->start_time);
+    // An ended match's clock stands where the match ended.
+    const float at = in.match->outcome != match::kRunning ? in.match->end_time : in.now;
+    const float left = in.match->time_limit - (at - in.match->start_time);
     v.seconds_left = std::isfinite(in.match->time_limit) ? left : std::numeric_limits<float>::infinity();
   }
   // The bomb modes' match has no clock of its own: the round clock or the planted bomb's fuse is shown.

@@ -2,11 +2,10 @@
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hint.hpp"
 
-#include <fstream>
-
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/user_files.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/ui/fonts.hpp"
 #include "game/bipod/order_set.hpp"
@@ -159,15 +158,19 @@ void hud_hint_cover_update(eng::World& world) {
 }
 
 namespace {
+// A font file is a few MiB at most; a larger one (or a device) is not read.
+constexpr std::uint64_t kHintFontMaxBytes = 64u << 20;
+
 // Start-up: loads the hint font into the UI's fonts once (nothing without the file).
 void hud_hint_font_load(eng::World& world) {
   if (world.resource<hint_font::HintFont>().font) return;
   auto* fonts = world.try_resource_mut<eng::UiFonts>();
   const auto path = hint_font::hint_font_path(base::env_text("WINDIR"));
   if (!fonts || !path) return;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A regular file of a bounded size: a device or a pipe is refused at once.
+  auto read = base::read_user_file(*path, kHintFontMaxBytes);
+  if (!read || !*read) return;
+  std::vector<std::uint8_t> bytes((*read)->begin(), (*read)->end());
   auto added = fonts->add_bytes(std::move(bytes));
   if (!added) return;
   world.insert_resource(hint_font::HintFont{*added});

@@ -40,6 +40,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/records/streaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/loadout/switch.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/link_notice.hpp"
@@ -134,12 +135,11 @@ std::optional<ViewedPlayer> viewed_player(const eng::World& world, std::uint64_t
     if (const auto* s = world.get<grenades::Stunned>(e)) p.tint_end = s->until;
     if (const auto* l = world.get<loadout::Loadout>(e)) {
       p.loadout = l;
-      if (l->alt_kind == loadout::kAltInventory && l->alt_slot < l->stats.size() && l->stats[l->alt_slot]) {
-        p.inventory = l->stats[l->alt_slot].get();
-        if (l->alt_slot == l->live_slot) p.inventory_total = weapon.clip + weapon.reserve;
-        else if (l->alt_slot < l->stored.size() && l->stored[l->alt_slot])
-          p.inventory_total = l->stored[l->alt_slot]->clip + l->stored[l->alt_slot]->reserve;
-      }
+      if (l->alt_kind == loadout::kAltInventory)
+        if (const auto alt = loadout::loadout_alt_weapon_ammo(weapon.clip, weapon.reserve, *l); alt && alt->first) {
+          p.inventory = alt->first.get();
+          p.inventory_total = alt->second;
+        }
     }
     (void)view;
     return p;

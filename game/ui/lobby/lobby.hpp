@@ -30,7 +30,7 @@ struct SkillRow {
 };
 inline constexpr std::array<SkillRow, 4> kBotSkills = {{{"Recruit", 0.25f}, {"Regular", 0.5f}, {"Hardened", 0.7f}, {"Veteran", 0.9f}}};
 // A team holds at most this many players, bots and local players included.
-inline constexpr std::uint32_t kTeamSize = 9;
+inline constexpr std::uint32_t kTeamSize = state::kMaxTeamPlayers;
 
 // The mode id at the lobby's position (6 reads as 0 without the third-person mode).
 std::uint8_t lobby_selected_mode(const LobbyState& lobby);

@@ -92,6 +92,9 @@ struct FrameInput {
   std::optional<std::string> left_match_message;
   // The relay to host or join on; empty: the default relay.
   std::function<online::RelayEndpoint()> relay;
+  // The last pass back into a match a host gave this game (netplay::RejoinPass):
+  // shown to a host before each Join, for the place it may hold there.
+  std::optional<std::uint64_t> rejoin_pass;
 };
 struct FrameOutput {
   std::vector<netplay::JoinInProgress> joins;

@@ -15,6 +15,8 @@
 #include "game/matchmaking/order_set.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/lobby_profile.hpp"
+#include "game/netplay/message.hpp"
+#include "game/netplay/rejoin.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/online/online.hpp"
 #include "game/state/game_state.hpp"
@@ -177,10 +179,15 @@ void host_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
   if (std::holds_alternative<mp::lobby::SwitchTeam>(message)) {
     LobbyMember* m = find_member(lobby, from);
     if (!m) return;
+    // At most one change a member's way in netplay::kTeamSwitchGap, as in the match.
+    auto& switched = f.session.joins.switched_at;
+    if (const auto last = switched.find(from); last != switched.end() && f.in.now - last->second < netplay::kTeamSwitchGap)
+      return;
     const std::uint8_t team = m->team == 0 ? 0 : 1;
     if (lobby::lobby_can_switch_team(lobby, team)) {
       // The member pointer may not survive the bot move above: look it up again.
       if (LobbyMember* again = find_member(lobby, from)) again->team = team == 0 ? 1 : 0;
+      switched[from] = f.in.now;
       f.changed = true;
     }
   }
@@ -266,6 +273,10 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     lobby.local_count = 1;
     if (j->peer != 0) {
       lobby.status_text = "Joined. Waiting for the host...";
+      // A place this game holds in the host's running match is its own by
+      // the pass the host gave it, which goes ahead of the Join.
+      if (f.in.rejoin_pass)
+        send(f.session, 0, mp::lobby::Game{netplay::encode_game_message(netplay::msg::Rejoin{*f.in.rejoin_pass})});
       send(f.session, 0, mp::lobby::Join{std::string(kBuild), profile});
       f.session.joins.asked_at = f.in.now;
     } else {
@@ -600,6 +611,7 @@ void online_lobby_system(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
   in.accepts_join_in_progress = world.has_resource<netplay::AcceptsJoinInProgress>();
+  if (const auto* pass = world.try_resource<netplay::RejoinPass>()) in.rejoin_pass = pass->pass;
   if (const auto* left = world.try_resource<netplay::LeftMatch>(); left && !left->message.empty())
     in.left_match_message = left->message;
   if (in.match_under_way)
@@ -638,6 +650,7 @@ void OnlineLobbyPlugin::build(eng::App& app) {
               ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<online::LobbyEvent>>()
+      .reads<netplay::RejoinPass>()
       .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }
 

@@ -20,8 +20,11 @@
 #                 takes its soldier out of the match within seconds, notices
 #                 the guest gone within its time-out and goes on
 #   guest_rejoins the guest's program is killed (SIGKILL) mid-match and
-#                 started again, joining by the same code: on the host it
-#                 takes its old soldier's place, on its old team, at once
+#                 started again on its per-user folder, joining by the same
+#                 code: showing the pass the host gave it, it takes its old
+#                 soldier's place on the host, on its old team, at once
+#   late_join     a third program joins the running match by its code: it
+#                 gets in and plays to the end, every snapshot usable
 #   broken_host   the host's snapshots carry bytes no guest can read
 #                 (TARNWICK_NETTEST_BROKEN): the guest leaves within seconds
 #                 because the host's snapshots can't be used, not because
@@ -125,6 +128,7 @@ trap cleanup EXIT
 roles="opener joiner"
 [ "$case" = four_join ] && roles="opener joiner1 joiner2 joiner3 joiner4"
 [ "$case" = guest_rejoins ] && roles="opener joiner rejoined"
+[ "$case" = late_join ] && roles="opener joiner late"
 fail() {
   echo "$1"
   for role in $roles; do
@@ -204,6 +208,14 @@ finish() {
   wait "$pid"
   rc=$?
   [ "$rc" = 0 ] || fail "the $role program ended with status $rc"
+}
+
+# end_match PID: the match's host (PID) ends its match (TARNWICK_NETTEST_END)
+# once the run has what it is for; waits until it says so.
+end_file=$dir/end_match
+end_match() {
+  : >"$end_file"
+  wait_line "$host_log" "nettest: ending the match" "the host ending the match" "$1"
 }
 
 # no_code FILE...: the lobby's code never reached a log or an output.
@@ -380,13 +392,14 @@ case $case in
       steps="until:class,down,a,wait:1,+a,wait:1,-a,wait:2,down,a,wait:3"
       steps="$steps,menu,wait:1,down,down,a,wait:1,down,+a,wait:1,-a,wait:2,down,down,down,a,wait:900"
     fi
-    # The host's clock ends the match, while the guest's pad steps go by the
-    # guest's own clock, which a slow frame moves on by a quarter second at
-    # most: on a loaded machine a guest drawing its match in software falls
-    # far behind the host, so the windowed guest's match is twice as long.
-    limit=90
-    [ "$case" = guest_pad_window ] && limit=180
-    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=$limit "${host_env[@]}"
+    # The guest's pad steps go by the guest's own clock, which a slow frame
+    # moves on by a quarter second at most, so a loaded guest drawing its
+    # match in software falls far behind the host: the host's clock does not
+    # end the match (its limit is a bound no run meets); the host ends it
+    # (TARNWICK_NETTEST_END) once the guest has done what the case is for.
+    limit=1200
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=$limit \
+      TARNWICK_NETTEST_END="$end_file" "${host_env[@]}"
     wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
     start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_TIMELIMIT=$limit TARNWICK_RELAY=127.0.0.1:$link_port \
       TARNWICK_PADTEST="$dir/joiner/shots" TARNWICK_PADSTEPS="$steps"
@@ -414,7 +427,10 @@ case $case in
       wait_line "$guest_log" "pad test: wait:900" "the guest's last class" "$joiner_pid"
     else
       wait_line "$guest_log" "pad test: until:kill came" "the guest's kill marker" "$joiner_pid"
+      # The kill on the host, before the host ends the match.
+      wait_line "$host_log" "netplay: kill: $guest_name \[" "the guest's kill on the host" "$opener_pid"
     fi
+    end_match "$opener_pid"
     finish joiner
     finish opener
     grep -E "pad test: until:[a-z]+ did not come" "$guest_log" && fail "a wait of the pad's steps was not met"
@@ -603,6 +619,8 @@ case $case in
   guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
   host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
   netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
+  # The match lasts until the late joiner has played in it (end_match).
+  late_join) both+=(TARNWICK_TIMELIMIT=1200 TARNWICK_NETTEST_END="$end_file") ;;
   broken_host) both+=(TARNWICK_NETTEST_BROKEN=1) ;;
   lossy_link)
     # The joiner's way to the relay: seeded, delayed from the first datagram,
@@ -681,8 +699,10 @@ case $case in
     wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
     kill -9 "$guest_pid"
     wait "$guest_pid" 2>/dev/null
-    # The same player again, from a program started anew, joining by the code.
-    start_program rejoined "$guest_name" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+    # The same player again, from a program started anew on the same
+    # per-user folder (where the pass back into its place is kept), joining
+    # by the code.
+    start_program rejoined "$guest_name" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}" XDG_DATA_HOME="$dir/$guest/xdg"
     wait_line "$dir/rejoined/tarnwick.log" "nettest: in the match as a guest" "the restarted guest's match" "$rejoined_pid"
     wait_line "$host_log" "netplay: $guest_name is back on a new connection \(their old one was player [0-9]+\); they play on $side" \
       "the host giving the restarted guest its old place on $side" "$host_pid"
@@ -696,6 +716,28 @@ case $case in
     host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
     guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$dir/rejoined/tarnwick.log" | tail -1)
     [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", restarted guest \"$guest_score\""
+    ;;
+  late_join)
+    # A third player joins the running match by its code: it gets in, its
+    # snapshots can be used, and its soldier is in play on the host only
+    # once it is in its match.
+    wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
+    start_program late Cadell TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+    late_log=$dir/late/tarnwick.log
+    wait_line "$late_log" "nettest: in the match as a guest" "the late joiner in the match" "$late_pid"
+    wait_line "$host_log" "netplay: Cadell joined the match on (Allies|Axis)" "the host seating the late joiner" "$host_pid"
+    # Three seconds of its match (its clock counts from the match's start).
+    rt_until "$late_pid" "[ \$(grep -c 'nettest: t=[0-9]*s soldier at' \"$late_log\") -ge 4 ]" ||
+      fail "three seconds of the late joiner's match: not seen"
+    end_match "$host_pid"
+    finish late
+    finish "$guest"
+    finish "$host"
+    for line in "netplay: a snapshot from the host can't be used" "netplay: nothing from the host" \
+      "netplay: the host's snapshots can't be used"; do
+      grep -qF "$line" "$late_log" && fail "the late joiner's match broke: $(grep -F "$line" "$late_log" | head -1)"
+    done
+    grep -qF "nettest: back in the menus; final score" "$late_log" || fail "the late joiner did not play the match to its end"
     ;;
   broken_host)
     wait_line "$guest_log" "netplay: the host's snapshots can't be used \(no world state\) for 5 s; back to the menus" \
@@ -735,8 +777,8 @@ case $case in
     kill -TERM "$relay_pid"
     wait "$relay_pid"
     relay_pid=
-    wait_line "$host_log" "online: Lost the connection to the relay\." "the host's report" "$host_pid"
-    wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
+    wait_line "$host_log" "online: The relay shut down\." "the host's report" "$host_pid"
+    wait_line "$guest_log" "online: The relay shut down\." "the guest's report" "$guest_pid"
     start_relay "$port"
     finish "$guest"
     finish "$host"
@@ -748,7 +790,7 @@ case $case in
   host_leaves)
     wait_line "$host_log" "nettest: leaving the match" "the host's leave" "$host_pid"
     finish "$host"
-    wait_line "$guest_log" "online: The host closed the lobby\." "the guest's report" "$guest_pid"
+    wait_line "$guest_log" "online: The host is gone, and the lobby with it\." "the guest's report" "$guest_pid"
     wait_line "$guest_log" "netplay: the host left; back to the menus" "the guest's leave" "$guest_pid"
     finish "$guest"
     grep -qF "nettest: back in the menus" "$guest_log" || fail "the guest did not go back to the menus"

@@ -33,6 +33,7 @@
 #include "game/ui/activation.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/frontend/picker.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/input.hpp"
@@ -293,7 +294,7 @@ bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const as
   };
   if (topmost_visible("main_modern")) return false;
   if (highest_on_top([](const std::string& n) { return n == "next_cac_edit" || n == "next_cac_select"; })) return false;
-  if (highest_on_top([](const std::string& n) { return n.starts_with("next_pick|"); })) return false;
+  if (frontend::next_picker_menu_on_top(state)) return false;
   for (auto n : kExact)
     if (top == n) return false;
   for (auto p : kPrefixes)
@@ -415,8 +416,8 @@ void pad_prompt_parts(eng::World& world) {
       gamepad::prompts::PromptGlyph glyph{gamepad::prompts::glyph_image_name(*part.button, family)};
       // The pad's own button glyph, where they were built for a renderer.
       if (button_glyphs && button_glyphs->uploaded && can_show)
-        if (auto g = gamepad::glyphs::spawn_button_glyph_now(world, *button_glyphs, e, family,
-                                                              gamepad::glyphs::glyph_button(*part.button), prompt.size)) {
+        if (auto g = gamepad::glyphs::spawn_button_glyph(world, *button_glyphs, e, family,
+                                                          gamepad::glyphs::glyph_button(*part.button), prompt.size)) {
           world.insert(*g, std::move(glyph));
           continue;
         }

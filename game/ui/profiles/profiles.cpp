@@ -168,6 +168,12 @@ std::string active_profile_name() {
 void write_active_profile(std::string_view folder) {
   auto dir = profile_dir();
   if (!dir) return;
+  // The default profile is no file at all: an empty profile.txt is a damaged one.
+  if (folder.empty()) {
+    std::error_code ec;
+    fs::remove(*dir / "profile.txt", ec);
+    return;
+  }
   if (base::create_folders(*dir)) (void)base::atomic_write_file(*dir / "profile.txt", folder);
 }
 

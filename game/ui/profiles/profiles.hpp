@@ -33,7 +33,8 @@ std::optional<std::filesystem::path> profile_dir();
 std::optional<std::filesystem::path> profile_stats_path(std::string_view folder);
 // The trimmed name in "profile.txt" when its stats file exists, else the empty name.
 std::string active_profile_name();
-// Writes "profile.txt" (creating the data folder); failures are ignored.
+// Writes "profile.txt" (creating the data folder), or removes it for the
+// default profile (the empty name); failures are ignored.
 void write_active_profile(std::string_view folder);
 
 // The profiles in list order: named ones sorted by lower-cased display name

@@ -185,7 +185,7 @@ TEST(Profiles, SwitchLeavesNoSettingOfTheOldProfile) {
   run(state, {"selectprofile"});
   run(state, {"loadplayerprofile"});
   EXPECT_EQ(dvar_get(state.core, "cg_fov"), "80");
-  EXPECT_EQ(dir.read("profile.txt"), "");
+  EXPECT_EQ(dir.read("profile.txt"), "<missing>") << "the default profile is no file";
   run(state, {"selectactiveplayerprofile"});
   EXPECT_EQ(dvar_get(state.core, "ui_profile_selected"), "");
 }

@@ -413,10 +413,10 @@ void scope_lens_register(eng::App& app) {
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
-    // under the fly camera); it reads the style setting and the open menus,
-    // and the content's overlay pictures.
+    // under the fly camera); it reads the open menus and the content's
+    // overlay pictures, and sets the scope style the settings name.
     if (system == scope_overlay)
-      c.writes<eng::RenderLayers>().reads<ui::MenuCore, ui::assets::ContentRecord>();
+      c.writes<eng::RenderLayers, player::ScopeStyleOn>().reads<ui::MenuCore, ui::assets::ContentRecord>();
   }
   // Without the UI, where the scope's camera and picture never run; after
   // them, which read the style it writes.

@@ -13,6 +13,7 @@
 #include "game/settings/settings.hpp"
 #include "game/ui/script.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
+#include "game/ui/frontend/settings_pages.hpp"
 #include "game/ui/record_set.hpp"
 
 namespace ui::settings_menu {
@@ -22,6 +23,7 @@ namespace gen = drelk::zone::generic;
 
 constexpr float kSideColumn = -200;
 constexpr std::int32_t kButton = 1, kOwnerDraw = 8;
+constexpr std::uint32_t kAutoWrapFlag = 0x800000;  // the text wraps inside the item's box
 
 bool decoration(const Item& item) { return (item.window.static_flags & kDecorationFlag) != 0; }
 float x_of(const Item& item) { return item.window.rect.x; }
@@ -101,7 +103,14 @@ void rebuild_page(Menu& menu, const settings::SettingsPage& page, const std::opt
   });
   const Item templ = menu.items[rows.front()];
   const float tx = x_of(templ), top = y_of(templ), bottom = y_of(menu.items[rows.back()]);
-  const float pitch = rows.size() == 1 ? 22.0f : std::max(y_of(menu.items[rows[1]]) - top, 16.0f);
+  const float template_pitch = rows.size() == 1 ? 22.0f : std::max(y_of(menu.items[rows[1]]) - top, 16.0f);
+  // A page with more rows than the base game's layout has room for above
+  // its description closes them up to fit there.
+  const bool name_row = frontend::settings::settings_page_has_name_row(page.id);
+  const std::size_t rows_shown = page.entries.size() + (name_row ? 1 : 0);
+  float pitch = template_pitch;
+  if (help && help->window.rect.vert_align == templ.window.rect.vert_align && y_of(*help) > top && rows_shown > 0)
+    pitch = std::clamp((y_of(*help) - top) / static_cast<float>(rows_shown), 12.0f, template_pitch);
   const std::int32_t highlight = highlight_number(templ.mouse_enter);
 
   std::vector<Item> row;
@@ -119,12 +128,41 @@ void rebuild_page(Menu& menu, const settings::SettingsPage& page, const std::opt
     for (const Item& source : row) {
       Item item = source;
       item.window.rect.y = top + static_cast<float>(n) * pitch;
+      item.window.rect.h = std::min(item.window.rect.h, pitch);
       renumber_highlight(item.visible_exp, highlight, static_cast<std::int32_t>(index));
       if (x_of(item) == tx && item.dvar == templ.dvar && takes_part(item)) {
         settings_item_build(item, entry, index);
       } else if (item.item_type == kButton || !item.text_exp.empty()) {
         item.text_exp.clear();
         item.text = std::string(entry.label);
+      }
+      menu.items.push_back(std::move(item));
+    }
+  }
+
+  // The Game page's Player Name row, as the new style's: the name typed in place.
+  if (name_row) {
+    for (const Item& source : row) {
+      Item item = source;
+      item.window.rect.y = top + static_cast<float>(page.entries.size()) * pitch;
+      item.window.rect.h = std::min(item.window.rect.h, pitch);
+      const auto index = static_cast<std::int32_t>(page.entries.size() + 100);
+      renumber_highlight(item.visible_exp, highlight, index);
+      item.text_exp.clear();
+      if (x_of(item) == tx && item.dvar == templ.dvar && takes_part(item)) {
+        item.item_type = 4;
+        item.window.name = "player_name";
+        item.dvar = std::string(frontend::settings::kPlayerNameSetting);
+        item.mouse_enter = "\"play\" \"mouse_over\" ; \"setLocalVarInt\" \"ui_highlight\" \"" + std::to_string(index) + "\"";
+        item.action = "\"play\" \"mouse_click\"";
+        item.text.clear();
+        gen::EditField field;
+        field.max_chars = 16;
+        item.type_data = field;
+      } else if (item.item_type == kButton || !source.text_exp.empty()) {
+        // The row's name starts the typing too.
+        item.text = std::string(frontend::settings::kPlayerNameLabel);
+        item.action = "\"play\" \"mouse_click\" ; \"setfocus\" \"player_name\"";
       }
       menu.items.push_back(std::move(item));
     }
@@ -140,6 +178,15 @@ void rebuild_page(Menu& menu, const settings::SettingsPage& page, const std::opt
     desc.window.name = "settings_desc";
     desc.text.clear();
     desc.window.static_flags |= kDecorationFlag;
+    // Under the page's last row (a page may hold more rows than the base
+    // game's layout left room for), wrapped inside its box: a description
+    // covers no row and runs off no window.
+    desc.window.static_flags |= kAutoWrapFlag;
+    if (desc.window.rect.vert_align != templ.window.rect.vert_align ||
+        y_of(desc) < top + static_cast<float>(rows_shown) * pitch) {
+      desc.window.rect.y = top + static_cast<float>(rows_shown) * pitch;
+      desc.window.rect.vert_align = templ.window.rect.vert_align;
+    }
     menu.items.push_back(std::move(desc));
   }
 }

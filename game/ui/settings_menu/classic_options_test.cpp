@@ -119,8 +119,10 @@ TEST(ClassicOptions, RowsArePitchedLikeTheMenusOwn) {
     const auto& entries = page(c.page).entries;
     const auto v = values(m);
     ASSERT_EQ(v.size(), entries.size()) << c.page << ": one value item per entry, never cut to the old rows";
+    // (A page with more rows than fit above the description, at 400, closes them up to fit there.)
+    const float pitch = std::min(c.pitch, std::max(300.0f / static_cast<float>(v.size()), 12.0f));
     for (std::size_t n = 0; n < v.size(); ++n) {
-      EXPECT_FLOAT_EQ(v[n]->window.rect.y, 100 + c.pitch * static_cast<float>(n)) << c.page << " row " << n;
+      EXPECT_FLOAT_EQ(v[n]->window.rect.y, 100 + pitch * static_cast<float>(n)) << c.page << " row " << n;
       EXPECT_EQ(v[n]->dvar, entries[n].kind == settings::EntryKind::KeyBinding ? v[n]->dvar : std::string(entries[n].key));
       EXPECT_NE(v[n]->mouse_enter.find("\"" + std::to_string(100 + n) + "\""), std::string::npos);
     }
@@ -167,7 +169,8 @@ TEST(ClassicOptions, MissingPagesRowsAndHighlights) {
     if (it.window.static_flags & kDecorationFlag) {
       EXPECT_EQ(std::get<gen::ExprInt>(it.visible_exp[2]).value, 3);
     }
-  EXPECT_EQ(values(*menus.at("options_game")).size(), page("options_game").entries.size());
+  // (And the page's Player Name field.)
+  EXPECT_EQ(values(*menus.at("options_game")).size(), page("options_game").entries.size() + 1);
 }
 
 TEST(ClassicOptions, TheVoicePageLosesItsMeters) {

@@ -60,9 +60,6 @@ float hud_sprite_height_for_width(const HudSpriteTable& table, std::string_view 
   if (it == table.end()) return width;
   return width * it->second.size[1] / std::max(it->second.size[0], 1.0f);
 }
-float hud_sprite_height_for_width(std::string_view name, float width) {
-  return hud_sprite_height_for_width(hud_sprites(), name, width);
-}
 
 void hud_draw_sprite(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view name, const ui::hud::UiRect& rect,
                      const ui::hud::Colour& colour, float rotation, bool flag) {
@@ -132,10 +129,6 @@ void hud_draw_glyph_number(ui::hud::HudPainter& p, const HudSpriteTable& table, 
     hud_draw_sprite(p, table, g.sprite, ui::hud::UiRect{left, y + g.offset, g.width, g.height, horz, vert}, colour, 0, true);
     left += g.width + spacing;
   }
-}
-void hud_draw_glyph_number(ui::hud::HudPainter& p, std::string_view text, float x, float y, float height, std::uint8_t horz,
-                           std::uint8_t vert, float anchor, const ui::hud::Colour& colour) {
-  hud_draw_glyph_number(p, hud_sprites(), text, x, y, height, horz, vert, anchor, colour);
 }
 
 }  // namespace ui::hud::modern

@@ -35,7 +35,6 @@ const HudSpriteTable& hud_sprites();
 
 // The height that keeps the sprite's aspect at `width`; `width` itself for an unknown sprite.
 float hud_sprite_height_for_width(const HudSpriteTable& table, std::string_view name, float width);
-float hud_sprite_height_for_width(std::string_view name, float width);
 // Draws the named sprite's part of its sheet; nothing for an unknown name.
 void hud_draw_sprite(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view name, const ui::hud::UiRect& rect,
                      const ui::hud::Colour& colour, float rotation, bool flag);
@@ -64,7 +63,5 @@ std::vector<GlyphPlacement> hud_glyph_run(const HudSpriteTable& table, std::stri
 // width x anchor.
 void hud_draw_glyph_number(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view text, float x, float y,
                            float height, std::uint8_t horz, std::uint8_t vert, float anchor, const ui::hud::Colour& colour);
-void hud_draw_glyph_number(ui::hud::HudPainter& p, std::string_view text, float x, float y, float height, std::uint8_t horz,
-                           std::uint8_t vert, float anchor, const ui::hud::Colour& colour);
 
 }  // namespace ui::hud::modern

@@ -19,8 +19,8 @@ TEST(HudSprites, BuiltInManifest) {
   const std::array<float, 4> uv{0.03110048f, 0.34848485f, 0.23604466f, 0.41547049f};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(ammo.uv[i], uv[i], 1e-7f) << i;
   EXPECT_EQ(t.at("multiply").image, "hudm:glyphs");
-  EXPECT_FLOAT_EQ(hud_sprite_height_for_width("compass_rail", 150), 28.125f);
-  EXPECT_FLOAT_EQ(hud_sprite_height_for_width("no_such_sprite", 150), 150);
+  EXPECT_FLOAT_EQ(hud_sprite_height_for_width(hud_sprites(), "compass_rail", 150), 28.125f);
+  EXPECT_FLOAT_EQ(hud_sprite_height_for_width(hud_sprites(), "no_such_sprite", 150), 150);
   // Every glyph of the glyph table has its sprite.
   for (char32_t c : std::u32string(U"0123456789+-./:x")) EXPECT_TRUE(t.contains(std::string(hud_glyph_for_char(c)->sprite)));
 }
@@ -78,7 +78,7 @@ TEST(HudSprites, GlyphRunAndNumbers) {
   for (const Case& c : std::vector<Case>{{0, 100}, {0.5f, 100 - total / 2}, {1, 100 - total}}) {
     PanelFixture fx;
     ui::hud::HudPainter painter = fx.painter();
-    hud_draw_glyph_number(painter, "12", 100, 50, 10, 1, 1, c.anchor, {1, 1, 1, 1});
+    hud_draw_glyph_number(painter, hud_sprites(), "12", 100, 50, 10, 1, 1, c.anchor, {1, 1, 1, 1});
     const auto images = fx.images_named("hudm:glyphs");
     ASSERT_EQ(images.size(), 2u) << c.anchor;
     EXPECT_NEAR(images[0].x, c.first_left, 1e-4f) << c.anchor;
@@ -86,8 +86,8 @@ TEST(HudSprites, GlyphRunAndNumbers) {
   }
   PanelFixture fx;
   ui::hud::HudPainter painter = fx.painter();
-  hud_draw_glyph_number(painter, "abc", 100, 50, 10, 1, 1, 0, {1, 1, 1, 1});
-  hud_draw_glyph_number(painter, "", 100, 50, 10, 1, 1, 0, {1, 1, 1, 1});
+  hud_draw_glyph_number(painter, hud_sprites(), "abc", 100, 50, 10, 1, 1, 0, {1, 1, 1, 1});
+  hud_draw_glyph_number(painter, hud_sprites(), "", 100, 50, 10, 1, 1, 0, {1, 1, 1, 1});
   EXPECT_TRUE(fx.items.empty());
   EXPECT_FALSE(hud_embedded_image("KS:UAV"));
 }
