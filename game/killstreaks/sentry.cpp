@@ -692,10 +692,11 @@ void add_sentry_systems(eng::App& app) {
       .sends<combat::Damage, fx::BulletImpact, weapons::HitConfirmed>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>()
       .in_set(smoke_wrecks, killstreaks::sentry::SentryOrder::SmokeWrecks)
-          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation>()
+          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation>()
       // The streaks' machines move and take hits with the streaks' calls in the input phase: a
       // frame's shots and blasts reach them in the next frame.
-      .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::grenades::Exploded>>();
+      .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::grenades::Exploded>>()
+      .writes<eng::Visibility>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Step::Streaks)
       .after(hands::HandsOrder::EndCallingIn)

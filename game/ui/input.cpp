@@ -194,9 +194,9 @@ void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_star
   // The selected text of a field its menu started (see OpenMenu): the first
   // character typed, or Backspace, takes it away; Enter and Escape keep it.
   auto take_selection = [&](const Item& item) {
-    for (OpenMenu& e : state.open)
-      if (state.edit_menu && e.name == *state.edit_menu && std::exchange(e.edit_selected, false))
-        dvar_set(state, item.dvar, "");
+    for (OpenMenu& e : state.core.open)
+      if (state.core.edit_menu && e.name == *state.core.edit_menu && std::exchange(e.edit_selected, false))
+        dvar_set(state.core, state.stats, item.dvar, "");
   };
   for (KeyCode k : events) {
     const Item* item = edit_item();

@@ -430,7 +430,8 @@ void WorldPlugin::build(eng::App& app) {
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<world::MapReady, collision::BrushPlanes, collision::Surfaces, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::MapCells, eng::physics::Position, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube, world::ScriptBrushPart, world::CurrentMapSource, world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
       .in_set(world::WorldOrder::LoadWorld)
-          .inserts<collision::Ladder, collision::MantleSurface, eng::CascadeShadowConfig, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility, eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::RigidBody, world::MapWater, world::ShadowViaProxy>();
+          .inserts<collision::Ladder, collision::MantleSurface, eng::CascadeShadowConfig, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility, eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, world::MapWater, world::ShadowViaProxy>()
+      .writes<eng::physics::RigidBody>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()

@@ -164,7 +164,7 @@ std::optional<Menu> build_next_match_menu(const MenuCore& core, const StatsStore
     else if (second_entry_is_function(item, 70)) menu.items.push_back(data_item(item, "m_gamedesc"));
     else if (reads_maps_table(item)) menu.items.push_back(data_item(item, "m_map"));
     // The hub's copy says in words what the hub is for, where a match's names its game type.
-    else if (name == kHqPauseMenu && menu_item_text_expr(ui, item) == kHqPauseLine)
+    else if (name == kHqPauseMenu && menu_item_text_expr(core, stats, content, item) == kHqPauseLine)
       menu.items.push_back(data_item(item, "m_gamedesc"));
   }
   if (!first_row) return std::nullopt;
@@ -326,7 +326,8 @@ void draw_next_match_menu(ConstMenuRecords ui, const OpenMenu& entry, float widt
   // A menu whose Back row is hidden (a class that must be chosen) offers no way back.
   bool back = false;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].window.name == "cac_back" && menu_item_visible(ui, entry, i)) back = true;
+    if (items[i].window.name == "cac_back" && menu_item_visible(ui.core, ui.stats, ui.content.content, ui.browser, entry, i))
+      back = true;
   if (back) next_draw_standard_footer(c, entry, prompts);
   else next_draw_footer_prompts(c, std::span<const Prompt>(prompts).first(1));
 }

@@ -89,21 +89,21 @@ TEST(KillcamOverlay, TheKillLineNamesTheWeaponByItsDisplayName) {
 TEST(KillcamOverlay, TheKillLineNamesAGunWithoutItsRecordFromTheStatsTable) {
   PanelFixture f;
   f.localize("WEAPON_M16", "M16A4");
-  auto content = std::make_shared<UiContent>(*f.state.content);
+  auto content = std::make_shared<UiContent>(*f.state.content.content);
   drelk::zone::generic::StringTable stats;
   stats.name = "mp/statstable.csv";
   stats.column_count = 5;
   stats.row_count = 2;
   stats.values = {"61", "3061", "weapon_assault", "WEAPON_M16", "m16", "62", "3062", "weapon_pistol", "WEAPON_UNNAMED", "unnamed"};
   content->string_tables["mp/statstable.csv"] = stats;
-  f.state.content = content;
+  f.state.content.content = content;
   struct Case {
     const char* label;
     const char* want;
   };
   for (const Case& c : {Case{"m16", "M16A4"}, Case{"m16_mp", "M16A4"}, Case{"m16_acog_mp", "M16A4"},
                         Case{"unnamed_mp", "unnamed_mp"}, Case{"g3_mp", "g3_mp"}})
-    EXPECT_EQ(kill_weapon_display_name(f.state.content, c.label, nullptr), c.want) << c.label;
+    EXPECT_EQ(kill_weapon_display_name(f.state.content.content, c.label, nullptr), c.want) << c.label;
 }
 
 TEST(EndScreen, OutcomeWordPerViewer) {

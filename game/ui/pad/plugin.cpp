@@ -294,7 +294,7 @@ bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const as
   };
   if (topmost_visible("main_modern")) return false;
   if (highest_on_top([](const std::string& n) { return n == "next_cac_edit" || n == "next_cac_select"; })) return false;
-  if (frontend::next_picker_menu_on_top(state)) return false;
+  if (frontend::next_picker_menu_on_top(core, stats, content)) return false;
   for (auto n : kExact)
     if (top == n) return false;
   for (auto p : kPrefixes)
