@@ -64,6 +64,7 @@
 #include "game/weapons/state.hpp"
 #include "game/match/records/objectives.hpp"
 #include "game/weapons/stats.hpp"
+#include "game/state/phase.hpp"
 #include "game/state/state.hpp"
 
 namespace netplay {
@@ -176,9 +177,7 @@ TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
   // it after the cover state.
   NetMatch m(0, false, [](eng::App& app) {
     app.init_resource<BodyView>();
-    app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>)
-        .in_set(thirdperson::BodyAnimSet::Anim)
-        .after(movement::MovementSet::Move);
+    app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>).in_set(state::Step::Bodies);
     app.add_systems(eng::Last, watch_own_pawn<&BodyView::at_end>);
   });
   Game& guest = *m.guests[0];
