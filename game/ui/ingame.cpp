@@ -1,4 +1,5 @@
 #include "game/settings/settings.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/ingame.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay_set.hpp"
@@ -510,6 +511,7 @@ void ingame_menus_register(eng::App& app) {
       .writes<combat::Respawned>()
       .writes<match::EndMatchNow>()
       .reads<settings::Settings>()
+      .reads<ui::MatchFigures>()
       .sends<settings::Set>()
       .in_set(ingame_menu_input, ui::ingame::IngameOrder::IngameMenuInput)
       .in_set(spawn_class_menu_open, ui::ingame::IngameOrder::SpawnClassMenuOpen)

@@ -158,6 +158,7 @@ void match_menu_settings(eng::World& world) {
   f.player_known = me.has_value();
   if (pawn) {
     f.player_value = pawn->spare;
+    f.team = static_cast<std::uint8_t>(pawn->team);
     f.player_name = pawn->name;
     f.player_score = static_cast<std::int32_t>(std::min<std::uint64_t>(pawn->kills * 10ull, INT32_MAX));
   }
@@ -171,6 +172,8 @@ void match_menu_settings(eng::World& world) {
                                                   [](const LocalPlayerUi& p) { return !p.open.empty(); });
   f.free_for_all = mode == 1;
   core.scoreboard_visible = f.scoreboard;
+  // The menus' team text names the player's side while there are sides to play on.
+  core.teams_set_up = f.team.has_value() && !f.free_for_all;
   world.insert_resource(std::move(f));
 }
 

@@ -5,6 +5,7 @@
 // state; the display names of the game modes.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,18 +28,22 @@ std::string_view game_mode_key(std::uint8_t mode);
 // unchanged; "HC " in front with the hardcore flag.
 std::string game_mode_display_name(std::string_view key, bool hardcore);
 
-// Resource: the match figures, rewritten whole every frame of a match. The
-// show-scores flag itself is the menus' state's `scoreboard_visible`.
+// Resource: the match figures, rewritten whole every frame of a match and
+// cleared when the match ends; the menus' expressions read the match from
+// them (ui::StateContext). The show-scores flag itself is the menus' state's
+// `scoreboard_visible`.
 struct MatchFigures {
   bool player_known = false;
   std::uint64_t player_value = 0;
+  // The local player's side (0 allies, 1 axis) while it plays on one.
+  std::optional<std::uint8_t> team;
   std::string player_name;
   std::vector<std::int32_t> scores;  // every player's score times 10, highest first
   std::array<std::uint32_t, 2> team_scores{};
   std::int32_t player_score = 0;
   float time_left = 0.0f;
-  bool valid = false;
-  bool match_over = false;
+  bool valid = false;       // written by a match: the menus answer the in-match functions
+  bool match_over = false;  // the intermission
   bool scoreboard = false;
   bool menu_open = false;  // a menu is open, the main player's or a split-screen player's
   bool free_for_all = false;

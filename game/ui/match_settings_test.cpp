@@ -3,6 +3,7 @@
 #include "game/ui/match_settings.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -202,6 +203,36 @@ TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
   menu_records_mut(w()).core.open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
+}
+
+// The menus' expressions in a running match read what this frame wrote of
+// it: the player's side and its score, the other side's, the best score and
+// the time left; leaving the match takes the figures away again.
+TEST_F(MatchSettingsApp, TheMenusExpressionsReadTheRunningMatch) {
+  using namespace expr;
+  w().resource_mut<MenuCore>().in_match = true;  // as the menus' entry into the match sets it
+  w().spawn(combat::Pawn{"rival", 7, 0, 0, 2, combat::Team::Axis});
+  match::MatchState m;
+  m.time_limit = 600.0f;
+  m.allies_score = 3;
+  m.axis_score = 7;
+  w().insert_resource(m);
+  app.update();
+  const auto eval = [&](std::uint8_t op, std::vector<ExprEntry> args) {
+    args.insert(args.begin(), ExprOp{op});
+    args.push_back(ExprOp{OP_RIGHTPAREN});
+    const ConstMenuRecords r = menu_records(w());
+    return evaluate(args, StateContext(r.core, r.stats, r.content.content));
+  };
+  EXPECT_EQ(eval(OP_TEAMFIELD, {ExprString{"name"}}), ExprValue(std::string("TEAM_ALLIES")));
+  EXPECT_EQ(eval(OP_TEAMFIELD, {ExprString{"score"}}), ExprValue(30));
+  EXPECT_EQ(eval(OP_OTHERTEAMFIELD, {ExprString{"score"}}), ExprValue(70));
+  EXPECT_EQ(eval(OP_SCORE, {ExprString{"1"}}), ExprValue(70));
+  EXPECT_EQ(eval(OP_PLAYERFIELD, {ExprString{"score"}}), ExprValue(30));
+  const float now = w().resource<eng::Time>().elapsed_secs();
+  EXPECT_EQ(eval(OP_TIMELEFT, {}), ExprValue(static_cast<std::int32_t>(std::ceil(600.0f - now))));
+  const ConstMenuRecords r = menu_records(w());
+  EXPECT_EQ(StateContext(r.core, r.stats, r.content.content).team_name(), "TEAM_ALLIES");
 }
 
 }  // namespace

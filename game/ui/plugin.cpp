@@ -522,7 +522,12 @@ void ui_enter_match(eng::World& world) {
 void ui_leave_match(eng::World& world) {
   world.remove_resource<SettleCard>();
   if (!ui_records_present(world)) return;
-  world.resource_mut<MenuCore>().in_match = false;
+  MenuCore& core = world.resource_mut<MenuCore>();
+  core.in_match = false;
+  // The match's figures and sides go with it: the front end's menus read no match.
+  core.teams_set_up = false;
+  core.scoreboard_visible = false;
+  if (auto* figures = world.try_resource_mut<MatchFigures>()) *figures = MatchFigures{};
   // Failures are logged by the saves.
   (void)stats_save_if_dirty(world.resource_mut<StatsStore>());
   ingame::drop_local_player_uis(world.resource_mut<LocalMenus>());
@@ -1094,6 +1099,8 @@ void add_match_entry_systems(eng::App& app) {
       .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>()
       .reads<settings::Settings>()
+      // The menus' expressions read the match.
+      .reads<ui::MatchFigures>()
       .sends<settings::Set>();
 }
 
@@ -1117,6 +1124,7 @@ void add_match_draw_systems(eng::App& app) {
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,
               ui::frontend::ScreenMemory, ui::frontend::FontAtlases>()
       .reads<settings::Settings>()
+      .reads<ui::MatchFigures>()
       .reads<splitscreen::LocalPlayers>()
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
@@ -1157,7 +1165,7 @@ void add_match_draw_systems(eng::App& app) {
   // The menus leave the match, the stats are saved and the split-screen
   // players' own menus go.
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
-      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::WeaponPreviews>();
+      .writes<SettleCard, ui::MatchFigures, ui::MenuCore, ui::StatsStore, ui::LocalMenus, ui::WeaponPreviews>();
 }
 
 }  // namespace

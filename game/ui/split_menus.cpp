@@ -1,4 +1,5 @@
 #include "game/settings/settings.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/split_menus.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay_set.hpp"
@@ -287,6 +288,7 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<ui::assets::ContentRecord>()
       .writes<loadout::PendingClasses>()
       .reads<settings::Settings>()
+      .reads<ui::MatchFigures>()
       .sends<settings::Set>()
       .reads<combat::Pawn, combat::RespawnHolds, player::AwaitingClass>()
       .writes<movement::Dead>()

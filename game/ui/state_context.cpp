@@ -1,11 +1,18 @@
 #include "game/ui/state_context.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <climits>
+#include <cmath>
 
 #include "base/ascii.hpp"
+#include "engine/core/world.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/hud/scoreboard.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 
@@ -48,10 +55,78 @@ std::int32_t StateContext::milliseconds() const {
 std::string StateContext::team_name() const {
   return std::string(ui_team_text(core_.teams_set_up, core_.chose_axis ? 1 : 0));
 }
-std::optional<expr::ExprValue> StateContext::call_function(std::uint8_t, std::span<const expr::ExprValue>) const {
-  // The in-match answers come with the match information; outside a match
-  // the common definitions apply.
-  return std::nullopt;
+const MatchFigures* StateContext::match_figures() const {
+  if (!core_.in_match || !core_.settings_link.reads) return nullptr;
+  const auto* figures = core_.settings_link.reads->try_resource<MatchFigures>();
+  return figures && figures->valid ? figures : nullptr;
+}
+
+namespace {
+
+// A whole decimal number with an optional leading "+", digits only; none
+// when anything else is there or it does not fit.
+std::optional<std::uint32_t> whole_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t n = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (err != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+std::int32_t saturated(std::uint32_t v) { return static_cast<std::int32_t>(std::min<std::uint32_t>(v, INT32_MAX)); }
+
+expr::ExprValue cell_value(hud::ScoreboardCell cell) {
+  if (auto* n = std::get_if<std::int32_t>(&cell)) return *n;
+  return std::move(std::get<std::string>(cell));
+}
+
+}  // namespace
+
+std::optional<expr::ExprValue> StateContext::call_function(std::uint8_t op,
+                                                           std::span<const expr::ExprValue> args) const {
+  using namespace expr;
+  const MatchFigures* f = match_figures();
+  if (!f) return std::nullopt;
+  const auto field = [&] { return base::to_ascii_lower(expr_arg_text(args, 0)); };
+  // The team cells of the scoreboard for a team slot (on a team, side).
+  const auto team_cell = [&](bool on_team, std::int32_t side) {
+    hud::HudMatchView view;
+    view.team_scores[0] = saturated(f->team_scores[0]);
+    view.team_scores[1] = saturated(f->team_scores[1]);
+    view.free_for_all = f->free_for_all;
+    return cell_value(hud::hud_scoreboard_cell(field(), on_team, side, view));
+  };
+  const bool on_team = f->team.has_value();
+  const std::int32_t side = on_team ? *f->team : 0;
+  switch (op) {
+    case OP_UIACTIVE: return std::int32_t{f->menu_open};
+    case OP_SCOREBOARDVISIBLE: return std::int32_t{f->scoreboard};
+    case OP_PLAYERFIELD: {
+      const std::string name = field();
+      if (name == "name") return f->player_name;
+      if (name == "score") return f->player_score;
+      return std::int32_t{0};
+    }
+    case OP_TEAMFIELD: return team_cell(on_team, side);
+    case OP_OTHERTEAMFIELD: return team_cell(on_team, on_team ? 1 - side : 0);
+    case OP_MARINESFIELD: return team_cell(true, 0);
+    case OP_OPFORFIELD: return team_cell(true, 1);
+    case OP_TIMELEFT: return float_to_int(std::ceil(f->time_left));
+    case OP_SCORE: {
+      const std::optional<std::uint32_t> n = whole_number(expr_arg_text(args, 0));
+      if (!n || *n < 1 || *n > f->scores.size()) return std::int32_t{0};
+      return f->scores[*n - 1];
+    }
+    case OP_FLASHBANGED:
+    case OP_SCOPED:
+    case OP_INKILLCAM:
+    case OP_SELECTINGLOCATION:
+    case OP_GAMEMSGWNDACTIVE:
+    case OP_FOLLOWING: return std::int32_t{0};
+    case OP_ISINTERMISSION: return std::int32_t{f->match_over};
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace ui

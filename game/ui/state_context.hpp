@@ -13,9 +13,11 @@
 
 namespace ui {
 
+struct MatchFigures;
+
 // The menus' records as the source of an expression's outside values: the
-// settings, local variables and open menus of the core, the stats and the
-// content. It holds the records it was made from (the world's, or a test's),
+// settings, local variables and open menus of the core, the stats, the
+// content and, in a match, the match's figures. It holds the records it was made from (the world's, or a test's),
 // never a copy made for the call; the content's handle it keeps itself.
 class StateContext : public expr::ExprContext {
  public:
@@ -34,9 +36,17 @@ class StateContext : public expr::ExprContext {
   std::string localize(std::string_view text) const override;
   std::int32_t milliseconds() const override;
   std::string team_name() const override;
+  // In a match, the in-match functions' answers from the match's figures;
+  // none otherwise (the common definitions apply).
   std::optional<expr::ExprValue> call_function(std::uint8_t op, std::span<const expr::ExprValue> args) const override;
 
  private:
+  // The match's figures while the menus are in a match that has written
+  // them (ui::match_menu_settings), read from the world the records live in:
+  // a system that evaluates the menus in a match declares that it reads
+  // ui::MatchFigures. None in the front end and for records made alone.
+  const MatchFigures* match_figures() const;
+
   const MenuCore& core_;
   const StatsStore& stats_;
   assets::ContentHandle content_;

@@ -1,5 +1,6 @@
 #include "game/flycam/flycam.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/hud/hint.hpp"
 
 #include <spdlog/spdlog.h>
@@ -284,6 +285,7 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
       // menus draw from and the names the feed and board show.
       .writes<ui::MenuCore>()
       .reads<ui::StatsStore, ui::LocalMenus, ui::BrowserView, ui::ShownNames, ui::assets::ContentRecord>()
+      .reads<ui::MatchFigures>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
       .in_set(ui::hud::HudOrder::HudUpdate);
 }

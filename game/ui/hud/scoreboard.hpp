@@ -3,7 +3,7 @@
 // side (one in free-for-all) with title, score, bar and emblem, column
 // titles and a row per player, in the panel look or over the outside game's
 // own scoreboard menu (classic look). Also the menu layer drawn before it
-// and the team cells the menu runtime's list feeders ask for.
+// and the team cells the menus' expressions read.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -68,7 +68,9 @@ struct FactionLook {
 };
 FactionLook faction_look(BlockKind kind, std::uint8_t side, std::optional<std::string_view> faction);
 
-// A list feeder's team cell.
+// A team cell of the scoreboard: the menus' team-field functions of a match
+// read it (ui::StateContext) for the player's side, the other one, the
+// marines and the opfor.
 using ScoreboardCell = std::variant<std::int32_t, std::string>;
 ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::int32_t team,
                                    const HudMatchView& view);

@@ -1,4 +1,5 @@
 #include "game/settings/settings.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/state/phase.hpp"
@@ -493,6 +494,7 @@ void PadPlugin::build(eng::App& app) {
               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
       .reads<settings::Settings>()
+      .reads<ui::MatchFigures>()
       .sends<settings::Set>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
