@@ -73,6 +73,14 @@ struct Allowed {
 const Allowed kAllowed[] = {
 #include "game/startup/app_types_allowed.inc"
 };
+// Types whose only writer runs on an event that the starts' frames bring
+// about in some runs and not in others (how far the bots get in a few
+// seconds, and which sounds have loaded, depend on the machine's pace):
+// one side or both, either is right, so neither is reported.
+const Allowed kEventDriven[] = {
+    {"cover::CoverDash", "put on a pawn that dashes into cover (a bot taking a cover spot, the player's cover key, the cover runs); the cover step and the death cleanup read it each frame"},
+    {"audio::SilentUntil", "put on a one-shot sound that starts while the run's audio is silent; the mixer reads it each frame to bring the sound in"},
+};
 
 // A message type as its readers see it.
 struct Queue {
@@ -427,6 +435,7 @@ void check_every_type_has_both_sides() {
   std::string unexplained, stale;
   for (const auto& [name, what] : found) {
     bool allowed = false;
+    for (const Allowed& a : kEventDriven) allowed |= a.type == name;
     for (const Allowed& a : kAllowed) allowed |= a.type == name;
     if (!allowed) unexplained += "\n  " + name + ": " + what;
   }

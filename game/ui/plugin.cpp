@@ -945,7 +945,9 @@ void add_frontend_systems(eng::App& app) {
           .writes<eng::AmbientLight, eng::Camera, eng::Exposure, eng::PerspectiveProjection, eng::RenderAssets,
                   ui::FigureTag>()
           .writes<gunmodel::ScopeLens>()))
-          .inserts<gunmodel::LensGeom, eng::DirectionalLight, eng::RenderLayers, models::AnimPlayer>();
+          .inserts<gunmodel::LensGeom, eng::DirectionalLight, eng::RenderLayers, models::AnimPlayer>()
+          // It places the slots' cameras and figures it spawned before.
+          .writes<eng::Transform>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .reads<eng::Window>()
       .writes<campaign::ReturnToCampaignMenu, eng::CursorRequest, eng::NextState<state::GameState>, state::ReopenPrivateMatch, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ::world::MapLoadFailure, gunmodel::CustomCamos, ui::assets::ContentRecord>()
@@ -1160,7 +1162,8 @@ void add_match_draw_systems(eng::App& app) {
       .writes<eng::Text>()
       .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ImageNode, eng::Visibility, eng::Node>()
       .in_set(ui::draw::DrawOrder::DrawListToNodes)
-          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Transform, eng::UiTransform, eng::ZIndex, eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText, ui::BugReportToast>();
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Transform, eng::ZIndex, eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText, ui::BugReportToast>()
+      .writes<eng::UiTransform>();
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   // The menus leave the match, the stats are saved and the split-screen
   // players' own menus go.
