@@ -425,7 +425,7 @@ void ClimatePlugin::build(eng::App& app) {
       .in_set(ClimateSet::Climate)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,
              eng::Transform>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, state::PerMapValues>()

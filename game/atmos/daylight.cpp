@@ -180,7 +180,7 @@ void DaylightPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_daylight)
       .after(climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .writes<atmos::climate::TimeOfDay, state::PerMapValues>()
       .reads<atmos::climate::Weather>()

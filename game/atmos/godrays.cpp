@@ -151,7 +151,7 @@ void GodRaysPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::render::GodRays, settings::Settings, splitscreen::SlotCamera>();
 }

@@ -455,13 +455,13 @@ void SkyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
       .after(daylight::DaylightOrder::UpdateDaylight)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<world::MapSkyCube, atmos::sky::SkySize, atmos::sky::SkyWritePath, atmos::climate::GenericClimateRow>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>, SkyNoise>();
   app.add_systems(eng::Update, update_sky_params)
       .after(setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather, eng::Time,
              atmos::MapFog, settings::Settings, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
       .reads<eng::Camera, eng::CustomMaterial3d, eng::DirectionalLight, eng::Exposure, eng::GlobalTransform,
@@ -470,13 +470,13 @@ void SkyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, swap_skybox_image)
       .after(update_sky_params)
       .after(climate::ClimateSet::Climate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<atmos::sky::DynamicSky>()
       .writes<eng::Skybox>();
   app.add_systems(eng::Update, sky_fog_glow)
       .after(swap_skybox_image)
       .after(climate::ClimateSet::Climate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<atmos::sky::DynamicSky, atmos::sky::SkyGate, eng::DirectionalLight>()
       .writes<eng::DistanceFog>()
       .in_set(atmos::sky::SkyOrder::SkyFogGlow);

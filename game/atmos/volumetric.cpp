@@ -242,7 +242,7 @@ void VolumetricPlugin::build(eng::App& app) {
       .chain()
       .in_set(AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Lights)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, eng::DirectionalLight, eng::State<state::GameState>,
              eng::render::FogVolume, atmos::MapFog, settings::Settings, splitscreen::SlotCamera,
@@ -256,7 +256,7 @@ void VolumetricPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Transform, splitscreen::SlotCamera>();
 }
 

@@ -169,7 +169,7 @@ void AtmosWaterPlugin::build(eng::App& app) {
       .after(fire::FireOrder::NightLook)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(motes::MotesOrder::MotesUpdate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Water)
       .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()
       .writes<Muddy, nimbra::modern_water::WaterAmbient, nimbra::weather::Weather>()

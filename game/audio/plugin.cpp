@@ -358,7 +358,7 @@ void AudioPlugin::build(eng::App& app) {
       .after(spatial::SpatialOrder::UpdateSpatialSounds)
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .reads<audio::Ducking, audio::Mixer, eng::Time, state::MatchRandom>()
       .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter, eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf>()
       .writes<audio::SilentUntil>()

@@ -279,7 +279,7 @@ void register_spatial(eng::App& app) {
   app.add_systems(eng::PostUpdate, update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .reads<audio::Mixer, eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery>()
       .writes<audio::spatial::Emitter>()
       .in_set(audio::spatial::SpatialOrder::UpdateSpatialSounds);

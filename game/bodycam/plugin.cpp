@@ -187,7 +187,7 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_bodycam_overlay)
       .in_set(BodycamSet::Overlay)
       .run_if(in_game)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Looks)
       .after(fire::FireOrder::FireEmbers)
       .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, player::Gunplay,
              bodycam::Overlay, state::MatchRandom>()
@@ -196,7 +196,7 @@ void BodycamPlugin::build(eng::App& app) {
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<player::Gunplay, eng::State<state::GameState>>();
 }
 

@@ -385,7 +385,7 @@ void spectate_register(eng::App& app) {
       .before(ocean::OceanSet::Water);
   // The camera, then the overlay's texts for it, then the empty boxes hidden.
   app.add_systems(eng::Update, spectate_camera_control)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Looks)
       .in_set(SpectateSet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, world::MapInfo, eng::ButtonInput<eng::KeyCode>,
@@ -394,7 +394,7 @@ void spectate_register(eng::App& app) {
       .reads<Bot, combat::Pawn, eng::Transform>()
       .writes<Spectator>();
   app.add_systems(eng::Update, spectate_overlay_text)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Looks)
       .in_set(SpectateSet::Frame)
       .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
@@ -402,7 +402,7 @@ void spectate_register(eng::App& app) {
       .reads<Bot, combat::Pawn, combat::Health>()
       .writes<eng::Text>();
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Looks)
       .in_set(SpectateSet::Frame)
       .after(spectate_overlay_text)
       .run_if(eng::in_state(GameState::InGame))
@@ -415,7 +415,7 @@ void spectate_register(eng::App& app) {
   // the camera it drives, as it ran; the shoulder camera and the streak props
   // order themselves after it.
   app.add_systems(eng::PostUpdate, spectate_place_camera)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .in_set(SpectateSet::Place)
       .after(gunmodel::HeldSet::Pose)
       .after(scope3d::Scope3dOrder::Scope3dEyeRelief)

@@ -145,7 +145,7 @@ void CameraShakePlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, apply_camera_shake)
       .in_set(ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<eng::Time, state::MatchRandom>()
       .writes<camera_shake::Quakes>()
       .reads<splitscreen::SlotCamera>()

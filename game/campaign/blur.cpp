@@ -117,7 +117,7 @@ void script_blur_systems(eng::App& app) {
     assets->add_shader(std::string(kBlurSetupShaderPath), std::string(blur_setup_shader_source()));
   }
   app.add_systems(eng::PostUpdate, campaign_screen_blur)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<eng::Camera, eng::Time, vision::FilmUniform, world::CampaignLevelRunning, ScreenShock>()
       .writes<ScriptBlurred, eng::render::ScreenGrade>();
 }

@@ -459,7 +459,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
   // The vehicle's turret bone follows the view over the frame's animation
   // pose, before the spectator's camera is placed and the poses are propagated.
   app.add_systems(eng::PostUpdate, campaign_vehicle_turret_aim)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(models::ModelsOrder::AnimateSkeletons)
       .after(viewmodel::ViewmodelOrder::PoseViewModels)
       .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
@@ -476,7 +476,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
   // The view model is hidden before the spectator's camera is placed, so
   // its placement is the frame's last word on that camera.
   app.add_systems(eng::PostUpdate, view_model_hide_update)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .before(killcam::KillcamOrder::KillcamCamera)
       .before(bots::spectate::SpectateSet::Place)
       .run_if(campaign_running)
@@ -520,7 +520,7 @@ void CampaignPlugin::build(eng::App& app) {
         .reads<world::CampaignLevelRunning>()
         .writes<combat::Health, weapons::WeaponState>();
     app.add_systems(eng::PostUpdate, campaign_god_post)
-        .in_set(state::Step::Scene)
+        .in_set(state::Step::Poses)
         .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<combat::MatchRules, world::CampaignLevelRunning>()

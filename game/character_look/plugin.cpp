@@ -365,7 +365,7 @@ void CharacterLookPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(look_running)
       .reads<model_lighting::ModelLightWetness, fire::NightAmbient>()
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
              model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,

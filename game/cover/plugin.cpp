@@ -346,7 +346,7 @@ void CoverPlugin::build(eng::App& app) {
       .reads<CoverSwitches>();
   // The aim follows the final camera; the field of view narrows with the aim.
   app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)

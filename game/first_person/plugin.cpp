@@ -96,7 +96,7 @@ void first_person_add_systems(eng::App& app) {
       .after(live_hands::LiveHandsOrder::LiveHandsUpdate)
       .before(viewmodel::ViewmodelOrder::PoseViewModels)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<live_hands::LiveHands, live_hands::LiveHandsOverride, feel::Feel, SwitchDefaults>()
       .reads<eng::State<state::GameState>, movement::Mover, weapons::WeaponState>()
       .writes<viewmodel::FeelOffsets>();
@@ -106,7 +106,7 @@ void first_person_add_systems(eng::App& app) {
   // cloud layer, which follows the lasers, the effects, the visibility, the
   // anti-aliasing, the fog volumes and the water.
   app.add_systems(eng::PostUpdate, body::update_own_body)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .after(eng::UiSystems::Layout)

@@ -119,7 +119,7 @@ void FixtureLightsPlugin::build(eng::App& app) {
       .chain()
       .in_set(FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Lights)
       .reads<content::Content, eng::PointLight, eng::State<state::GameState>, world::LayoutRemovals>()
       .writes<eng::SpotLight>()
           .inserts<eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::Transform, fixture_lights::FixtureLight>();

@@ -279,7 +279,7 @@ void FlycamPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       // The flown camera is placed after the player cameras (the flight's
       // pose is the one drawn, not the pawn's eye) and before the frame's
       // skeletons and bodies are posed and the killcam records them.

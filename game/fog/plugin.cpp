@@ -212,7 +212,7 @@ void FogPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>, atmos::MapFog>()
       .writes<eng::DistanceFog>()
       .reads<atmos::climate::GenericClimateRow, tune::ShowcasePresetInForce>();

@@ -119,7 +119,7 @@ void FxPlugin::build(eng::App& app) {
   // The effects take the water's softened flat meshes and are placed before
   // the water's copies follow their surfaces.
   app.add_systems(eng::PostUpdate, fx_update)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
       .after(mesh_bounds::MeshBoundsOrder::ApplyRegisteredBounds)

@@ -527,7 +527,7 @@ void GiLivePlugin::build(eng::App& app) {
       .before(wet::WetOrder::TagWetMeshes)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>, eng::Time, model_lighting::GridVolume>()
       .writes<gi_live::GiLive, eng::Assets<eng::Image>, model_lighting::LightGrid>();
   app.add_systems(eng::Update, request_gi_relight)
@@ -540,7 +540,7 @@ void GiLivePlugin::build(eng::App& app) {
       .before(scatter::ScatterOrder::ScatterPlace)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>, eng::Time, atmos::climate::GenericClimateRow>()
       .reads<eng::Name, eng::DirectionalLight, eng::GlobalTransform, atmos::climate::TimeOfDay>()
       .writes<gi_live::GiLive>();

@@ -122,7 +122,7 @@ void GunModelPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes})
       .chain()
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<eng::GlobalTransform, eng::physics::SpatialQuery, world::MapProbes>()
       .writes<eng::Assets<eng::ExtendedMaterial>>()
       // A reflex sight's lens takes the dot's own material in place of its

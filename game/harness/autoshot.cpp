@@ -249,7 +249,7 @@ void AutoShotPlugin::build(eng::App& app) {
   // The tour photographs the map from the spawned player's eye: no class menu holds it.
   harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, auto_shot)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Water)
       // The tour turns the pawn before the HUD reads its view.
       .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
       .writes<movement::ViewAngles>()
@@ -260,13 +260,13 @@ void AutoShotPlugin::build(eng::App& app) {
     app.add_systems(eng::PostUpdate, shot_viewpoint)
         .before(player::PlayerOrder::SplitViewports)
         .before(eng::TransformSystems::Propagate)
-        .in_set(state::Step::Scene)
+        .in_set(state::Step::Poses)
         .reads<eng::Time>()
         .writes<movement::ViewAngles, eng::Transform>();
   // The pose report reads the frame's bodies as they were drawn: at the end
   // of the frame, after every pose and transform of it.
   app.add_systems(eng::Last, dummy_pose_report)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .before(eng::draw_gizmo_lines)
       .reads<eng::Time, eng::Name, eng::Transform, eng::GlobalTransform, ::thirdperson::Body, models::Skeleton>();
 }

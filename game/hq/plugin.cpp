@@ -593,7 +593,7 @@ void add_hub_life_systems(eng::App& app) {
   // call-in hands that follow the view, the shake over the placed cameras
   // and what moves after the shake take it as placed.
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
       .before(camera_shake::ShakeSet::Apply)
@@ -678,7 +678,7 @@ void add_hub_view_systems(eng::App& app) {
       .reads<splitscreen::LocalSlot>()
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()

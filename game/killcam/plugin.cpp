@@ -472,7 +472,7 @@ void KillcamPlugin::build(eng::App& app) {
       .in_set(killcam::KillcamOrder::KillcamReplay);
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(flycam::FlycamOrder::FlycamFly)
       .chain()
       .before(models::ModelsOrder::AnimateSkeletons)
@@ -489,7 +489,7 @@ void KillcamPlugin::build(eng::App& app) {
       .in_set(killcam_body_poses, killcam::KillcamOrder::KillcamBodyPoses)
       .in_set(record::killcam_recorder, killcam::record::RecordOrder::KillcamRecorder);
   app.add_systems(eng::PostUpdate, killcam_body_move)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .after(eng::TransformSystems::Propagate)
       // The colliders and the sounds follow the live bodies; what draws
       // follows the replayed ones.
@@ -506,7 +506,7 @@ void KillcamPlugin::build(eng::App& app) {
       .writes<eng::GlobalTransform>()
       .in_set(killcam::KillcamOrder::KillcamBodyMove);
   eng::SystemConfig camera = app.add_systems(eng::PostUpdate, killcam_camera)
-                                 .in_set(state::Step::Scene)
+                                 .in_set(state::Step::Poses)
                                  .after(record::RecordOrder::KillcamRecorder)
                                  .after(killcam_body_poses)
                                  .after(player::PlayerOrder::UpdatePlayerCamera)
@@ -533,7 +533,7 @@ void KillcamPlugin::build(eng::App& app) {
   // The skeletons posed this frame see whether this frame's replay runs.
   app.init_resource<models::ReplayRunning>();
   app.add_systems(eng::PostUpdate, publish_replay_running)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(killcam_camera)
       .before(models::ModelsOrder::AnimateSkeletons)
       .reads<killcam::Killcam>()

@@ -304,7 +304,7 @@ void add_hand_systems(eng::App& app) {
       .writes<killstreaks::hands::CallingIn>()
       .in_set(killstreaks::hands::HandsOrder::EndCallingIn);
   app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .chain()
       .after(::models::ModelsOrder::AnimateSkeletons)
       .after(bots::spectate::SpectateSet::Place)

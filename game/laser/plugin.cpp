@@ -150,7 +150,7 @@ void LaserPlugin::build(eng::App& app) {
              pickups::Pickup>()
       .writes<weapons::LaserAimMode>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .chain()
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)

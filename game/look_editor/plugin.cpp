@@ -425,7 +425,7 @@ void LookEditorPlugin::build(eng::App& app) {
       .after(ragdoll::RagdollSet::Simulate)
       .before(eng::TransformSystems::Propagate)
       .after(ui::draw::DrawOrder::DrawListToNodes)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<atmos::climate::TimeOfDay, eng::Name>()
       .writes<eng::DirectionalLight, eng::Transform>()
       .reads<atmos::climate::GenericClimateRow>()

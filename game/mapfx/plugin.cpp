@@ -200,7 +200,7 @@ void MapFxPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_started).writes<mapfx::Started>();
   app.add_systems(eng::Update, map_fx_place)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Lights)
       .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings::Settings,
              tune::ShowcasePresetInForce>()
       .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()

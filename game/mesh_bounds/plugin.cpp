@@ -31,7 +31,7 @@ void apply_registered_bounds(eng::World& world) {
 void MeshBoundsPlugin::build(eng::App& app) {
   app.world().init_resource<MeshBoxes>();
   app.add_systems(eng::PostUpdate, apply_registered_bounds)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<eng::Mesh3d, MeshBoxes>()
       .writes<mesh_bounds::MeshAabb, mesh_bounds::RegisteredBounds>()
       .in_set(mesh_bounds::MeshBoundsOrder::ApplyRegisteredBounds);

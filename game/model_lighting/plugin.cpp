@@ -363,7 +363,7 @@ void ModelLightingPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings::Settings, state::PerMapValues, fire::NightAmbient>()
       .writes<ModelLightWetness>()
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Lights)
       .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, model_lighting::GridIntensity, model_lighting::LightGrid,
              splitscreen::SlotCamera>()

@@ -267,7 +267,7 @@ void ModelsPlugin::build(eng::App& app) {
   app.init_resource<ReplayRunning>();
   app.add_systems(eng::PostUpdate, animate_skeletons)
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, models::Skeleton>()
       .reads<models::ReplayRunning, models::ViewFov>()
       .writes<eng::Transform, models::AnimPlayer>()

@@ -148,7 +148,7 @@ void MotesPlugin::build(eng::App& app) {
       .before(atmos::climate::ClimateSet::Climate)
       .before(splitscreen::SplitscreenOrder::ShadowEconomy)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Lights)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,
              motes::MotesForcedOff>()
       .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>, eng::Visibility, eng::DespawnOnExit<GameState>>()

@@ -647,7 +647,7 @@ void PerfPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, report_collider_trees)
       .after(eng::physics::PhysicsSet::Step)
       .before(eng::physics::PhysicsSet::MaintainTree)
-      .in_set(state::Step::Scene);
+      .in_set(state::Step::Follow);
   app.add_systems(eng::Update, force_aim)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)

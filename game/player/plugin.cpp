@@ -342,7 +342,7 @@ void PlayerPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<settings::Settings>()
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Window,

@@ -142,7 +142,7 @@ void ProbeParallaxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fit_probe_boxes)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::GenericClimateRow>()
       .in_set(probe_parallax::ProbeParallaxOrder::FitProbeBoxes);

@@ -66,7 +66,7 @@ void RagdollPlugin::build(eng::App& app) {
       .writes<ragdoll::Pending>()
           .inserts<thirdperson::Limp>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .chain()
       .in_set(RagdollSet::Simulate)
       // The corpses go limp from the frame's finished, shaken poses.

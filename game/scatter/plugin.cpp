@@ -539,7 +539,7 @@ void ScatterPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Water)
       .after(atmos_water::AtmosWaterOrder::FeedWaterSettings)
       .after(bodycam::BodycamOrder::UpdateBodycamOverlay)
       .before(wet::WetOrder::MirrorWetMap)
@@ -557,7 +557,7 @@ void ScatterPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Water)
       .reads<eng::State<state::GameState>, atmos::climate::Weather, atmos::climate::GenericClimateRow>()
       .writes<eng::Visibility>();
 }

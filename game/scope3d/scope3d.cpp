@@ -475,7 +475,7 @@ void scope3d_register(eng::App& app) {
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, player::ScopeStyleOn, weapons::WeaponState>()
       .writes<eng::Transform>()

@@ -51,7 +51,7 @@ void ScopeShadowsPlugin::build(eng::App& app) {
   // process sees its own.
   app.insert_resource(LensCascadeLimit{lens_cascade_limit()});
   app.add_systems(eng::PostUpdate, limit_scope_cascades)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .reads<LensCascadeLimit, eng::Camera, ui::scope::ScopeCamera, scope3d::ScopeCamera3d>()
       .writes<eng::ShadowCascadeLimit>();
 }

@@ -508,7 +508,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap)
       .reads<settings::Settings, SettingsEngineSwitches>()
-      .in_set(state::Step::Scene);
+      .in_set(state::Step::Draw);
 }
 
 }  // namespace settings_engine

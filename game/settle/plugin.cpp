@@ -194,7 +194,7 @@ void SettlePlugin::build(eng::App& app) {
       .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses, settle::Settle>()
       .in_set(settle::SettleOrder::SettleBegin);
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Draw)
       .chain()
       .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold, SettleSwitches, world::MapReady>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
@@ -202,7 +202,7 @@ void SettlePlugin::build(eng::App& app) {
       .in_set(settle_check, settle::SettleOrder::SettleCheck);
   // After the check, so the frame the gate opens draws the world again.
   app.add_systems(eng::Last, settle_rest_world)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Draw)
       .after(settle_check)
       .reads<SettleGate, PrewarmHold, eng::RenderStats>()
       .writes<CardCover, eng::Camera, eng::HiddenFrames>();

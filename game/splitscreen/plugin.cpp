@@ -134,7 +134,7 @@ void SplitscreenPlugin::build(eng::App& app) {
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Children, eng::DirectionalLight, eng::Name, eng::State<state::GameState>, eng::Time>()
       .writes<eng::CascadeShadowConfig, eng::NotShadowCaster>()

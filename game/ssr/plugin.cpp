@@ -122,7 +122,7 @@ void SsrPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .before(fire::FireOrder::NightLook)
       .run_if(showcase_active)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Window, render_scale::LowRes, ssr::SsrImages>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::DepthPrepass, eng::LitColorCopy,

@@ -62,18 +62,34 @@ enum class Phase { Input, Simulate, React, Tally, Present };
 //             Relay    - the host's snapshots and events sent.
 //   Tally:    Events   - the frame's events taken up for the HUD.
 //   Present:  Cameras  - the cameras placed;
-//             Scene    - lights, sky, weather, water and the world's looks;
+//             Lights   - the lights the map's fires, fixtures and view models
+//                        cast, the air they light and the lit models' fill;
+//             Sky      - the time of day, the daylight and the sky, the fog,
+//                        the weather and what it brings (rain, thunder), the
+//                        live light grid and the reflections it feeds;
+//             Looks    - the world's looks: the fires' embers, the night's
+//                        look, the body camera's and the spectator's views;
+//             Water    - the map's water, the puddles and strays scattered
+//                        on the ground, and the wet surfaces;
+//             Poses    - the bodies, skeletons, view models, hands and the
+//                        cameras on them posed, before the transforms are
+//                        propagated;
+//             Follow   - what follows the posed world once its transforms
+//                        are propagated: the sounds' places, the lasers, the
+//                        effects, the god rays and the air, the own body;
 //             Overlays - the spectator's, the body camera's and the editors' overlays;
 //             Screens  - the menus' screens;
 //             Hud      - the HUD's frame made from the match, the player and
 //                        the frame's events, and its parts;
-//             Draw     - drawing and sound handed to the renderer.
+//             Draw     - drawing and sound handed to the renderer; at the
+//                        frame's end, the frame-rate cap and the watch for a
+//                        settled world.
 enum class Step : std::uint8_t {
   Devices, Network, Menus, Settings, World, Players, Streaks, Send,
   Script, Move, Spawn, Rules, Bodies, Fire, Resolve, Score,
   Progress, Views, Effects, Hub, Reports, Relay,
   Events,
-  Cameras, Scene, Overlays, Screens, Hud, Draw,
+  Cameras, Lights, Sky, Looks, Water, Poses, Follow, Overlays, Screens, Hud, Draw,
 };
 
 // Each phase's steps, in their order.
@@ -84,8 +100,14 @@ inline constexpr Step kSimulateSteps[] = {Step::Script, Step::Move, Step::Spawn,
 inline constexpr Step kReactSteps[] = {Step::Progress, Step::Views,   Step::Effects,
                                        Step::Hub,      Step::Reports, Step::Relay};
 inline constexpr Step kTallySteps[] = {Step::Events};
-inline constexpr Step kPresentSteps[] = {Step::Cameras, Step::Scene, Step::Overlays,
-                                         Step::Screens, Step::Hud,   Step::Draw};
+inline constexpr Step kPresentSteps[] = {Step::Cameras, Step::Lights,   Step::Sky,     Step::Looks,
+                                         Step::Water,   Step::Poses,    Step::Follow,  Step::Overlays,
+                                         Step::Screens, Step::Hud,      Step::Draw};
+
+// The steps whose systems are ordered by what they declare (the writer of a
+// thing before its readers, a sender before the readers of its messages;
+// engine/core/schedule.hpp): inside them no system names another's set.
+inline constexpr Step kStepsOrderedByAccess[] = {Step::Draw};
 
 // The schedules the phases are chained in.
 inline constexpr std::array<eng::ScheduleLabel, 8> kPhasedSchedules = {

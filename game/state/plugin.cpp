@@ -57,6 +57,8 @@ void StatePlugin::build(eng::App& app) {
   spine(Phase::React, kReactSteps);
   spine(Phase::Tally, kTallySteps);
   spine(Phase::Present, kPresentSteps);
+  for (const eng::ScheduleLabel& schedule : kPhasedSchedules)
+    for (const Step step : kStepsOrderedByAccess) app.configure_sets(schedule, {step}).order_by_access();
   // The engine forgets the frame's key, mouse and pad marks after every game
   // system of the frame's last schedule (after each phase: one may be empty).
   for (const Phase phase : kPhases) app.configure_sets(eng::Last, {eng::InputSystems::ClearMarks}).after(phase);

@@ -108,7 +108,7 @@ void TaaPlugin::build(eng::App& app) {
       .before(nimbra::clouds::CloudSet::Screen)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Follow)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::GlobalTransform, eng::render::ContrastAdaptiveSharpening, eng::render::TemporalAntiAliasing,
              settings::Settings>();

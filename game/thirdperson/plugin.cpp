@@ -93,7 +93,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
       // movement, before its shots.
       .reads_previous<::eng::Messages<::combat::Damage>>();
   app.add_systems(eng::PostUpdate, turn_bodies)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .in_set(thirdperson::BodyPoseSet::Pose)
       // The bodies turn after the scope's eye relief has moved the held gun
       // back, and before the shake goes on.

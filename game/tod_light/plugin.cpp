@@ -294,7 +294,7 @@ void TodLightPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .writes<tod_light::TodLighting>()
       .reads<atmos::climate::GenericClimateRow>();

@@ -1135,7 +1135,7 @@ void add_match_draw_systems(eng::App& app) {
   // cameras and bodies of the frame are placed, before the view models and
   // the third-person bodies are posed.
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(campaign::CampaignOrder::ViewModelHideUpdate)
       .after(flycam::FlycamOrder::FlycamFly)
       .after(player::PlayerOrder::SplitViewports)

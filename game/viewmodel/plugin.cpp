@@ -769,7 +769,7 @@ void ViewModelPlugin::build(eng::App& app) {
   gunmodel::writes_gun_building(killcam_view);
   gunmodel::writes_gun_contents(killcam_view);
   app.add_systems(eng::PostUpdate, pose_view_models)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .in_set(gunmodel::HeldSet::Pose)
       .before(camera_shake::ShakeSet::Apply)
       .after(models::ModelsOrder::AnimateSkeletons)

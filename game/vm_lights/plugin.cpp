@@ -203,7 +203,7 @@ void VmLightsPlugin::build(eng::App& app) {
       .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<model_lighting::ModelLightWetness>()
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Lights)
       .reads<eng::State<GameState>, content::Content, eng::physics::SpatialQuery>()
       .writes<eng::PointLight, eng::SpotLight, eng::Transform, eng::Visibility>()
       .in_set(vm_lights::VmLightsOrder::UpdateVmLamps)

@@ -296,7 +296,7 @@ void WardrobePlugin::build(eng::App& app) {
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(player::PlayerOrder::UpdatePlayerCamera)
       .after(bots::spectate::SpectateSet::Place)
       .after(models::ModelsOrder::AnimateSkeletons)

@@ -104,7 +104,7 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(WeatherSet::Frame)
       .after(drive_storm)
       .before(fire::FireOrder::FireEmbers)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<Storm>()
       .writes<fire::EmberWeather>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather).writes<weather::Storm, weather::occlusion::RainMap>();
@@ -112,7 +112,7 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::Weather>()
       .writes<weather::Storm>()
@@ -121,7 +121,7 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .reads<eng::GlobalTransform, eng::physics::SpatialQuery>()
       .writes<eng::Assets<eng::Image>, weather::occlusion::RainMap>()
@@ -141,7 +141,7 @@ void WeatherPlugin::build(eng::App& app) {
       .after(drive_storm)  // they read the frame's storm
       .after(occlusion::OcclusionOrder::UpdateRainMap)
       .run_if(weather_runs)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::TimeOfDay, eng::DirectionalLight, eng::Time, model_lighting::LightGrid, weather::Storm,
              weather::occlusion::RainMap>()
@@ -156,7 +156,7 @@ void WeatherPlugin::build(eng::App& app) {
       .after(drive_storm)  // they read the frame's storm
       .after(rain::RainOrder::UpdateRainDraws)
       .run_if(weather_runs)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, eng::Window, weather::Storm,
              weather::occlusion::RainMap>()
@@ -171,7 +171,7 @@ void WeatherPlugin::build(eng::App& app) {
       .after(drive_storm)  // they read the frame's storm
       .after(screen::ScreenOrder::UpdateScreenDrops)
       .run_if(weather_runs)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Sky)
       .reads<eng::State<state::GameState>>()
       .reads<eng::ChildOf, eng::Time, weather::Storm, weather::occlusion::RainMap>()
       .writes<audio::Sfx, eng::audio::AudioSink, weather::sound::Bed>()

@@ -138,7 +138,7 @@ void WetPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
       .chain()
       .run_if(weather::weather_runs)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Water)
       .reads<eng::State<state::GameState>, state::PerMapValues>()
       .reads<atmos::climate::Weather, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
              weather::occlusion::RainMap, wet::WetMap>()

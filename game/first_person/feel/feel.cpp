@@ -278,7 +278,7 @@ void update_feel(eng::World& world) {
 
 void first_person_add_feel_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_feel, update_feel})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .chain()
       .before(player::PlayerOrder::SplitViewports)
       .before(player::PlayerOrder::UpdatePlayerCamera)

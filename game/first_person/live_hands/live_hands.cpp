@@ -160,7 +160,7 @@ void first_person_add_hand_systems(eng::App& app) {
   // The hands are attached and moved before the hub's reveal places its
   // camera.
   app.add_systems(eng::PostUpdate, {attach_live_hands, live_hands_update})
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .before(hq::reveal::RevealOrder::RevealCamera)
       .before(camera_shake::ShakeSet::Apply)
       .chain()
@@ -180,7 +180,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .in_set(attach_live_hands, first_person::live_hands::LiveHandsOrder::AttachLiveHands)
       .in_set(live_hands_update, first_person::live_hands::LiveHandsOrder::LiveHandsUpdate);
   app.add_systems(eng::PostUpdate, live_hands_pose)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(live_hands_update)
       .after(viewmodel::ViewmodelOrder::PoseViewModels)
       // The hands are posed before the scope's eye relief moves the held gun

@@ -178,7 +178,7 @@ void AbRunsPlugin::build(eng::App& app) {
         .before(wet::WetOrder::MirrorWetMap)
         .before(wet::WetOrder::TagWetMeshes)
         .run_if(eng::in_state(state::GameState::InGame))
-        .in_set(state::Step::Scene)
+        .in_set(state::Step::Sky)
         .reads<eng::State<state::GameState>, eng::Time>()
         .writes<eng::Assets<world::WorldMaterial>>();
   }

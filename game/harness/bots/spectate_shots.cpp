@@ -72,7 +72,7 @@ void SpectateShotsPlugin::build(eng::App& app) {
   if (!app.world().has_resource<::bots::spectate::Spectator>() || !base::env_present("TARNWICK_SPECTATE_SHOTS")) return;
   // Right after the camera is placed, as it ran in the spectator's chain.
   app.add_systems(eng::PostUpdate, spectate_shots)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(::bots::spectate::SpectateSet::Place)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));

@@ -212,7 +212,7 @@ void ScriptedRunsPlugin::build(eng::App& app) {
   if (const auto strip = base::env_text("TARNWICK_FP_STRIP")) {
     app.insert_resource(parse_strip(*strip));
     app.add_systems(eng::Last, film_strip)
-        .in_set(state::Step::Scene)
+        .in_set(state::Step::Draw)
         .reads<StripPlan>()
         .reads<eng::Time>()
         .writes<ScriptedRunClock>()

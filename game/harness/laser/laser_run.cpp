@@ -200,7 +200,7 @@ void LaserRunPlugin::build(eng::App& app) {
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, laser_test_camera)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -334,7 +334,7 @@ void add_anim_test(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::PostUpdate, tpanim_camera)
-      .in_set(state::Step::Scene)
+      .in_set(state::Step::Poses)
       .after(player::PlayerOrder::UpdatePlayerCamera)
       .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(eng::TransformSystems::Propagate)
