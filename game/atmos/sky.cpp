@@ -449,8 +449,7 @@ void SkyPlugin::build(eng::App& app) {
   // where it ran: before the match's simulation and the frame's
   // presentation, which write images too.
   app.configure_sets(eng::Update, {nimbra::clouds::CloudSet::Noise})
-      .in_set(state::Step::World)
-      .before(splitscreen::InputGathered::Gather);
+      .in_set(state::Step::World);
   // After the daylight, which sets the sun the sky is drawn by.
   app.add_systems(eng::Update, setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)

@@ -8,12 +8,10 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/atmos_water/order_set.hpp"
 #include "game/atmos_water/tunables.hpp"
 #include "game/fire/order_set.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/model_lighting/light_grid.hpp"
-#include "game/motes/order_set.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -156,8 +154,7 @@ void AtmosWaterPlugin::build(eng::App& app) {
   // match's simulation and the frame's presentation, which move, show and
   // draw beside the entities and images they write.
   app.configure_sets(eng::Update, {mw::WaterSet::Copies})
-      .in_set(state::Step::Settings)
-      .before(splitscreen::InputGathered::Gather);
+      .in_set(state::Step::Settings);
   // The reflections' cameras and images follow the scene's look and lights.
   app.configure_sets(eng::Update, {nimbra::ssr::SsrSet::Cameras}).in_set(state::Step::Overlays);
   app.configure_sets(eng::Last, {nimbra::ssr::SsrSet::Copy}).in_set(state::Step::Draw);
@@ -166,18 +163,16 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
       .chain()
       .before(nimbra::LookSet::Host)
-      .after(fire::FireOrder::NightLook)
-      .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(motes::MotesOrder::MotesUpdate)
       .in_set(state::Step::Water)
       .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()
       .writes<Muddy, nimbra::modern_water::WaterAmbient, nimbra::weather::Weather>()
       .writes<nimbra::AtmosCamera, nimbra::AtmosSun, mw::AtmosWater, mw::OwnMesh, mw::WaterDepth, mw::FadeEdges, mw::WaterTint>()
       .reads<atmos::climate::GenericClimateRow>()
-      .in_set(bridge_map_water, atmos_water::AtmosWaterOrder::BridgeMapWater)
-      .in_set(feed_water_settings, atmos_water::AtmosWaterOrder::FeedWaterSettings)
-          .inserts<eng::Aabb>();
+          .inserts<eng::Aabb>()
+      // The water's places as the last frame propagated them: the puddles and
+      // strays the scatter spawns after it are none of the map's water.
+      .reads_previous<eng::GlobalTransform>();
 }
 
 // One scene depth image for the game's and the package's readers: a

@@ -15,7 +15,6 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/post/components.hpp"
 #include "game/bodycam/handling.hpp"
-#include "game/bodycam/order_set.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bodycam/placement.hpp"
@@ -188,10 +187,8 @@ void BodycamPlugin::build(eng::App& app) {
       .in_set(BodycamSet::Overlay)
       .run_if(in_game)
       .in_set(state::Step::Looks)
-      .after(fire::FireOrder::FireEmbers)
       .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, player::Gunplay,
-             bodycam::Overlay, state::MatchRandom>()
-      .in_set(bodycam::BodycamOrder::UpdateBodycamOverlay);
+             bodycam::Overlay, state::MatchRandom>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)

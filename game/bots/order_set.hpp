@@ -8,8 +8,6 @@
 namespace bots {
 
 enum class BotsOrder : std::uint8_t {
-  // bot_damage_statistics: shares no declared state with the systems ordered against it.
-  BotDamageStatistics,
   // bots_issue_pawn_class: writes match::UseObjective and reads content::Content, eng::Transform.
   BotsIssuePawnClass,
   // sim_shot_report: shares no declared state with the systems ordered against it.

@@ -185,7 +185,6 @@ void BotsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<eng::Time>()
       .reads<eng::Messages<combat::Damage>>()
-      .in_set(bots::BotsOrder::BotDamageStatistics)
       // A report of the match's counts: a frame later changes no count.
       .reads_previous<::eng::Messages<::combat::Damage>>();
   // The figures read the bots' views before the local players' input turns
@@ -200,8 +199,7 @@ void BotsPlugin::build(eng::App& app) {
   // The match's reports read the places the glass's breaks move, and the
   // guns the pickups before them swap (bots::ReportSet).
   app.configure_sets(eng::Update, {ReportSet::Match})
-      .in_set(state::Step::Reports)
-      .after(glass::GlassOrder::GlassShardMotion);
+      .in_set(state::Step::Reports);
   // The periodic reports exist only when the switch is on.
   if (switches.sim)
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})

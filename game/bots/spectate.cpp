@@ -29,7 +29,6 @@
 #include "game/match/roster.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/model_lighting/model_lighting.hpp"
-#include "game/motes/order_set.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ocean/ocean.hpp"
 #include "game/player/camera.hpp"
@@ -42,7 +41,6 @@
 #include "game/gunmodel/held.hpp"
 #include "game/thirdperson/records/body.hpp"
 #include "game/photo/photo.hpp"
-#include "game/vm_lights/order_set.hpp"
 #include "game/weather/order_set.hpp"
 #include "game/world/records.hpp"
 #include "game/scope3d/scope3d.hpp"
@@ -369,20 +367,7 @@ void spectate_register(eng::App& app) {
   // the camera it steers and the boxes it hides), and comes before the
   // embers, the body camera's overlay (and the menus after it) and the
   // ocean.
-  app.configure_sets(eng::Update, {SpectateSet::Frame})
-      .after(scope3d::Scope3dSet::View)
-      .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(fire::FireOrder::FireLights)
-      .after(motes::MotesOrder::MotesUpdate)
-      .after(atmos::daylight::DaylightOrder::UpdateDaylight)
-      .after(model_lighting::ModelLightSet::Frame)
-      .after(vm_lights::VmLightsOrder::UpdateVmLamps)
-      .after(weather::rain::RainOrder::UpdateRainDraws)
-      .after(weather::screen::ScreenOrder::UpdateScreenDrops)
-      .after(weather::thunder::ThunderOrder::PlayThunder)
-      .before(fire::FireOrder::FireEmbers)
-      .before(bodycam::BodycamSet::Overlay)
-      .before(ocean::OceanSet::Water);
+  app.configure_sets(eng::Update, {SpectateSet::Frame});
   // The camera, then the overlay's texts for it, then the empty boxes hidden.
   app.add_systems(eng::Update, spectate_camera_control)
       .in_set(state::Step::Looks)
@@ -392,11 +377,13 @@ void spectate_register(eng::App& app) {
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll,
              eng::CursorRequest, eng::Window>()
       .reads<Bot, combat::Pawn, eng::Transform>()
-      .writes<Spectator>();
+      .writes<Spectator>()
+      // The watched players' places as the frame's moves left them; the
+      // embers and the water spawned after it move nothing it follows.
+      .reads_previous<eng::Transform>();
   app.add_systems(eng::Update, spectate_overlay_text)
       .in_set(state::Step::Looks)
       .in_set(SpectateSet::Frame)
-      .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, match::MatchState, combat::KillFeed, Spectator>()
       .reads<Bot, combat::Pawn, combat::Health>()
@@ -404,7 +391,6 @@ void spectate_register(eng::App& app) {
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
       .in_set(state::Step::Looks)
       .in_set(SpectateSet::Frame)
-      .after(spectate_overlay_text)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Text>()
       .writes<eng::Visibility>();

@@ -558,7 +558,6 @@ void BugReportPlugin::build(eng::App& app) {
   // press no keys from the frame after F10.
   app.add_systems(eng::PreUpdate, bugreport_hold_modal)
       .in_set(state::Step::Devices)
-      .before(pads::device::PadSet::Update)
       .reads<bugreport::BugReport>()
       .writes<state::ModalDialog>();
   app.add_systems(eng::OnExit(GameState::InGame), bugreport_leave)

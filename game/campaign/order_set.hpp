@@ -10,9 +10,6 @@ namespace campaign {
 enum class CampaignOrder : std::uint8_t {
   // campaign_active_mark: writes world::CampaignLevelRunning.
   CampaignActiveMark,
-  // campaign_friend_name: writes eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles,
-  // weapons::WeaponInput, weapons::WeaponState.
-  CampaignFriendName,
   // campaign_input_context: shares no declared state with the systems ordered against it.
   CampaignInputContext,
   // campaign_mission_end: writes campaign::Campaign, movement::ViewAngles.

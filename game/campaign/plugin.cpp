@@ -336,7 +336,6 @@ void add_level_frame_systems(eng::App& app) {
   // input once it is read (the downed hold, the objective use, the bipod)
   // sees the frame done.
   level_step(campaign_friend_name)
-      .in_set(CampaignOrder::CampaignFriendName)
       .in_set(player::InputSet::Read)
       .after(script::campaign_actor_walk);
   // The player's death, the objectives and the mission's end, in that order;
@@ -507,10 +506,7 @@ void CampaignPlugin::build(eng::App& app) {
   // builds and hides the models the frame then reads.
   app.configure_sets(eng::Update, {MissionSet::Screens})
       .after(killstreaks::prewarm::PrewarmOrder::PrewarmCleanup)
-      .before(CampaignSet::Ticked)
-      .before(player::InputSet::Read)
-      .before(bots::chat::ChatOrder::BotChatter)
-      .before(vision::VisionOrder::UpdateSunFlare);
+      .before(bots::chat::ChatOrder::BotChatter);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre)

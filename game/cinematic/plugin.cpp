@@ -459,12 +459,14 @@ void CinematicPlugin::build(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::ChildOf>()
       .writes<cinematic::Cinematic>()
-          .inserts<eng::Children, eng::Transform>();
+          .inserts<eng::Children, eng::Transform>()
+      // A skip reads the movie's parts as the last frame left them; the
+      // queue's start after it hangs a new movie's parts.
+      .reads_previous<eng::ChildOf>();
   // After the skip: a video that ended leaves, and the queue's next one
   // starts (its screen and sound made as the frame's commands are applied),
   // before the frame's pawns move.
   app.add_systems(eng::Update, run_cinematic_queue)
-      .after(cinematic_skip)
       .in_set(state::Step::Script)
       .in_set(CinematicSet::Play)
       .writes<cinematic::Cinematic, cinematic::Queue, eng::Assets<StreamSound>, eng::RenderAssets>()

@@ -380,7 +380,6 @@ void CoverPlugin::build(eng::App& app) {
       .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_guest_hold)
       .in_set(state::Step::Send)
-      .after(netplay::NetInputSet::SendGuest)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()

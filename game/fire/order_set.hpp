@@ -8,14 +8,9 @@
 namespace fire {
 
 enum class FireOrder : std::uint8_t {
-  // fire_embers: writes eng::GlobalTransform, eng::Name, eng::Visibility and reads fire::EmberWeather,
-  // fire::FireList.
-  FireEmbers,
   // fire_lights: writes eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::RenderLayers,
   // eng::Transform, eng::Visibility and reads fire::FireList.
   FireLights,
-  // night_look: writes eng::Assets<eng::ExtendedMaterial>, fire::NightAmbient.
-  NightLook,
 };
 
 }  // namespace fire

@@ -214,27 +214,23 @@ void FirePlugin::build(eng::App& app) {
   // The split screen's shadow economy reads the names the embers write; it
   // runs between the lights and the embers.
   app.add_systems(eng::Update, fire_embers)
-      .after(fire_lights)
-      .after(splitscreen::SplitscreenOrder::ShadowEconomy)
       .run_if(in_game)
       .in_set(state::Step::Looks)
       .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList, fire::FiresForcedOff>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Visibility, fire::EmberDraw>()
-      .in_set(fire::FireOrder::FireEmbers)
-          .inserts<eng::CustomMaterial3d, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform>();
+          .inserts<eng::CustomMaterial3d, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform>()
+      // The embers shown or hidden after the frame's other showing of things.
+      .after_writes<eng::Visibility>();
   // The night look's grading comes before the body camera's overlay is laid
   // out.
   // After the reflections are bound to the world's materials, which the
   // night look writes too.
   app.add_systems(eng::Update, night_look)
-      .after(fire_embers)
-      .before(bodycam::BodycamSet::Overlay)
       .run_if(in_game)
       .in_set(state::Step::Looks)
       .reads<eng::Camera, eng::State<state::GameState>, eng::render::ChromaticAberration, fire::FiresForcedOff>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Skybox, eng::render::AutoExposure, eng::render::ColorGrading,
-              fire::NightAmbient>()
-      .in_set(fire::FireOrder::NightLook);
+              fire::NightAmbient>();
 }
 
 }  // namespace fire

@@ -107,7 +107,6 @@ void first_person_add_systems(eng::App& app) {
   // anti-aliasing, the fog volumes and the water.
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Step::Follow)
-      .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .after(eng::UiSystems::Layout)
       .after(nimbra::clouds::CloudSet::Screen)

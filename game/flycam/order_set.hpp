@@ -10,8 +10,6 @@ namespace flycam {
 enum class FlycamOrder : std::uint8_t {
   // flycam_fly: writes eng::Transform.
   FlycamFly,
-  // flycam_hide_ui: shares no declared state with the systems ordered against it.
-  FlycamHideUi,
 };
 
 }  // namespace flycam

@@ -255,7 +255,7 @@ void FlycamPlugin::build(eng::App& app) {
   for (eng::SystemFn system : {flycam_toggle, flycam_hide_ui}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == flycam_hide_ui) c.after(flycam_toggle);
-    if (system == flycam_hide_ui) c.in_set(flycam::FlycamOrder::FlycamHideUi);
+    if (system == flycam_hide_ui) c;
     c.run_if(eng::in_state(GameState::InGame))
         .in_set(state::Step::Menus)
         .in_set(FlycamSet::Toggle)

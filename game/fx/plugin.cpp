@@ -122,7 +122,6 @@ void FxPlugin::build(eng::App& app) {
       .in_set(state::Step::Follow)
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
-      .after(mesh_bounds::MeshBoundsOrder::ApplyRegisteredBounds)
       .after(nimbra::modern_water::soft_edges)
       .before(nimbra::modern_water::follow_surfaces)
       .before(eng::VisibilitySystems::Propagate)

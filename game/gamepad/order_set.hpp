@@ -18,10 +18,6 @@ enum class GamepadOrder : std::uint8_t {
 
 namespace gamepad::assist {
 
-enum class AssistOrder : std::uint8_t {
-  // pad_aim: writes movement::ViewAngles.
-  PadAim,
-};
 
 }  // namespace gamepad::assist
 

@@ -395,7 +395,6 @@ void GamepadPlugin::build(eng::App& app) {
   app.configure_sets(eng::First, {pads::device::PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings)
       .in_set(state::Step::Devices)
-      .before(pads::device::PadSet::Update)
       .writes<PadSettings>()
       .reads<settings::Settings>();
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
@@ -414,7 +413,6 @@ void GamepadPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Step::Devices)
       .in_set(PadKeysSet::Inject)
-      .after(update_pad_frame)
       .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen>()
@@ -423,10 +421,12 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, pads::device::ActiveDevice, pads::device::PadFrame,
              PadSettings, state::ModalDialog, state::UiFocus>()
-      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, pads::device::PadInjected>();
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, pads::device::PadInjected>()
+      // The pad's presses go in after the devices' own keys and buttons
+      // are read, and on top of them.
+      .after_writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Step::Devices)
-      .after(inject_pad_bindings)
       .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers, pads::device::sony::SonyPads>()

@@ -24,7 +24,6 @@
 #include "game/atmos/daylight.hpp"
 #include "game/atmos/order_set.hpp"
 #include "game/atmos/sky.hpp"
-#include "game/atmos_water/order_set.hpp"
 #include "game/bake/denoise.hpp"
 #include "game/fire/order_set.hpp"
 #include "game/fixture_lights/tunables.hpp"
@@ -33,7 +32,6 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/model_lighting/order_set.hpp"
-#include "game/scatter/order_set.hpp"
 #include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ssr/order_set.hpp"
@@ -41,7 +39,6 @@
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/order_set.hpp"
-#include "game/wet/order_set.hpp"
 #include "game/world/load_answer_set.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/order_set.hpp"
@@ -519,12 +516,9 @@ void GiLivePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_gi_results)
       .after(atmos::climate::ClimateSet::Climate)
       .after(atmos::sky::SkyOrder::SkyFogGlow)
-      .before(atmos_water::AtmosWaterOrder::BridgeMapWater)
       .before(ssr::SsrOrder::TagSsrCameras)
       .before(weather::occlusion::OcclusionOrder::UpdateRainMap)
       .before(weather::screen::ScreenOrder::UpdateScreenDrops)
-      .before(wet::WetOrder::MirrorWetMap)
-      .before(wet::WetOrder::TagWetMeshes)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
       .in_set(state::Step::Sky)
@@ -533,11 +527,9 @@ void GiLivePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, request_gi_relight)
       .after(apply_gi_results)
       .after(atmos::daylight::DaylightOrder::UpdateDaylight)
-      .before(fire::FireOrder::FireEmbers)
       .before(weather::rain::RainOrder::SpawnRainDraws)
       .before(weather::sound::SoundOrder::UpdateRainBeds)
       .before(weather::thunder::ThunderOrder::PlayThunder)
-      .before(scatter::ScatterOrder::ScatterPlace)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
       .in_set(state::Step::Sky)

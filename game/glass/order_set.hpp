@@ -8,8 +8,6 @@
 namespace glass {
 
 enum class GlassOrder : std::uint8_t {
-  // glass_shard_motion: shares no declared state with the systems ordered against it.
-  GlassShardMotion,
   // glass_shot_breaks: writes eng::Assets<eng::Mesh>, eng::GlobalTransform, eng::InheritedVisibility,
   // eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::Transform, eng::Visibility.
   GlassShotBreaks,

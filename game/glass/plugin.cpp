@@ -328,7 +328,6 @@ void GlassPlugin::build(eng::App& app) {
              audio::bank::SoundBank>()
       .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Transform>()
       .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>()
-      .in_set(glass_shard_motion, glass::GlassOrder::GlassShardMotion)
       .in_set(glass_shot_breaks, glass::GlassOrder::GlassShotBreaks)
           .inserts<eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
 }

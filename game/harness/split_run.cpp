@@ -184,7 +184,6 @@ void add_split_test(eng::App& app) {
   app.insert_resource(std::move(test));
   // The test reads the slots' cameras with the last frame's shake taken off.
   app.add_systems(eng::First, run_split_test)
-      .after(camera_shake::ShakeSet::Undo)
       .in_set(pads::device::PadFeed::Produce)
       .writes<LocalPlayers>()
       .in_set(state::Step::Devices)

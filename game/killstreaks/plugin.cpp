@@ -132,11 +132,6 @@ void KillstreaksPlugin::build(eng::App& app) {
   // next, as they do the match's own shots.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
-      .after(cover::CoverOrder::BotCover)
-      .after(bots::BotsOrder::BotDamageStatistics)
-      .after(splitscreen::InputGathered::Gather)
-      .after(player::InputSet::Read)
-      .after(vision::VisionSet::Frame)
       .run_if(in_match);
   app.add_systems(eng::Update, {streak_choice, refresh_key_labels})
       .in_set(state::Step::Streaks)
@@ -254,10 +249,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::grenades::Exploded>>();
 
   // 5. The hands' gate and key hold-back.
-  app.configure_sets(eng::Update, {StreakSet::CallInGate})
-      .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move)
-      .before(weapons::WeaponSet::Fire);
+  app.configure_sets(eng::Update, {StreakSet::CallInGate});
   app.add_systems(eng::Update, hold_back_keys)
       .in_set(state::Step::Players)
       .in_set(splitscreen::InputGathered::Gather)

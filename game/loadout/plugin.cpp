@@ -20,7 +20,6 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/loadout/order_set.hpp"
 #include "game/loadout/switch.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
@@ -292,8 +291,7 @@ void LoadoutPlugin::build(eng::App& app) {
       .writes<combat::LoadoutFacts>()
       .in_set(state::Step::Spawn)
       .reads<combat::Downed, content::Content, eng::Time>()
-      .writes<loadout::Loadout, weapons::WeaponState>()
-      .in_set(loadout::LoadoutOrder::LastStandSidearm);
+      .writes<loadout::Loadout, weapons::WeaponState>();
 }
 
 }  // namespace loadout

@@ -204,8 +204,7 @@ void MapFxPlugin::build(eng::App& app) {
       .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings::Settings,
              tune::ShowcasePresetInForce>()
       .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()
-      .before(fire::FireOrder::FireLights)
-      .before(fire::FireOrder::FireEmbers);
+      .before(fire::FireOrder::FireLights);
 }
 
 }  // namespace mapfx

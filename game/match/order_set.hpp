@@ -8,8 +8,6 @@
 namespace match {
 
 enum class MatchOrder : std::uint8_t {
-  // hold_fire_after_match_end: shares no declared state with the systems ordered against it.
-  HoldFireAfterMatchEnd,
   // match_setup: writes combat::Health, combat::Hitbox, combat::MatchRules, combat::Pawn,
   // combat::SdAttackingSide, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility,
   // eng::Name, eng::Transform, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,

@@ -497,8 +497,7 @@ void MatchPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hold_fire_after_match_end)
       .in_set(state::Step::Spawn)
       .run_if(match::in_match)
-      .reads<eng::State<state::GameState>, match::MatchState>()
-      .in_set(match::MatchOrder::HoldFireAfterMatchEnd);
+      .reads<eng::State<state::GameState>, match::MatchState>();
 }
 
 }  // namespace match

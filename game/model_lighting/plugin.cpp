@@ -356,7 +356,6 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)
-      .before(atmos::climate::ClimateSet::Climate)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(fire::FireOrder::FireLights)
       .after(atmos::volumetric::AirSet::Air)

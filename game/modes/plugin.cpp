@@ -22,7 +22,6 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
-#include "game/loadout/order_set.hpp"
 #include "game/match/order_set.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/guest_notices.hpp"
@@ -225,13 +224,7 @@ void ModesPlugin::build(eng::App& app) {
   // grenades and explosives follow.
   app.configure_sets(eng::Update, {ModeSet::Play})
       .in_set(state::Step::Rules)
-      .after(combat::CombatSet::Chain)
-      .after(loadout::LoadoutSet::Chain)
-      .after(loadout::LoadoutOrder::LastStandSidearm)
-      .after(match::MatchOrder::HoldFireAfterMatchEnd)
-      .after(grenades::GrenadeSet::Throw)
-      .before(thirdperson::BodyAnimSet::Anim)
-      .before(weapons::WeaponSet::Fire);
+      .after(grenades::GrenadeSet::Throw);
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();
   app.add_plugin<sab::SabPlugin>();

@@ -24,7 +24,6 @@
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/model_lighting.hpp"
-#include "game/motes/order_set.hpp"
 #include "game/splitscreen/order_set.hpp"
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
@@ -145,14 +144,11 @@ void MotesPlugin::build(eng::App& app) {
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(fire::FireOrder::FireLights)
       .before(model_lighting::ModelLightSet::Frame)
-      .before(atmos::climate::ClimateSet::Climate)
-      .before(splitscreen::SplitscreenOrder::ShadowEconomy)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Lights)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,
              motes::MotesForcedOff>()
       .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>, eng::Visibility, eng::DespawnOnExit<GameState>>()
-      .in_set(motes::MotesOrder::MotesUpdate)
           .inserts<eng::CustomMaterial3d, eng::Mesh3d, eng::Transform, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster>();
 }
 

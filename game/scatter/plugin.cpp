@@ -18,8 +18,6 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/atmos_water/order_set.hpp"
-#include "game/bodycam/order_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
@@ -28,13 +26,11 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/scatter/order_set.hpp"
 #include "game/scatter/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/wet/order_set.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
@@ -536,25 +532,18 @@ void ScatterPlugin::build(eng::App& app) {
   // The placing takes the loaded zones, builds the puddles' and strays'
   // models into the content and the assets and spawns them on the ground.
   app.add_systems(eng::Update, scatter_place)
-      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Step::Water)
-      .after(atmos_water::AtmosWaterOrder::FeedWaterSettings)
-      .after(bodycam::BodycamOrder::UpdateBodycamOverlay)
-      .before(wet::WetOrder::MirrorWetMap)
-      .before(wet::WetOrder::TagWetMeshes)
       .reads<eng::State<state::GameState>, atmos::climate::GenericClimateRow, world::MapInfo,
              eng::physics::SpatialQuery>()
       .writes<scatter::Loading, content::Content, content::MaterialInfos, mesh_bounds::MeshBoxes,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>>()
       .writes<eng::Visibility, scatter::Puddle, eng::NotShadowCaster>()
-      .in_set(scatter::ScatterOrder::ScatterPlace)
           .inserts<eng::Name, eng::Transform, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf, eng::Children>();
   app.add_systems(eng::Update, scatter_puddle_visibility)
       .after(scatter_place)
-      .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
       .in_set(state::Step::Water)

@@ -419,7 +419,7 @@ void scope3d_register(eng::App& app) {
   app.init_resource<weapons::ScopeAim>();
   // The scope's frame comes before the fixture lamps, as it ran: the lamps
   // and what follows them write the transforms and names it writes.
-  app.configure_sets(eng::Update, {Scope3dSet::View}).before(fixture_lights::FixtureLightsSet::Lamps);
+  app.configure_sets(eng::Update, {Scope3dSet::View});
   // The scope's camera made beside the main camera (its picture, its glass
   // material) and kept on the main camera's sky and fog.
   app.add_systems(eng::Update, scope3d_camera_sync)
@@ -434,7 +434,6 @@ void scope3d_register(eng::App& app) {
   // the glass's values.
   app.add_systems(eng::Update, scope3d_update)
       .in_set(Scope3dSet::View)
-      .after(scope3d_camera_sync)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -446,7 +445,6 @@ void scope3d_register(eng::App& app) {
   // The main camera's blur while the scope is up.
   app.add_systems(eng::Update, scope3d_blur)
       .in_set(Scope3dSet::View)
-      .after(scope3d_update)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -464,8 +462,6 @@ void scope3d_register(eng::App& app) {
   // the scope's material while its view is on, and its own back without.
   app.add_systems(eng::Update, scope3d_glaze)
       .in_set(Scope3dSet::View)
-      .after(scope3d_camera_sync)
-      .before(scope3d_update)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<splitscreen::LocalPlayerCount>()

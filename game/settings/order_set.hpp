@@ -5,11 +5,8 @@
 
 namespace settings {
 
-// Applied: the settings' systems in Update that act on the frame's settings
-// (the mixer, the pads' switch, the unfocused mute); the record's readers
-// there run after them. Window: the system writing the primary window's
-// mode, size and present settings; the window's readers in the frame's input
-// run after it.
-enum class SettingsSet : std::uint8_t { Applied, Window };
+// Window: the system writing the primary window's mode, size and present
+// settings; the window's readers in the frame's input run after it.
+enum class SettingsSet : std::uint8_t { Window };
 
 }  // namespace settings

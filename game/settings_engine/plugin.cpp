@@ -461,7 +461,6 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings::SettingsSet::Applied)
       .writes<SettingsApplications, audio::Mixer>()
       .in_set(state::Step::Settings)
       .reads<settings::Settings>();
@@ -500,7 +499,6 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(ApplySet::Frame)
-      .in_set(settings::SettingsSet::Applied)
       .after(apply_settings)
       .after(settings::SettingsSet::Window)
       .writes<audio::Mixer>()

@@ -203,7 +203,6 @@ void SettlePlugin::build(eng::App& app) {
   // After the check, so the frame the gate opens draws the world again.
   app.add_systems(eng::Last, settle_rest_world)
       .in_set(state::Step::Draw)
-      .after(settle_check)
       .reads<SettleGate, PrewarmHold, eng::RenderStats>()
       .writes<CardCover, eng::Camera, eng::HiddenFrames>();
   // After the match's clear, which lets go of every hold on the clock.

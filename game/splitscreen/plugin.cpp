@@ -131,7 +131,6 @@ void SplitscreenPlugin::build(eng::App& app) {
       .reads<pads::device::Devices>();
   // After the fixture lamps, whose names it reads.
   app.add_systems(eng::Update, shadow_economy)
-      .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
       .in_set(state::Step::Sky)

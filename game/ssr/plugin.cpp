@@ -120,7 +120,6 @@ void SsrPlugin::build(eng::App& app) {
       .chain()
       .in_set(SsrSet::Bind)
       .after(atmos::climate::ClimateSet::Climate)
-      .before(fire::FireOrder::NightLook)
       .run_if(showcase_active)
       .in_set(state::Step::Sky)
       .reads<splitscreen::LocalPlayerCount>()

@@ -107,7 +107,9 @@ inline constexpr Step kPresentSteps[] = {Step::Cameras, Step::Lights,   Step::Sk
 // The steps whose systems are ordered by what they declare (the writer of a
 // thing before its readers, a sender before the readers of its messages;
 // engine/core/schedule.hpp): inside them no system names another's set.
-inline constexpr Step kStepsOrderedByAccess[] = {Step::Draw};
+inline constexpr Step kStepsOrderedByAccess[] = {
+    Step::Devices, Step::Send,    Step::Script,  Step::Bodies, Step::Resolve,  Step::Score, Step::Progress, Step::Views,
+    Step::Reports, Step::Events,  Step::Cameras, Step::Looks,  Step::Water,    Step::Overlays, Step::Draw};
 
 // The schedules the phases are chained in.
 inline constexpr std::array<eng::ScheduleLabel, 8> kPhasedSchedules = {

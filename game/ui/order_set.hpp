@@ -64,10 +64,6 @@ enum class HudOrder : std::uint8_t {
 
 namespace ui::hud::hints {
 
-enum class HintsOrder : std::uint8_t {
-  // hud_hint_update: reads eng::CursorRequest, ui::MenuCore.
-  HudHintUpdate,
-};
 
 }  // namespace ui::hud::hints
 
@@ -131,10 +127,6 @@ enum class ProgressionOrder : std::uint8_t {
 
 namespace ui::sound {
 
-enum class SoundOrder : std::uint8_t {
-  // ui_sound_update: shares no declared state with the systems ordered against it.
-  UiSoundUpdate,
-};
 
 }  // namespace ui::sound
 

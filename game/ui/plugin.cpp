@@ -1189,12 +1189,8 @@ void UiPlugin::build(eng::App& app) {
       .in_set(MenuSet::Frame);
   app.configure_sets(eng::Update, {MenuSet::Frame})
       .before(MenuSet::MenuInput)
-      .before(splitscreen::InputGathered::Gather)
-      .before(player::PlayerOrder::GrabCursor)
       .before(flycam::FlycamSet::Toggle)
-      .before(settings_engine::ApplySet::CameraEffects)
-      .before(sound_events::matchflow::MatchflowOrder::StartAmbientTrack)
-      .before(wardrobe::WardrobeSet::Dress);
+      .before(sound_events::matchflow::MatchflowOrder::StartAmbientTrack);
   UiSwitches switches;
   switches.test_features = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
   switches.uinext = base::env_text("TARNWICK_UINEXT");
@@ -1248,7 +1244,6 @@ void UiPlugin::build(eng::App& app) {
       .reads<ui::assets::ContentRecord>()
       .reads<eng::Children>()
       
-      .in_set(ui::sound::SoundOrder::UiSoundUpdate)
           .inserts<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);

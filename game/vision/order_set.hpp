@@ -12,8 +12,6 @@ enum class VisionOrder : std::uint8_t {
   LoadMapLook,
   // update_film_uniform: shares no declared state with the systems ordered against it.
   UpdateFilmUniform,
-  // update_sun_flare: shares no declared state with the systems ordered against it.
-  UpdateSunFlare,
 };
 
 }  // namespace vision

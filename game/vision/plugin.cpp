@@ -120,7 +120,6 @@ void VisionPlugin::build(eng::App& app) {
              eng::GlobalTransform, eng::PerspectiveProjection, eng::physics::SpatialQuery, vision::MapLook,
              splitscreen::LocalPlayerCount, state::PerMapValues, atmos::climate::GenericClimateRow>()
       .writes<eng::RenderAssets, eng::Node, vision::SunMaterials, vision::SunPart>()
-      .in_set(vision::VisionOrder::UpdateSunFlare)
           .inserts<eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::UiMaterialNode, eng::UiTransform, eng::Visibility, eng::ZIndex>();
 }
 

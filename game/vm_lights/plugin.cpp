@@ -22,7 +22,6 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/vm_lights/order_set.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/world.hpp"
 
@@ -200,13 +199,11 @@ void VmLightsPlugin::build(eng::App& app) {
   // and transforms sit beside.
   app.add_systems(eng::Update, update_vm_lamps)
       .after(model_lighting::ModelLightSet::Frame)
-      .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<model_lighting::ModelLightWetness>()
       .in_set(state::Step::Lights)
       .reads<eng::State<GameState>, content::Content, eng::physics::SpatialQuery>()
       .writes<eng::PointLight, eng::SpotLight, eng::Transform, eng::Visibility>()
-      .in_set(vm_lights::VmLightsOrder::UpdateVmLamps)
           .inserts<VmLamp, eng::GlobalTransform, eng::InheritedVisibility, eng::RenderLayers>();
 }
 

@@ -95,15 +95,13 @@ void WeatherPlugin::build(eng::App& app) {
   app.configure_sets(eng::Update, {WeatherSet::Frame})
       .after(atmos::daylight::DaylightOrder::UpdateDaylight)
       .after(ssr::SsrSet::Bind)
-      .before(splitscreen::SplitscreenOrder::ShadowEconomy)
-      .before(fire::FireOrder::FireEmbers);
+      .before(splitscreen::SplitscreenOrder::ShadowEconomy);
   // The fire embers blow in the storm's rain and wind, copied for them each
   // frame after the storm moved and before they read it.
   app.init_resource<fire::EmberWeather>();
   app.add_systems(eng::Update, lend_ember_storm)
       .in_set(WeatherSet::Frame)
       .after(drive_storm)
-      .before(fire::FireOrder::FireEmbers)
       .in_set(state::Step::Sky)
       .reads<Storm>()
       .writes<fire::EmberWeather>();

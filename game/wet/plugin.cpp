@@ -18,7 +18,6 @@
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/weather.hpp"
-#include "game/wet/order_set.hpp"
 #include "game/world/blend.hpp"
 #include "game/world/world_material.hpp"
 
@@ -144,10 +143,7 @@ void WetPlugin::build(eng::App& app) {
              weather::occlusion::RainMap, wet::WetMap>()
       .writes<eng::Assets<eng::Image>, eng::MeshTag>()
       .reads<eng::State<state::GameState>, state::PerMapValues, fire::NightAmbient>()
-      .reads<atmos::climate::GenericClimateRow>()
-      .after(fire::FireOrder::NightLook)
-      .in_set(mirror_wet_map, wet::WetOrder::MirrorWetMap)
-      .in_set(tag_wet_meshes, wet::WetOrder::TagWetMeshes);
+      .reads<atmos::climate::GenericClimateRow>();
 }
 
 }  // namespace wet

@@ -415,7 +415,6 @@ void ModernWaterPlugin::build(eng::App& app) {
       .chain()
       .in_set(WaterSet::Copies)
       // Before the cloud noise is taken into the images, as they ran.
-      .before(clouds::CloudSet::Noise)
       .after(LookSet::Host)
       .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient, weather::Weather,
              weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox, eng::DirectionalLight,

@@ -247,8 +247,7 @@ void AssistPlugin::build(eng::App& app) {
              eng::Time, eng::Transform, eng::physics::SpatialQuery, PadSettings, movement::Mover, player::FovOverride,
              movement::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput, player::ScopeStyleOn,
              weapons::WeaponState>()
-      .writes<movement::ViewAngles>()
-      .in_set(gamepad::assist::AssistOrder::PadAim);
+      .writes<movement::ViewAngles>();
 }
 
 }  // namespace gamepad::assist

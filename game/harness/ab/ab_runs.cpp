@@ -21,7 +21,6 @@
 #include "game/state/phase.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/vision/film.hpp"
-#include "game/wet/order_set.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
 
@@ -161,7 +160,6 @@ void AbRunsPlugin::build(eng::App& app) {
     // while it sat in the world's folder.
     app.add_systems(eng::Update, world_lights_ab)
         .in_set(state::Step::Draw)
-        .after(::ui::sound::SoundOrder::UiSoundUpdate)
         // After the other writers of the world's materials: the wet map's
         // and the look editor's.
         .reads<eng::Time, eng::FrameTimeDiagnostics>()
@@ -174,9 +172,6 @@ void AbRunsPlugin::build(eng::App& app) {
         // of the world's materials (the reflections, the night look and the
         // water after it, the wet map).
         .before(ssr::SsrOrder::TagSsrCameras)
-        .before(fire::FireOrder::NightLook)
-        .before(wet::WetOrder::MirrorWetMap)
-        .before(wet::WetOrder::TagWetMeshes)
         .run_if(eng::in_state(state::GameState::InGame))
         .in_set(state::Step::Sky)
         .reads<eng::State<state::GameState>, eng::Time>()

@@ -56,12 +56,13 @@ void CinematicShotsPlugin::build(eng::App& app) {
   // Where it ran as the last of the cinematic's chain.
   app.add_systems(eng::Update, cinematic_screenshots)
       .in_set(state::Step::Script)
-      .after(::cinematic::CinematicSet::Play)
       .reads<::cinematic::Cinematic>()
       .writes<::cinematic::Queue>()
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
       .writes<::cinematic::Cinematic>()
-      .sends<eng::AppExit, eng::ScreenshotRequest>();
+      .sends<eng::AppExit, eng::ScreenshotRequest>()
+      // It photographs the movie after the frame's playing of it.
+      .after_writes<::cinematic::Cinematic, ::cinematic::Queue>();
 }
 
 }  // namespace harness::cinematic

@@ -229,7 +229,6 @@ void RagdollHarnessPlugin::build(eng::App& app) {
   // turning views or striking before it.
   app.add_systems(eng::Update, ragdoll_test)
       .in_set(state::Step::Script)
-      .after(::cinematic::CinematicSet::Play)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()

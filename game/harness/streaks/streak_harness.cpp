@@ -710,7 +710,6 @@ void build_streak_test(eng::App& app, std::string folder) {
       // Where it ran while the kill streaks added it: after the hub's health
       // guard, before the pads' bindings (the tie-break by place would now
       // put it ahead of the guard).
-      .before(gamepad::PadKeysSet::Inject)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();

@@ -510,7 +510,6 @@ void challenge_tracking_register(eng::App& app) {
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
       .in_set(state::Step::Progress)
       .in_set(ChallengeSet::Track)
-      .after(progression::ProgressionSet::Award)
       .chain()
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()

@@ -214,7 +214,7 @@ void HudPlugin::build(eng::App& app) {
     return c;
   };
   // It reads the cursor's request before the pad's lock sets it.
-  hint_step(hud_hint_update).in_set(hints::HintsOrder::HudHintUpdate)
+  hint_step(hud_hint_update)
       .before(gamepad::GamepadOrder::LockCursorForPad)
       .reads<hq::HubActive>()
       .reads<ui::hud::hints::HintSwitches, ui::hud::hints::PhotographedRun>()

@@ -395,7 +395,9 @@ void scope_lens_register(eng::App& app) {
           .inserts<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Transform, eng::UiMaterialNode, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopePicture>();
   for (eng::SystemFn system : {spawn_scope_camera, scope_overlay}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
-    if (system == scope_overlay) c.after(spawn_scope_camera);
+    // The camera is made on the layers and the scope style the overlay set
+    // the frame before.
+    if (system == spawn_scope_camera) c.reads_previous<eng::RenderLayers, player::ScopeStyleOn>();
     // The scope's camera and picture follow the gun in hand before a pickup
     // swaps it, and come before the view models are assembled and the gun's
     // wet layers follow them (those write the render layers and visibility
