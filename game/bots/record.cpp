@@ -707,7 +707,6 @@ void record_setup(eng::App& app) {
   app.init_resource<RecordingHeld>();
   app.add_systems(eng::Update, record_match)
       .in_set(state::Step::Reports)
-      .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<photo::PhotoMode>();

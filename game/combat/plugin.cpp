@@ -409,7 +409,10 @@ void CombatPlugin::build(eng::App& app) {
       .reads<combat::LoadoutFacts, combat::SpawnDanger, combat::SpawnFlags, eng::GlobalTransform, combat::LiveGrenade>()
       .writes<movement::Dead, combat::Respawned, movement::Frozen, movement::Mover, movement::ViewAngles,
               state::MatchRandom, weapons::WeaponState>()
-      .reads<weapons::StockWeapon>();
+      .reads<weapons::StockWeapon>()
+      // The pawns' loadout facts as the last frame left them: the frame's
+      // loadouts are handed out after the respawns.
+      .reads_previous<combat::LoadoutFacts>();
   // The frame's damage, from falls and from every shot, blast and blade of
   // the frame: the senders run in the steps before, so a hit and its kill are
   // taken up in the frame they are made.

@@ -51,7 +51,6 @@ void ExplosivesPlugin::build(eng::App& app) {
           .in_set(ExplosiveSet::Chain)
           // After the grenades' step: both blast the pawns and draw from the
           // match's random stream.
-          .after(grenades::GrenadeSet::Chain)
           .run_if(eng::in_state(GameState::InGame))
           .in_set(state::Step::Fire)
           .reads<combat::MatchRules>()

@@ -134,7 +134,6 @@ void FirstPersonPlugin::build(eng::App& app) {
   // The options follow the settings as this frame's sets left them.
   app.add_systems(eng::Update, first_person_settings_follow)
       .in_set(state::Step::Settings)
-      .after(settings_engine::MenuSyncSet::Sync)
       .reads<settings::Settings>()
       .writes<SwitchDefaults>();
   first_person_add_systems(app);

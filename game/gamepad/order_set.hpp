@@ -8,8 +8,6 @@
 namespace gamepad {
 
 enum class GamepadOrder : std::uint8_t {
-  // lock_cursor_for_pad: writes eng::CursorRequest.
-  LockCursorForPad,
   // pad_rumble: reads eng::Messages<combat::Damage>.
   PadRumble,
 };

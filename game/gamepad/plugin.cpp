@@ -440,13 +440,11 @@ void GamepadPlugin::build(eng::App& app) {
   // The lock reads the window after its settings are applied.
   app.add_systems(eng::Update, lock_cursor_for_pad)
       .in_set(state::Step::Settings)
-      .after(settings::SettingsSet::Window)
       .run_if(in_game)
       .run_if(menus_clear)
       .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()
       .reads<eng::Window, pads::device::PadFrame>()
-      .writes<eng::CursorRequest>()
-      .in_set(gamepad::GamepadOrder::LockCursorForPad);
+      .writes<eng::CursorRequest>();
   // The rumble reads the players' input of the frame before the streaks hold
   // keys back and the input is gathered anew.
   app.add_systems(eng::Update, pad_rumble)

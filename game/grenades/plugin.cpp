@@ -73,8 +73,8 @@ void GrenadesPlugin::build(eng::App& app) {
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
       .in_set(GrenadeSet::Chain)
-      // After the frame's shots; the blasts' damage is taken up with theirs.
-      .after(weapons::WeaponSet::Fire)
+      // After the frame's shots, whose view the throws read (the data orders
+      // it); the blasts' damage is taken up with theirs.
       .run_if(in_game)
       .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()
@@ -89,7 +89,10 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<eng::ChildOf>()
       
       .sends<combat::Damage, grenades::Exploded, grenades::WentOff>()
-          .inserts<eng::Children, eng::GlobalTransform, eng::Name, grenades::SmokeCloud>();
+          .inserts<eng::Children, eng::GlobalTransform, eng::Name, grenades::SmokeCloud>()
+      // The bodies' parts as the last frame left them; the charges and guns
+      // the frame's shots and blasts hang come after it.
+      .reads_previous<eng::ChildOf>();
   app.add_systems(eng::Update, stun_slowdown)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
@@ -100,7 +103,6 @@ void GrenadesPlugin::build(eng::App& app) {
   // The view as the grenades' step leaves it closes the step.
   app.add_systems(eng::Update, record_last_view)
       .in_set(GrenadeSet::Chain)
-      .after(expire_grenade_effects)
       .run_if(in_game)
       .in_set(state::Step::Fire)
       .reads<eng::State<state::GameState>, movement::ViewAngles>()

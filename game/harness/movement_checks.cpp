@@ -297,7 +297,6 @@ void MoveTestPlugin::build(eng::App& app) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(kMoveTestFrame));
     app.add_systems(eng::Update, move_test)
         .after(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
         .in_set(state::Step::Players);
   }
   if (lip) {
@@ -313,7 +312,6 @@ void MoveTestPlugin::build(eng::App& app) {
     app.insert_resource(std::move(lt));
     app.add_systems(eng::Update, lip_test)
         .after(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
         .in_set(state::Step::Players);
   }
 }

@@ -134,7 +134,6 @@ void ViewModelTestPlugin::build(eng::App& app) {
   harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, view_model_test)
       .after(player::InputSet::Read)
-      .before(movement::MovementSet::Move)
       .in_set(state::Step::Players);
 }
 

@@ -274,7 +274,6 @@ void LoadoutPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {assign_pending_class, give_loadout, read_switch_keys, run_weapon_switch})
       .chain()
       .in_set(LoadoutSet::Chain)
-      .after(combat::CombatSet::Chain)
       .reads<combat::RespawnHolds, combat::MatchStart>()
       .writes<combat::LoadoutFacts>()
       .in_set(state::Step::Spawn)

@@ -650,7 +650,6 @@ void PerfPlugin::build(eng::App& app) {
       .in_set(state::Step::Follow);
   app.add_systems(eng::Update, force_aim)
       .after(player::InputSet::Read)
-      .before(weapons::WeaponSet::Fire)
       .run_if(perf_ads_enabled)
       .in_set(state::Step::Players);
   if (auto text = base::env_text("TARNWICK_HOLDVIEW"))

@@ -282,8 +282,7 @@ void PlayerPlugin::build(eng::App& app) {
   if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
   if (!app.world().has_resource<FovOverride>()) app.init_resource<FovOverride>();
   if (!app.has_plugin<splitscreen::SplitscreenInputPlugin>()) app.add_plugin<splitscreen::SplitscreenInputPlugin>();
-  app.configure_sets(eng::Update, {splitscreen::InputGathered::Gather, InputSet::Read, movement::MovementSet::Move,
-                                   weapons::WeaponSet::Fire})
+  app.configure_sets(eng::Update, {splitscreen::InputGathered::Gather, InputSet::Read, movement::MovementSet::Move})
       .chain();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras)

@@ -453,7 +453,6 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_setting_sets, settings_watch})
       .chain()
       .in_set(MenuSyncSet::Sync)
-      .before(ApplySet::Frame)
       .in_set(state::Step::Settings)
       .reads<eng::Messages<settings::Set>>()
       .reads<settings_engine::SettingsEngineSwitches>()
@@ -479,20 +478,21 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .chain()
       .in_set(state::Step::Settings)
       .in_set(ApplySet::CameraEffects)
-      .before(nimbra::modern_water::WaterSet::Copies)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, splitscreen::SlotViewModelCamera,
              settings::Settings,
              settings_engine::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
               eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>()
-      .reads<settings_engine::SettingsEngineSwitches, splitscreen::LocalPlayerCount>();
+      .reads<settings_engine::SettingsEngineSwitches, splitscreen::LocalPlayerCount>()
+      // The cameras and lights by the names the last frame gave; the
+      // water's copies named after them are none of them.
+      .reads_previous<eng::Name>();
   // The window's mode, place, size and present settings follow the settings,
   // after the shadows.
   app.add_systems(eng::Update, apply_window_settings)
       .in_set(ApplySet::Frame)
       .in_set(settings::SettingsSet::Window)
-      .after(apply_shadows)
       .in_set(state::Step::Settings)
       .reads<eng::Monitors, settings::Settings>()
       .reads<settings_engine::SettingsEngineSwitches>()
@@ -500,7 +500,6 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(ApplySet::Frame)
       .after(apply_settings)
-      .after(settings::SettingsSet::Window)
       .writes<audio::Mixer>()
       .in_set(state::Step::Settings)
       .reads<eng::Window, settings::Settings>();

@@ -237,8 +237,7 @@ TEST(AppOrder, TheHitMarkerShowsInTheFrameOfTheShot) {
   eng::App& app = yard.app;
   app.insert_resource(ConfirmHit{});
   app.add_systems(eng::Update, confirm_local_hit)
-      .in_set(state::Phase::Simulate)
-      .in_set(weapons::WeaponSet::Fire)
+      .in_set(state::Step::Fire)
       .after(weapons::fire_weapons);
   const auto in_match = [&] {
     const auto* game = app.world().try_resource<eng::State<state::GameState>>();
@@ -318,7 +317,7 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
   app.add_systems(eng::Update, hold_local_trigger)
       .in_set(state::Phase::Simulate)
       .after(player::InputSet::Read)
-      .before(weapons::WeaponSet::Fire);
+      .before(weapons::fire_weapons);
   eng::World& world = app.world();
   const auto find = [&](bool local) -> std::optional<eng::Entity> {
     for (auto [e, pawn] : world.query<const combat::Pawn>())

@@ -109,7 +109,8 @@ inline constexpr Step kPresentSteps[] = {Step::Cameras, Step::Lights,   Step::Sk
 // engine/core/schedule.hpp): inside them no system names another's set.
 inline constexpr Step kStepsOrderedByAccess[] = {
     Step::Devices, Step::Send,    Step::Script,  Step::Bodies, Step::Resolve,  Step::Score, Step::Progress, Step::Views,
-    Step::Reports, Step::Events,  Step::Cameras, Step::Looks,  Step::Water,    Step::Overlays, Step::Draw};
+    Step::Reports, Step::Events,  Step::Cameras, Step::Looks,  Step::Water,    Step::Overlays, Step::Draw,
+    Step::Fire,    Step::Spawn,   Step::Settings};
 
 // The schedules the phases are chained in.
 inline constexpr std::array<eng::ScheduleLabel, 8> kPhasedSchedules = {

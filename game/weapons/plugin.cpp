@@ -304,7 +304,6 @@ void WeaponsPlugin::build(eng::App& app) {
       .writes<weapons::Penetration, weapons::StockWeapon>()
       .in_set(load_penetration_table, weapons::WeaponsOrder::LoadPenetrationTable);
   app.add_systems(eng::Update, fire_weapons)
-      .in_set(WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()
@@ -315,7 +314,10 @@ void WeaponsPlugin::build(eng::App& app) {
              splitscreen::LocalSlot>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .reads<combat::Pawn, collision::Surfaces>()
-      .sends<combat::Damage, weapons::BulletPath, weapons::HitConfirmed, weapons::Penetrated, weapons::ShotFired>();
+      .sends<combat::Damage, weapons::BulletPath, weapons::HitConfirmed, weapons::Penetrated, weapons::ShotFired>()
+      // The pawns' places and parts as the frame's moves left them; the
+      // grenades and charges flown after the shots are no shooter's.
+      .reads_previous<eng::ChildOf, eng::Transform>();
 }
 
 }  // namespace weapons

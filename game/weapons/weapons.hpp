@@ -13,9 +13,6 @@
 
 namespace weapons {
 
-// Holds fire_weapons; runs after movement::MovementSet.
-enum class WeaponSet : std::uint8_t { Fire };
-
 // Every living shooter's weapon advanced by one frame, its shots traced and
 // their messages sent.
 void fire_weapons(eng::World& world);

@@ -67,7 +67,7 @@ struct FireApp {
     app.add_plugin<WeaponsPlugin>();
     app.init_resource<Seen>();
     app.init_resource<Dodge>();
-    app.add_systems(eng::Update, dodge).after(movement::MovementSet::Move).before(WeaponSet::Fire);
+    app.add_systems(eng::Update, dodge).after(movement::MovementSet::Move).before(fire_weapons);
     app.add_systems(eng::Last, collect);
     auto& world = app.world();
     world.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},

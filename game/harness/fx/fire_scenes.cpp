@@ -274,7 +274,6 @@ bool add_fire_scenes(eng::App& app) {
     app.add_systems(eng::Update, fn)
         .in_set(state::Step::Players)
         .after(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
   };
   auto capture = [&](eng::SystemFn fn) {

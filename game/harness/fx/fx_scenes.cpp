@@ -271,7 +271,6 @@ void add_test_harness(eng::App& app) {
     app.add_systems(eng::Update, fx_test_at)
         .in_set(state::Step::Players)
         .after(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
     any = true;
   }
@@ -282,7 +281,6 @@ void add_test_harness(eng::App& app) {
     app.add_systems(eng::Update, fx_test_play)
         .in_set(state::Step::Players)
         .after(player::InputSet::Read)
-        .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
     any = true;
   }

@@ -155,10 +155,9 @@ void HudTestPlugin::build(eng::App& app) {
   // The script aims and fires from the spawn and photographs the HUD: no class menu covers it.
   harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
       .after(harness::netplay::netlook_aim_and_fire)
-      .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<splitscreen::LocalPlayerCount>();
 }

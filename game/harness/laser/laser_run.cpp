@@ -197,7 +197,6 @@ void LaserRunPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, run_laser_test)
       .in_set(state::Step::Players)
       .after(player::InputSet::Read)
-      .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, laser_test_camera)
       .in_set(state::Step::Poses)

@@ -338,8 +338,7 @@ void NetTestDriverPlugin::build(eng::App& app) {
       .in_set(state::Step::Players)
       .after(player::InputSet::Read)
       .after(harness::netplay::netlook_aim_and_fire)
-      .before(::netplay::NetplayOrder::SendGuestInputs)
-      .before(movement::MovementSet::Move);
+      .before(::netplay::NetplayOrder::SendGuestInputs);
 }
 
 }  // namespace harness::lobby_online

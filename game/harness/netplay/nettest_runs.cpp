@@ -107,7 +107,6 @@ void NetTestRunsPlugin::build(eng::App& app) {
   // host's word on a guest's pawns, where the networked match ran it.
   app.add_systems(eng::Update, nettest_class)
       .in_set(state::Step::Spawn)
-      .after(loadout::LoadoutSet::Chain)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<harness::netplay::NetTestScripts>();

@@ -89,7 +89,6 @@ void ScopeRunPlugin::build(eng::App& app) {
         .in_set(state::Step::Streaks)
         .after(player::InputSet::Read)
         .after(::ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick)
-        .before(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), eng::and_(ui_exists, scope_test_on)));
   }
 }

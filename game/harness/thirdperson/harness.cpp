@@ -331,7 +331,6 @@ void add_anim_test(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, drive_tpanim_actor)
       .in_set(state::Step::Players)
-      .before(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::PostUpdate, tpanim_camera)
       .in_set(state::Step::Poses)

@@ -195,14 +195,13 @@ void HudPlugin::build(eng::App& app) {
           .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint, ui::hud::hints::HintText, ui::hud::hints::MantleHint>();
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
-  // statement's systems do. They show and hide their parts after the water's
-  // copies set their visibility.
+  // statement's systems do. They show and hide their parts after the frame's
+  // other showing of things (the water's copies set their visibility).
   const std::source_location hints_at = std::source_location::current();
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
     c
-        .after(settings::SettingsSet::Window)
-        .after(nimbra::modern_water::WaterSet::Copies)
+        .after_writes<eng::Visibility>()
         .in_set(state::Step::Settings)
         .run_if(eng::in_state(GameState::InGame))
         .reads<combat::MatchRules>()
@@ -215,7 +214,7 @@ void HudPlugin::build(eng::App& app) {
   };
   // It reads the cursor's request before the pad's lock sets it.
   hint_step(hud_hint_update)
-      .before(gamepad::GamepadOrder::LockCursorForPad)
+      .reads_previous<eng::CursorRequest>()
       .reads<hq::HubActive>()
       .reads<ui::hud::hints::HintSwitches, ui::hud::hints::PhotographedRun>()
       .reads<eng::CursorRequest>()
