@@ -245,6 +245,27 @@ void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_star
   }
 }
 
+// Text typed while nothing is being edited, into a top menu that has a text
+// field and no focused item (a popup asking for a name, just opened), goes
+// to that menu's first shown text field: the player types at once.
+void edit_first_field_on_typing(MenuRecords state, const MenuInputFrame& f) {
+  if (state.core.edit_menu || state.core.open.empty()) return;
+  const bool printable = std::any_of(f.typed.begin(), f.typed.end(), [](const std::string& t) {
+    return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 32 && c != 127; });
+  });
+  if (!printable) return;
+  const OpenMenu& top = state.core.open.back();
+  if (state.core.focus_menu == top.name) return;
+  const auto& items = top.menu->items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].item_type != 4 && items[i].item_type != 9) continue;
+    if (i < top.item_visible.size() && !top.item_visible[i]) continue;
+    if (items[i].dvar.empty() || setting_item(state.core, items[i])) continue;
+    menu_begin_edit_field(state.core, state.stats, state.content.content, top.name, i);
+    return;
+  }
+}
+
 }  // namespace
 
 bool menu_item_step(MenuRecords state, const Item& item, int direction) {
@@ -442,6 +463,7 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     }
   }
 
+  edit_first_field_on_typing(state, f);
   typed_text(state, f, editing_at_start);
 
   // Escape, and a click away from the edit field.
