@@ -441,7 +441,8 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
                                  state.core.cursor_y, f.held(left), f.pressed(left), has_action);
 
   // Hover.
-  if (state.core.cursor_inside && !taken) {
+  auto hover = [&] {
+    if (!state.core.cursor_inside || taken) return;
     auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, placement,
                                   state.core.cursor_x, state.core.cursor_y);
     if (hit) {
@@ -450,7 +451,8 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     } else if (state.core.focus_menu) {
       menu_focus_item(state, std::nullopt);
     }
-  }
+  };
+  hover();
 
   const bool editing_at_start = state.core.edit_menu.has_value();
   // Activation.
@@ -459,7 +461,12 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     state.core.click_x = state.core.cursor_x;
     if (state.core.focus_menu) {
       const std::string menu = *state.core.focus_menu;
+      const std::optional<std::string> top =
+          state.core.open.empty() ? std::nullopt : std::optional(state.core.open.back().name);
       menu_item_click(state, menu, state.core.focus_item);
+      // A menu it opened takes the pointer's hover at once: its first frame
+      // already shows the row under the pointer, as every later one does.
+      if (!state.core.open.empty() && state.core.open.back().name != top) hover();
     }
   }
 
