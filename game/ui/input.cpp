@@ -245,6 +245,27 @@ void typed_text(MenuRecords state, const MenuInputFrame& f, bool editing_at_star
   }
 }
 
+// Text typed while nothing is being edited, into a top menu that has a text
+// field and no focused item (a popup asking for a name, just opened), goes
+// to that menu's first shown text field: the player types at once.
+void edit_first_field_on_typing(MenuRecords state, const MenuInputFrame& f) {
+  if (state.core.edit_menu || state.core.open.empty()) return;
+  const bool printable = std::any_of(f.typed.begin(), f.typed.end(), [](const std::string& t) {
+    return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 32 && c != 127; });
+  });
+  if (!printable) return;
+  const OpenMenu& top = state.core.open.back();
+  if (state.core.focus_menu == top.name) return;
+  const auto& items = top.menu->items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].item_type != 4 && items[i].item_type != 9) continue;
+    if (i < top.item_visible.size() && !top.item_visible[i]) continue;
+    if (items[i].dvar.empty() || setting_item(state.core, items[i])) continue;
+    menu_begin_edit_field(state.core, state.stats, state.content.content, top.name, i);
+    return;
+  }
+}
+
 }  // namespace
 
 bool menu_item_step(MenuRecords state, const Item& item, int direction) {
@@ -420,7 +441,8 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
                                  state.core.cursor_y, f.held(left), f.pressed(left), has_action);
 
   // Hover.
-  if (state.core.cursor_inside && !taken) {
+  auto hover = [&] {
+    if (!state.core.cursor_inside || taken) return;
     auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, placement,
                                   state.core.cursor_x, state.core.cursor_y);
     if (hit) {
@@ -429,7 +451,8 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     } else if (state.core.focus_menu) {
       menu_focus_item(state, std::nullopt);
     }
-  }
+  };
+  hover();
 
   const bool editing_at_start = state.core.edit_menu.has_value();
   // Activation.
@@ -438,10 +461,16 @@ MenuInputResult ui_input_step(MenuRecords state, const MenuInputFrame& f) {
     state.core.click_x = state.core.cursor_x;
     if (state.core.focus_menu) {
       const std::string menu = *state.core.focus_menu;
+      const std::optional<std::string> top =
+          state.core.open.empty() ? std::nullopt : std::optional(state.core.open.back().name);
       menu_item_click(state, menu, state.core.focus_item);
+      // A menu it opened takes the pointer's hover at once: its first frame
+      // already shows the row under the pointer, as every later one does.
+      if (!state.core.open.empty() && state.core.open.back().name != top) hover();
     }
   }
 
+  edit_first_field_on_typing(state, f);
   typed_text(state, f, editing_at_start);
 
   // Escape, and a click away from the edit field.

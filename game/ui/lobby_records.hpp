@@ -84,6 +84,10 @@ struct LobbyState {
   std::uint8_t own_games = 0;  // this machine's installed games, as a member's mask
   std::optional<std::string> code_display;  // the hosted lobby's code as shown ("ABCD-EFGH")
   std::vector<PendingJoin> pending_joins;
+  // Why a networked guest was dropped from its running match (its host
+  // stopped answering, the relay closed the lobby): the home screen it lands
+  // on shows it once, as its message.
+  std::optional<std::string> dropped_message;
   bool join_in_progress_open = false;  // the running match takes joiners
   // Host election and the start (seconds of the lobby's clock).
   std::optional<double> election_requested_at;

@@ -36,6 +36,44 @@ std::optional<std::pair<std::string, std::uint8_t>> local_loadout(const Game& ga
   return std::nullopt;
 }
 
+// The class panel's title: the class it describes, drawn right of the list.
+std::optional<std::string> panel_class(const Game& game) {
+  for (const ShownText& t : game.texts())
+    if (t.text.starts_with("CUSTOM CLASS ") && t.x > 500) return t.text;
+  return std::nullopt;
+}
+
+// Create a Class opened by a click, the pointer left where the home screen's
+// row was, over one of its classes: from its first frame the panel describes
+// the class under the pointer, and never another for a frame.
+TEST(PlayCreateAClass, TheFirstFrameShowsTheClassThePointerIsOn) {
+  Game game;
+  std::optional<ShownText> row;
+  ASSERT_TRUE(game.frames_until([&] { return (row = game.text("Create a Class")).has_value(); }, 300)) << game.screen();
+  game.frames(20);
+  game.point_at({row->x + row->w / 2, row->y + row->h / 2});
+  game.frame();
+  game.button_down();
+  ASSERT_TRUE(game.frames_until([&] { return game.shows("Custom Class 5"); }, 3)) << game.screen();
+  const std::optional<std::string> first = panel_class(game);
+  ASSERT_TRUE(first) << "the first frame shows no class:\n" << game.screen();
+  game.button_up();
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    game.frame();
+    EXPECT_EQ(panel_class(game), first) << game.screen();
+  }
+  // The class under the pointer.
+  const std::optional<ShownText> under = [&]() -> std::optional<ShownText> {
+    for (const ShownText& t : game.texts())
+      if (t.text.starts_with("Custom Class ") && t.x < 500 && std::abs(t.y + t.h / 2 - (row->y + row->h / 2)) < t.h)
+        return t;
+    return std::nullopt;
+  }();
+  ASSERT_TRUE(under) << "no class under the pointer:\n" << game.screen();
+  EXPECT_EQ(first, base::to_ascii_upper(under->text)) << game.screen();
+}
+
 TEST(PlayCreateAClass, AClassMadeInTheMenusIsOfferedInAMatchAndKept) {
   ::testing::ScratchDir folder("tarnwick_play_cac");
   {

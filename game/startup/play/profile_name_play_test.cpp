@@ -9,6 +9,7 @@
 
 #include "game/combat/dead.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/ui/profiles/profiles.hpp"
 
 namespace startup::play {
 namespace {
@@ -69,6 +70,37 @@ TEST(PlayProfileName, ANameTypedIntoANewProfileShowsInTheLobbyAndTheKillFeed) {
   ASSERT_TRUE(game.frames_until([&] { return game.shows(kName) && game.shows("In use"); }, 60)) << game.screen();
   EXPECT_TRUE(game.shows("Player")) << "the default profile stays listed:\n" << game.screen();
   name_shows_in_the_lobby_and_the_kill_feed(game, kName);
+}
+
+// A new profile's name typed as soon as the place that asks for it opens,
+// with no click into its field first: New Profile's popup (Enter creates the
+// profile), or in the classic style the profile page's own name field.
+TEST(PlayProfileName, ANewProfilesNameCanBeTypedAsSoonAsItsFieldShows) {
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic style" : "new style");
+    const std::string name = classic ? "Ashford" : "Belwick";
+    Game game;
+    use_menu_style(game, classic);
+    ASSERT_TRUE(game.click_text("Select Profile"));
+    const std::string asks = classic ? "player_profile" : "profile_create_popmenu";
+    if (!classic) ASSERT_TRUE(game.click_text("New Profile"));
+    ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == asks; }, 60))
+        << asks << " is not open:\n" << game.screen();
+    game.type(name);
+    EXPECT_TRUE(game.frames_until([&] { return game.shows_containing(name); }, 10))
+        << "the name typed went nowhere:\n" << game.screen();
+    if (classic) {
+      ASSERT_TRUE(game.click_text("Create Profile"));
+    } else {
+      game.press(eng::KeyCode::Enter);
+      EXPECT_TRUE(game.frames_until([&] { return game.top_menu() != asks; }, 30)) << game.screen();
+      EXPECT_TRUE(game.frames_until([&] { return game.shows(name) && game.shows("In use"); }, 60)) << game.screen();
+    }
+    // The profile's folder holds its stats.
+    const auto stats = ui::profiles::profile_stats_path(base::to_ascii_lower(name));
+    ASSERT_TRUE(stats);
+    EXPECT_TRUE(game.frames_until([&] { return std::filesystem::exists(*stats); }, 30)) << "no " << *stats;
+  }
 }
 
 // The profile in use renamed on the combat record's Identity page.

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -159,13 +160,33 @@ std::optional<ViewCamera> view_camera(const eng::World& world, std::uint64_t slo
   return std::nullopt;
 }
 
-// Weapon label of the view: the loadout's current entry, else the held weapon's display name.
+// Whether a gun's label is only its weapon's raw name ("AK47", "ak47:acog"),
+// as a class made outside the menus gives it (the stock class, a networked
+// guest's class as the host resolved it, a bot's): no name to show.
+bool raw_weapon_label(const loadout::ClassGun& gun) {
+  const std::string_view spec = gun.spec, weapon = spec.substr(0, spec.find(':'));
+  return gun.label.empty() || base::iequals(gun.label, spec) || base::iequals(gun.label, weapon);
+}
+
+// Weapon label of the view: the loadout's current entry, else (and in place
+// of a raw name) the weapon's display name.
 void update_weapon_label(const assets::ContentHandle& content, HudState& view, const ViewedPlayer& p, float now) {
   std::string label;
+  auto display_name = [&](const weapons::WeaponRef& stats) {
+    return stats && content && !stats->display_name.empty() ? localize_text(*content, "@" + stats->display_name)
+                                                            : std::string();
+  };
   if (p.loadout) {
-    if (p.loadout->live_slot < p.loadout->weapons.size()) label = p.loadout->weapons[p.loadout->live_slot].label;
-  } else if (p.weapon.stats && content) {
-    label = localize_text(*content, "@" + p.weapon.stats->display_name);
+    const loadout::Loadout& l = *p.loadout;
+    if (l.live_slot < l.weapons.size()) {
+      label = l.weapons[l.live_slot].label;
+      if (raw_weapon_label(l.weapons[l.live_slot]))
+        if (std::string shown = display_name(l.live_slot < l.stats.size() ? l.stats[l.live_slot] : nullptr);
+            !shown.empty())
+          label = std::move(shown);
+    }
+  } else {
+    label = display_name(p.weapon.stats);
   }
   if (label != view.weapon_label) {
     view.weapon_label = std::move(label);

@@ -375,6 +375,68 @@ TEST(OnlineLobby, AGuestWhoseHostStoppedAnsweringLeavesTheLobbyWithTheReason) {
   EXPECT_EQ(g.lobby().status_text, netplay::kHostSilentText);
 }
 
+// A guest dropped from its running match (the host stopped answering or
+// sent nothing usable, the relay closed the lobby) lands on the home screen,
+// which shows why in its message popup, once: nothing shows over the match,
+// and a host whose session ends while its match runs keeps on playing.
+TEST(OnlineLobby, AGuestDroppedFromItsMatchIsToldWhyOnTheHomeScreen) {
+  struct Case {
+    const char* what;
+    bool host;
+    std::function<void(Game&)> drop;  // during the match
+    std::string shown;                // the home screen's message; empty: none
+  };
+  const std::string relay_gone = "The host is gone, and the lobby with it.";
+  const std::vector<Case> cases = {
+      {"the host stopped answering", false,
+       [](Game& g) { g.in.left_match_message = std::string(netplay::kHostSilentText); },
+       std::string(netplay::kHostSilentText)},
+      {"the host's data can't be read", false,
+       [](Game& g) { g.in.left_match_message = std::string(netplay::kBrokenHostText); },
+       std::string(netplay::kBrokenHostText)},
+      {"the host stopped answering, the lobby left in the same frame", false,
+       [](Game& g) {
+         g.lobby().pending_action = 2;
+         g.in.left_match_message = std::string(netplay::kHostSilentText);
+       },
+       std::string(netplay::kHostSilentText)},
+      {"the relay closed the lobby", false, [&](Game& g) { g.step(online::event::Ended{relay_gone}); }, relay_gone},
+      {"a host's session ended", true,
+       [](Game& g) { g.step(online::event::Ended{"Lost the connection to the relay."}); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game g(true);
+    auto popup = std::make_shared<Menu>();
+    popup->window.name = "error_popmenu";
+    std::const_pointer_cast<UiContent>(g.state.content.content)->menus["error_popmenu"] = popup;
+    auto shown = [&] {
+      return !g.state.core.open.empty() && g.state.core.open.back().name == "error_popmenu"
+                 ? std::optional(dvar_get(g.state.core, "com_errormessage"))
+                 : std::nullopt;
+    };
+    if (c.host) g.host();
+    else g.guest(1);
+    g.in.match_under_way = true;
+    c.drop(g);
+    g.step();
+    g.in.left_match_message.reset();
+    EXPECT_FALSE(shown()) << "a popup over the match";
+    g.step();
+    // The front end's first frames.
+    g.in.match_under_way = false;
+    g.step();
+    if (c.shown.empty()) {
+      EXPECT_FALSE(shown()) << *shown();
+      continue;
+    }
+    EXPECT_EQ(shown(), c.shown);
+    menu_close(g.state, "error_popmenu");
+    g.step();
+    EXPECT_FALSE(shown()) << "shown again";
+  }
+}
+
 TEST(OnlineLobby, LeavingEndsTheSessionAndMatchmaking) {
   Game g;
   g.host();

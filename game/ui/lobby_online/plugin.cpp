@@ -307,6 +307,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.core.bot_lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
+    if (is_guest(lobby) && f.in.match_under_way && !end->message.empty()) lobby.dropped_message = end->message;
     layout::clear_synced_layout(f.synced);
     reset_online_fields(lobby);
     f.session.joins = {};
@@ -529,13 +530,18 @@ FrameOutput online_lobby_update(MenuRecords state, online::OnlineState& session,
     f.changed = true;
   }
 
-  // A guest whose match ended with a word for the player leaves the lobby with it.
+  // A guest whose match ended with a word for the player leaves the lobby
+  // with it (unless it has left already), and its home screen says it.
+  if (in.left_match_message) lobby.dropped_message = *in.left_match_message;
   if (in.left_match_message && (lobby.in_lobby || lobby.connecting)) {
     eng::log::info("online: leaving: {}", *in.left_match_message);
     leave_now(f);
     lobby.status_text = *in.left_match_message;
     lobby::lobby_refresh_menu(state);
   }
+  // Back in the front end, the guest's home screen says why it was dropped.
+  if (!in.match_under_way)
+    if (auto message = std::exchange(lobby.dropped_message, std::nullopt)) show_front_end_message(state, *message);
 
   // 3. The session's events.
   if (session.link.get() == link_of_events)

@@ -742,6 +742,9 @@ case $case in
   broken_host)
     wait_line "$guest_log" "netplay: the host's snapshots can't be used \(no world state\) for 5 s; back to the menus" \
       "the guest leaving the broken host" "$guest_pid"
+    # The home screen the guest lands on says why.
+    wait_line "$guest_log" "ui: The host's game is sending match data this game can't read\. Left the match\." \
+      "the home screen's message" "$guest_pid"
     finish "$guest"
     finish "$host"
     grep -qF "netplay: nothing from the host" "$guest_log" && fail "the guest took the broken host for a silent one"
@@ -792,6 +795,8 @@ case $case in
     finish "$host"
     wait_line "$guest_log" "online: The host is gone, and the lobby with it\." "the guest's report" "$guest_pid"
     wait_line "$guest_log" "netplay: the host left; back to the menus" "the guest's leave" "$guest_pid"
+    # The home screen the guest lands on says why.
+    wait_line "$guest_log" "ui: The host is gone, and the lobby with it\." "the home screen's message" "$guest_pid"
     finish "$guest"
     grep -qF "nettest: back in the menus" "$guest_log" || fail "the guest did not go back to the menus"
     ;;
