@@ -8,6 +8,7 @@
 // references, passed by value, made from the world's records or from a
 // UiRecords. No holder keeps one past the call it was made for.
 #include <optional>
+#include <type_traits>
 
 #include "game/ui/assets/handle.hpp"
 #include "game/ui/browser_records.hpp"
@@ -37,33 +38,26 @@ struct UiRecords {
   LocalMenus local;
 };
 
-// The records to write; the content is only read once the UI has started
-// (the systems that grow it write its record themselves).
-struct MenuRecords {
-  MenuCore& core;
-  StatsStore& stats;
-  const assets::ContentRecord& content;
-  LobbyView& lobby;
-  FindMatchView& find_match;
-  BrowserView& browser;
-  FrontEndView& front_end;
-  ClassEditor& class_editor;
-  LocalMenus& local;
+// The references to the nine records, each writable or each read-only (the
+// content is read in both). MenuRecords and ConstMenuRecords are its two kinds.
+template <bool Writable>
+struct RecordRefs {
+  template <class T>
+  using Ref = std::conditional_t<Writable, T&, const T&>;
 
-  // A set of records stands for its references.
-  MenuRecords(UiRecords& r)
-      : core(r.core),
-        stats(r.stats),
-        content(r.content),
-        lobby(r.lobby),
-        find_match(r.find_match),
-        browser(r.browser),
-        front_end(r.front_end),
-        class_editor(r.class_editor),
-        local(r.local) {}
-  MenuRecords(MenuCore& core, StatsStore& stats, const assets::ContentRecord& content, LobbyView& lobby,
-              FindMatchView& find_match, BrowserView& browser, FrontEndView& front_end, ClassEditor& class_editor,
-              LocalMenus& local)
+  Ref<MenuCore> core;
+  Ref<StatsStore> stats;
+  const assets::ContentRecord& content;
+  Ref<LobbyView> lobby;
+  Ref<FindMatchView> find_match;
+  Ref<BrowserView> browser;
+  Ref<FrontEndView> front_end;
+  Ref<ClassEditor> class_editor;
+  Ref<LocalMenus> local;
+
+  RecordRefs(Ref<MenuCore> core, Ref<StatsStore> stats, const assets::ContentRecord& content, Ref<LobbyView> lobby,
+             Ref<FindMatchView> find_match, Ref<BrowserView> browser, Ref<FrontEndView> front_end,
+             Ref<ClassEditor> class_editor, Ref<LocalMenus> local)
       : core(core),
         stats(stats),
         content(content),
@@ -73,52 +67,28 @@ struct MenuRecords {
         front_end(front_end),
         class_editor(class_editor),
         local(local) {}
+  // A set of records stands for its references.
+  RecordRefs(Ref<UiRecords> r) : RecordRefs(of(r)) {}
+
+ protected:
+  // The references to the records of any set that names the nine.
+  template <class Set>
+  static RecordRefs of(Set& r) {
+    return RecordRefs(r.core, r.stats, r.content, r.lobby, r.find_match, r.browser, r.front_end, r.class_editor,
+                      r.local);
+  }
+};
+
+// The records to write; the content is only read once the UI has started
+// (the systems that grow it write its record themselves).
+struct MenuRecords : RecordRefs<true> {
+  using RecordRefs::RecordRefs;
 };
 
 // The records to read.
-struct ConstMenuRecords {
-  const MenuCore& core;
-  const StatsStore& stats;
-  const assets::ContentRecord& content;
-  const LobbyView& lobby;
-  const FindMatchView& find_match;
-  const BrowserView& browser;
-  const FrontEndView& front_end;
-  const ClassEditor& class_editor;
-  const LocalMenus& local;
-
-  ConstMenuRecords(const UiRecords& r)
-      : core(r.core),
-        stats(r.stats),
-        content(r.content),
-        lobby(r.lobby),
-        find_match(r.find_match),
-        browser(r.browser),
-        front_end(r.front_end),
-        class_editor(r.class_editor),
-        local(r.local) {}
-  ConstMenuRecords(const MenuRecords& r)
-      : core(r.core),
-        stats(r.stats),
-        content(r.content),
-        lobby(r.lobby),
-        find_match(r.find_match),
-        browser(r.browser),
-        front_end(r.front_end),
-        class_editor(r.class_editor),
-        local(r.local) {}
-  ConstMenuRecords(const MenuCore& core, const StatsStore& stats, const assets::ContentRecord& content,
-                   const LobbyView& lobby, const FindMatchView& find_match, const BrowserView& browser,
-                   const FrontEndView& front_end, const ClassEditor& class_editor, const LocalMenus& local)
-      : core(core),
-        stats(stats),
-        content(content),
-        lobby(lobby),
-        find_match(find_match),
-        browser(browser),
-        front_end(front_end),
-        class_editor(class_editor),
-        local(local) {}
+struct ConstMenuRecords : RecordRefs<false> {
+  using RecordRefs::RecordRefs;
+  ConstMenuRecords(const MenuRecords& r) : RecordRefs(of(r)) {}
 };
 
 // The menus' records are in the world (the UI's start inserts them together).

@@ -84,20 +84,6 @@ eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
   return w.try_resource_mut<eng::ButtonInput<eng::MouseButton>>();
 }
 
-void menu_step(eng::World& world, ::ui::MenuRecords state, const std::string& entry) {
-  MenuStep step = parse_menu_step(entry);
-  ::ui::menu_focus_item(state, std::nullopt);
-  // "-MENU" closes a menu, so that opening it again builds it anew (in a
-  // menu style set since it was opened).
-  if (step.menu.starts_with('-')) ::ui::menu_close(state, step.menu.substr(1));
-  else if (!step.menu.empty() && !step.menu.starts_with('~')) ::ui::menu_open(state, step.menu);
-  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state.core, state.stats, name, value);
-  if (step.menu.starts_with('~'))
-    if (auto distance = base::parse_f32(step.menu.substr(1)))
-      ::ui::preview_drag_first(world.resource_mut<::ui::WeaponPreviews>(), *distance);
-  if (!step.label.empty()) ::ui::menu_press_item_by_label(state, step.label);
-}
-
 void step_failed(std::string_view entry, std::string_view why) {
   eng::log::error("ui shot: step {} failed: {}", entry, why);
 }
@@ -264,6 +250,17 @@ std::vector<std::string> split_list(std::string_view list) {
     start = c + 1;
   }
   return out;
+}
+
+void menu_step(eng::World& world, ::ui::MenuRecords state, std::string_view entry) {
+  const MenuStep step = parse_menu_step(entry);
+  ::ui::menu_focus_item(state, std::nullopt);
+  if (!step.menu.empty() && !step.menu.starts_with('~')) ::ui::menu_open(state, step.menu);
+  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state.core, state.stats, name, value);
+  if (step.menu.starts_with('~'))
+    if (auto distance = base::parse_f32(step.menu.substr(1)))
+      ::ui::preview_drag_first(world.resource_mut<::ui::WeaponPreviews>(), *distance);
+  if (!step.label.empty()) ::ui::menu_press_item_by_label(state, step.label);
 }
 
 MenuStep parse_menu_step(std::string_view entry) {

@@ -21,12 +21,16 @@ struct LobbyState;
 
 namespace harness::ui {
 
-// A menu step: MENU[#LABEL][@NAME=VALUE;...]; "-MENU" closes the menu instead.
+// A menu step: MENU[#LABEL][@NAME=VALUE;...].
 struct MenuStep {
   std::string menu, label;
   std::vector<std::pair<std::string, std::string>> settings;
 };
 MenuStep parse_menu_step(std::string_view entry);
+// Runs one menu step: the focus cleared, MENU opened (none when it is empty
+// or begins with "~"), the settings set in order, for "~NUMBER" the first
+// gun preview dragged by NUMBER, then the item LABEL pressed.
+void menu_step(eng::World& world, ::ui::MenuRecords state, std::string_view entry);
 std::vector<std::string> split_list(std::string_view list);
 
 // Every one of `chars` in `text` replaced by "_".

@@ -53,6 +53,40 @@ TEST(UiShot, MenuSteps) {
   }
 }
 
+// A menu step opens the menu it names, a leading "-" being part of the name:
+// with no menu of that name nothing opens and nothing closes.
+TEST(UiShot, AMenuStepOpensTheMenuItNames) {
+  auto content = std::make_shared<::ui::UiContent>();
+  for (const char* name : {"main_text", "-options"}) {
+    auto m = std::make_shared<::ui::Menu>();
+    m->window.name = name;
+    m->on_close = std::string("play closed_") + name;
+    content->menus[name] = m;
+  }
+  struct Case {
+    std::string_view entry;
+    std::vector<std::string> open;
+    std::string setting;  // ui_x after the step
+  };
+  const Case cases[] = {
+      {"-main_text", {"main_text"}, ""},
+      {"-main_text@ui_x=classic", {"main_text"}, "classic"},
+      {"-options", {"main_text", "-options"}, ""},
+      {"main_text@ui_x=1", {"main_text"}, "1"},
+  };
+  for (const Case& c : cases) {
+    ::ui::UiRecords state = ::ui::ui_records_new(content, {}, {});
+    ::ui::menu_open(state, "main_text");
+    eng::App app;
+    menu_step(app.world(), state, c.entry);
+    std::vector<std::string> open;
+    for (const auto& e : state.core.open) open.push_back(e.name);
+    EXPECT_EQ(open, c.open) << c.entry;
+    EXPECT_TRUE(state.core.sound_queue.empty()) << c.entry;  // no menu's close script ran
+    EXPECT_EQ(::ui::dvar_get(state.core, "ui_x"), c.setting) << c.entry;
+  }
+}
+
 // A list keeps its empty entries: "~,~" is two steps that only wait.
 TEST(UiShot, ListsNamesSlotsAndKeys) {
   EXPECT_EQ(split_list("main_text,~,~"), (std::vector<std::string>{"main_text", "~", "~"}));
