@@ -1254,8 +1254,14 @@ std::vector<std::string> flipped_pairs(eng::App& placed,
       for (std::size_t b = a + 1; b < n; ++b) {
         if ((at_added[a] < at_added[b]) == (at_placed[a] < at_placed[b])) continue;
         for (const eng::TypeAccess& x : touches[a]) {
+          // As the engine judges a conflict: what only adds (an insert, a
+          // write that commutes) needs no order against another write, nor a
+          // commuting write against a read; two senders need none either.
           const auto y = std::find_if(touches[b].begin(), touches[b].end(), [&](const eng::TypeAccess& t) {
-            return t.type == x.type && (t.write || x.write);
+            const bool x_adds = x.insert || x.commutes, t_adds = t.insert || t.commutes;
+            return t.type == x.type && (t.write || x.write) && !(t.message && x.message) &&
+                   !((x_adds && t.write) || (t_adds && x.write)) && !(x.commutes && !t.write) &&
+                   !(t.commutes && !x.write);
           });
           if (y == touches[b].end()) continue;
           const std::size_t first = at_added[a] < at_added[b] ? a : b, second = first == a ? b : a;
