@@ -262,7 +262,8 @@ using KillsSeen = Seen<combat::Killed>;
 // body (the blood and impact path) and goes out as damage for what shows
 // it, but the puppet's health, death and the kill feed stay the host's, and
 // the hit marker waits until a host snapshot shows the puppet hurt. A hit
-// the host does not confirm in time shows no marker, whatever comes later.
+// the host does not confirm in time shows no marker, whatever comes later;
+// a stall of the guest's own program is no time the host took.
 TEST(NetMatch, AGuestsShotAtAPuppetIsSeenButOnlyTheHostHurtsIt) {
   NetMatch m;
   Game& guest = *m.guests[0];
@@ -345,6 +346,24 @@ TEST(NetMatch, AGuestsShotAtAPuppetIsSeenButOnlyTheHostHurtsIt) {
   m.frames(12);
   EXPECT_EQ(hp(), 10.0f);
   EXPECT_EQ(hits.size(), 1u);
+
+  // The guest's own program stalls for 1.5 s between a hit and the host's
+  // snapshot that confirms it: the long frame takes the snapshot in, and the
+  // marker shows then; the stall was no wait for the host.
+  shoot();
+  ASSERT_EQ(damage.size(), 3u);
+  host.get_mut<combat::Health>(m.host->me)->hp = 5.0f;
+  for (int i = 0; i < 12; ++i) {
+    m.host->app.update();
+    m.link.pump();
+  }
+  gw.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(1500)));
+  guest.app.update();
+  gw.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
+  EXPECT_EQ(hp(), 5.0f);
+  EXPECT_EQ(hits.size(), 2u) << "the hit the host confirmed after the guest's stall shows no marker";
+  m.frames(12);
+  EXPECT_EQ(hits.size(), 2u);
 }
 
 // What a hit waits for: its puppet's health below what it was when the shot
