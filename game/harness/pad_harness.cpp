@@ -29,6 +29,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/camera.hpp"
+#include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -177,9 +178,14 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
       return Reached{std::nullopt, "", fmt::format("the player's side holds flag {}, where it stands", static_cast<char>(held->label))};
     }
     if (what == "class") {
+      // Open over the shown match: under the match's loading card (a slow
+      // machine draws its match for many seconds before it settles) the menu
+      // is not drawn, and the pad's presses would answer a menu nobody sees.
       const auto* core = world.try_resource<::ui::MenuCore>();
-      if (!core || std::none_of(core->open.begin(), core->open.end(),
-                                [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
+      const auto* gate = world.try_resource<settle::SettleGate>();
+      if (!core || (gate && gate->closed) ||
+          std::none_of(core->open.begin(), core->open.end(),
+                       [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;
       return Reached{std::nullopt, "", "the class menu is open"};
     }
@@ -207,6 +213,8 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
 }
 
 }  // namespace
+
+bool until_met(const eng::World& world, std::string_view what) { return until_reached(world, what).has_value(); }
 
 bool until_given_up(float match, float real) { return match >= kUntilLimit || real >= kUntilRealLimit; }
 

@@ -66,7 +66,7 @@ struct StepButton {
 // player's view follows a teammate, past any killcam, two teammates or more
 // alive), "next" (it follows another teammate than when last seen; the view
 // ceasing to follow anybody ends the wait unmet), "class" (the spawn's class
-// menu is open), "hit" and "kill" (the first player's HUD
+// menu is open over the shown match, its loading card gone), "hit" and "kill" (the first player's HUD
 // has shown a hit marker of a hit that killed nobody, a kill marker), "planted" (the match's bomb is
 // planted), "defused" (a round ended with the bomb defused) and "captured"
 // (the first player's side holds the domination flag the player stands in).
@@ -78,6 +78,8 @@ using Step = std::variant<StepBurst, StepShot, StepWait, StepStick, StepButton, 
 Step parse_pad_step(std::string_view step);
 // Whether `what` names a wait for the match ("until:" and the name).
 bool is_until_word(std::string_view what);
+// Whether the match has come where the wait for `what` ends.
+bool until_met(const eng::World& world, std::string_view what);
 // A script that waits for the late join or for the class menu keeps the
 // spawn's class menu, which it answers by pad; any other skips it.
 bool keeps_spawn_class_menu(const std::vector<std::string>& steps);

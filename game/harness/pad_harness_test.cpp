@@ -4,6 +4,14 @@
 
 #include <string>
 
+#include "engine/core/world.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/settle/settle.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/menu_core.hpp"
+#include "game/ui/menu_records.hpp"
+
 namespace pads::device::test {
 namespace {
 
@@ -58,6 +66,26 @@ TEST(PadSteps, WaitsForTheMatchByName) {
     EXPECT_EQ(std::get<harness::StepUntil>(step).what, what);
   }
   EXPECT_FALSE(std::holds_alternative<harness::StepUntil>(harness::parse_pad_step("until:dawn")));
+}
+
+// The wait for the spawn's class menu ends once the menu is open over the
+// shown match: while the loading card still covers it (a slow machine draws
+// its match for many seconds before it settles) the pad's presses would
+// answer a menu nobody sees.
+TEST(PadSteps, TheClassMenuIsAnsweredOnceTheMatchIsShown) {
+  eng::World world;
+  world.spawn(splitscreen::LocalSlot{0}, combat::Pawn{});
+  ui::MenuCore core;
+  ui::OpenMenu menu;
+  menu.name = std::string(ui::ingame::kClassMenu);
+  core.open.push_back(menu);
+  world.insert_resource(std::move(core));
+  world.insert_resource(settle::SettleGate{.closed = true});
+  EXPECT_FALSE(harness::until_met(world, "class")) << "under the loading card";
+  world.insert_resource(settle::SettleGate{});
+  EXPECT_TRUE(harness::until_met(world, "class"));
+  world.resource_mut<ui::MenuCore>().open.clear();
+  EXPECT_FALSE(harness::until_met(world, "class")) << "no class menu open";
 }
 
 }  // namespace

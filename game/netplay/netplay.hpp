@@ -97,12 +97,15 @@ struct HostState {
 };
 
 // A hit of this guest's own shot on a puppet, kept until the host's
-// snapshots show the puppet hurt (the hit marker then shows it) or
-// kHitConfirmWait real seconds pass without that.
+// snapshots show the puppet hurt (the hit marker then shows it) or the hit
+// has waited kHitConfirmWait without that. The wait is counted in the
+// guest's frames as the host's silence is, each at most kMaxSilentFrame: a
+// stall of the guest's own program is no wait for the host (the snapshot
+// that came meanwhile is taken in by the frame after it).
 struct PendingHit {
   std::uint16_t id = 0;     // the puppet's pawn id
   std::uint8_t health = 0;  // its health in the newest snapshot when the shot hit
-  float at = 0.0f;          // real time of the shot
+  float waited = 0.0f;      // seconds waited since the shot, counted by frames
   bool headshot = false;
   friend bool operator==(const PendingHit&, const PendingHit&) = default;
 };
@@ -278,10 +281,12 @@ void sync_puppets(eng::World& world);
 // The pending hits that the host's newest pawn states confirm, by their
 // headshot flags, oldest first: a hit is confirmed once its puppet's health
 // is below what it was when the shot hit (a later pending hit on the same
-// puppet then waits for a further drop). Hits older than kHitConfirmWait
-// are dropped unconfirmed; a health that rose meanwhile (regeneration)
-// raises what a hit waits to fall below.
-std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::span<const PawnState> pawns, float now);
+// puppet then waits for a further drop). Each pending hit first waits
+// `frame`, the real length of the guest's frame since the last call, at
+// most kMaxSilentFrame; hits that have waited more than kHitConfirmWait are
+// dropped unconfirmed. A health that rose meanwhile (regeneration) raises
+// what a hit waits to fall below.
+std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::span<const PawnState> pawns, float frame);
 // On a guest: this frame's hits of its own shots on puppets wait for the
 // host's verdict, and the hit marker (weapons::HitConfirmed) shows each
 // that the host's snapshots confirm. Local damage never touches a puppet.

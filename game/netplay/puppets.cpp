@@ -252,11 +252,13 @@ void sync_puppets(eng::World& world) {
   }
 }
 
-std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::span<const PawnState> pawns, float now) {
+std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::span<const PawnState> pawns, float frame) {
+  const float counted = std::isfinite(frame) ? std::clamp(frame, 0.0f, kMaxSilentFrame) : kMaxSilentFrame;
   std::vector<bool> confirmed;
   for (std::size_t i = 0; i < pending.size();) {
     PendingHit& hit = pending[i];
-    if (!(now - hit.at <= kHitConfirmWait)) {
+    hit.waited += counted;
+    if (!(hit.waited <= kHitConfirmWait)) {
       pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
@@ -280,12 +282,19 @@ std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::spa
 }
 
 void confirm_puppet_hits(eng::World& world) {
-  const float now = real_now(world);
   std::vector<combat::Damage> damage;
   for (const combat::Damage& d : world.read<combat::Damage>()) damage.push_back(d);
   const std::optional<eng::Entity> own = sole_local_pawn(world);
   auto& guest = world.resource_mut<GuestState>();
-  if (!own || !guest.latest) return;
+  // The hits already waiting wait this frame too, whatever it brought: those
+  // the host's newest snapshot confirms show; this frame's own hits start
+  // their wait after them.
+  const float frame = real_dt(world);
+  if (!own || !guest.latest) {
+    (void)take_confirmed_hits(guest.pending_hits, {}, frame);
+    return;
+  }
+  const std::vector<bool> confirmed = take_confirmed_hits(guest.pending_hits, guest.latest->pawns, frame);
   const combat::Pawn* shooter = world.get<combat::Pawn>(*own);
   const std::uint8_t mode = combat::match_mode(world);
   // The frame's own shots on living enemy puppets (the host's news of a kill
@@ -301,9 +310,8 @@ void confirm_puppet_hits(eng::World& world) {
     const auto state = std::find_if(pawns.begin(), pawns.end(), [&](const PawnState& p) { return p.id == puppet->id; });
     if (state == pawns.end() || dead_of(*state) != 0) continue;
     if (guest.pending_hits.size() >= kMaxPendingHits) guest.pending_hits.erase(guest.pending_hits.begin());
-    guest.pending_hits.push_back({puppet->id, health_of(*state), now, d.location == combat::HitLocation::Head});
+    guest.pending_hits.push_back({puppet->id, health_of(*state), 0.0f, d.location == combat::HitLocation::Head});
   }
-  const std::vector<bool> confirmed = take_confirmed_hits(guest.pending_hits, guest.latest->pawns, now);
   for (bool headshot : confirmed) world.send(weapons::HitConfirmed{*own, headshot});
 }
 

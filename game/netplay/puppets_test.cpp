@@ -262,7 +262,8 @@ using KillsSeen = Seen<combat::Killed>;
 // body (the blood and impact path) and goes out as damage for what shows
 // it, but the puppet's health, death and the kill feed stay the host's, and
 // the hit marker waits until a host snapshot shows the puppet hurt. A hit
-// the host does not confirm in time shows no marker, whatever comes later.
+// the host does not confirm in time shows no marker, whatever comes later;
+// a stall of the guest's own program is no time the host took.
 TEST(NetMatch, AGuestsShotAtAPuppetIsSeenButOnlyTheHostHurtsIt) {
   NetMatch m;
   Game& guest = *m.guests[0];
@@ -345,11 +346,32 @@ TEST(NetMatch, AGuestsShotAtAPuppetIsSeenButOnlyTheHostHurtsIt) {
   m.frames(12);
   EXPECT_EQ(hp(), 10.0f);
   EXPECT_EQ(hits.size(), 1u);
+
+  // The guest's own program stalls for 1.5 s between a hit and the host's
+  // snapshot that confirms it: the long frame takes the snapshot in, and the
+  // marker shows then; the stall was no wait for the host.
+  shoot();
+  ASSERT_EQ(damage.size(), 3u);
+  host.get_mut<combat::Health>(m.host->me)->hp = 5.0f;
+  for (int i = 0; i < 12; ++i) {
+    m.host->app.update();
+    m.link.pump();
+  }
+  gw.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(1500)));
+  guest.app.update();
+  gw.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
+  EXPECT_EQ(hp(), 5.0f);
+  EXPECT_EQ(hits.size(), 2u) << "the hit the host confirmed after the guest's stall shows no marker";
+  m.frames(12);
+  EXPECT_EQ(hits.size(), 2u);
 }
 
 // What a hit waits for: its puppet's health below what it was when the shot
 // hit, within the wait; the next hit on that puppet waits for a further drop;
-// a health that rose raises the mark.
+// a health that rose raises the mark. The wait is counted in the guest's
+// frames, each at most kMaxSilentFrame: a long frame of the guest's own (its
+// program stalled) is no wait for the host, whose confirming snapshot is
+// taken in by the frame after it.
 TEST(ConfirmedHits, ComeFromTheHostsHealthWithinTheWait) {
   const auto pawn = [](std::uint16_t id, std::uint8_t health) {
     PawnState p{};
@@ -357,23 +379,38 @@ TEST(ConfirmedHits, ComeFromTheHostsHealthWithinTheWait) {
     health_of(p) = health;
     return p;
   };
-  std::vector<PendingHit> pending = {{7, 100, 0.0f, false}, {7, 100, 0.1f, true}, {9, 80, 0.1f, false}};
+  // Waited so far: 0, 1/8 and 1/8 s (lengths a float holds exactly).
+  std::vector<PendingHit> pending = {{7, 100, 0.0f, false}, {7, 100, 0.125f, true}, {9, 80, 0.125f, false}};
   const std::vector<PawnState> unchanged = {pawn(7, 100), pawn(9, 80)};
-  EXPECT_TRUE(take_confirmed_hits(pending, unchanged, 0.2f).empty());
+  EXPECT_TRUE(take_confirmed_hits(pending, unchanged, 0.25f).empty());
   const std::vector<PawnState> hurt = {pawn(7, 70), pawn(9, 90)};
-  EXPECT_EQ(take_confirmed_hits(pending, hurt, 0.3f), std::vector<bool>{false});
+  EXPECT_EQ(take_confirmed_hits(pending, hurt, 0.125f), std::vector<bool>{false});
   ASSERT_EQ(pending.size(), 2u);
-  EXPECT_EQ(pending[0], (PendingHit{7, 70, 0.1f, true})) << "waits for a further drop";
-  EXPECT_EQ(pending[1], (PendingHit{9, 90, 0.1f, false})) << "regenerated: the mark rises";
+  EXPECT_EQ(pending[0], (PendingHit{7, 70, 0.5f, true})) << "waits for a further drop";
+  EXPECT_EQ(pending[1], (PendingHit{9, 90, 0.5f, false})) << "regenerated: the mark rises";
   const std::vector<PawnState> again = {pawn(7, 40), pawn(9, 85)};
-  EXPECT_EQ(take_confirmed_hits(pending, again, 0.4f), (std::vector<bool>{true, false}));
+  EXPECT_EQ(take_confirmed_hits(pending, again, 0.125f), (std::vector<bool>{true, false}));
   EXPECT_TRUE(pending.empty());
   pending = {{7, 100, 0.0f, false}};
   const std::vector<PawnState> absent = {pawn(9, 50)};
-  EXPECT_TRUE(take_confirmed_hits(pending, absent, 0.5f).empty());
+  EXPECT_TRUE(take_confirmed_hits(pending, absent, 0.25f).empty());
   EXPECT_EQ(pending.size(), 1u) << "kept while its pawn is missing";
-  EXPECT_TRUE(take_confirmed_hits(pending, hurt, 0.0f + kHitConfirmWait + 0.01f).empty());
+  // Frames that add up to more than the wait with no confirmation: too late.
+  for (int i = 0; i < 3; ++i) (void)take_confirmed_hits(pending, absent, 0.25f);
+  ASSERT_EQ(pending.size(), 1u) << "dropped within the wait (1 s waited)";
+  EXPECT_TRUE(take_confirmed_hits(pending, hurt, 0.25f).empty());
   EXPECT_TRUE(pending.empty()) << "too late";
+
+  // The guest's own frames of 0.3 to 30 s between the hit and the snapshot
+  // that confirms it: the hit counts; a run of them still ends the wait.
+  for (const float frame : {0.3f, 1.2f, 30.0f}) {
+    pending = {{7, 100, 0.0f, true}};
+    EXPECT_TRUE(take_confirmed_hits(pending, unchanged, frame).empty()) << frame << " s";
+    EXPECT_EQ(take_confirmed_hits(pending, hurt, frame), std::vector<bool>{true}) << "a frame of " << frame << " s";
+  }
+  pending = {{7, 100, 0.0f, false}};
+  for (int i = 0; i < 5; ++i) (void)take_confirmed_hits(pending, unchanged, 30.0f);
+  EXPECT_TRUE(pending.empty()) << "five long frames with no confirmation: too late";
 }
 
 // The host's damage that kills the guest's own soldier reaches the guest as
