@@ -362,12 +362,9 @@ void spectate_register(eng::App& app) {
       // The node's and text's own companions.
       
           .inserts<eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::TextLayout, eng::InheritedVisibility, eng::Node, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor, eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay, MatchOverlay>();
-  // The spectator's frame follows the scope, the lights, the motes and the
-  // weather of the frame's presentation (they move and show entities beside
-  // the camera it steers and the boxes it hides), and comes before the
-  // embers, the body camera's overlay (and the menus after it) and the
-  // ocean.
-  app.configure_sets(eng::Update, {SpectateSet::Frame});
+  // The spectator's frame sits among the world's looks: after the lights, the
+  // sky and the weather, which move and show entities beside the camera it
+  // steers and the boxes it hides.
   // The camera, then the overlay's texts for it, then the empty boxes hidden.
   app.add_systems(eng::Update, spectate_camera_control)
       .in_set(state::Step::Looks)

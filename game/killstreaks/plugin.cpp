@@ -126,10 +126,11 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 4. The core chain, only in a match; earning and calling in only where
   // the match runs (not on a network guest).
   const auto in_match = eng::in_state(GameState::InGame);
-  // After the frame's vision, whose night vision plays its sounds and whose
-  // flare reads the vehicles the streaks move, as it ran; a bot in cover and
-  // the bots' damage report take the streaks' damage of this frame up in the
-  // next, as they do the match's own shots.
+  // The core's systems, then the helicopter's. Their step follows the frame's
+  // vision (its night vision plays its sounds, its flare reads the vehicles the
+  // streaks move) and the players' input; a bot in cover and the bots' damage
+  // report take the streaks' damage of this frame up in the next, as they do
+  // the match's own shots.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
       .run_if(in_match);
@@ -249,7 +250,6 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads_previous<::eng::Messages<::combat::Damage>, ::eng::Messages<::grenades::Exploded>>();
 
   // 5. The hands' gate and key hold-back.
-  app.configure_sets(eng::Update, {StreakSet::CallInGate});
   app.add_systems(eng::Update, hold_back_keys)
       .in_set(state::Step::Players)
       .in_set(splitscreen::InputGathered::Gather)

@@ -417,9 +417,6 @@ void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
   app.init_resource<weapons::ScopeAim>();
-  // The scope's frame comes before the fixture lamps, as it ran: the lamps
-  // and what follows them write the transforms and names it writes.
-  app.configure_sets(eng::Update, {Scope3dSet::View});
   // The scope's camera made beside the main camera (its picture, its glass
   // material) and kept on the main camera's sky and fog.
   app.add_systems(eng::Update, scope3d_camera_sync)

@@ -129,7 +129,7 @@ void SplitscreenPlugin::build(eng::App& app) {
       .writes<LocalPlayers>()
       .in_set(state::Step::Players)
       .reads<pads::device::Devices>();
-  // After the fixture lamps, whose names it reads.
+  // With the sky, after the lights' step has named the fixture lamps it reads.
   app.add_systems(eng::Update, shadow_economy)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)

@@ -414,7 +414,6 @@ void ModernWaterPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {replace_map_water, copy_material_upkeep, water_look, water_shelter})
       .chain()
       .in_set(WaterSet::Copies)
-      // Before the cloud noise is taken into the images, as they ran.
       .after(LookSet::Host)
       .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient, weather::Weather,
              weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox, eng::DirectionalLight,

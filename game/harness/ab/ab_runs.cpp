@@ -156,8 +156,7 @@ void AbRunsPlugin::build(eng::App& app) {
   }
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT")) {
-    // Last of the frame's Update, after the interface's sounds, where it ran
-    // while it sat in the world's folder.
+    // Last of the frame's Update, with the drawing.
     app.add_systems(eng::Update, world_lights_ab)
         .in_set(state::Step::Draw)
         // After the other writers of the world's materials: the wet map's

@@ -53,7 +53,6 @@ void cinematic_screenshots(eng::World& world) {
 }
 
 void CinematicShotsPlugin::build(eng::App& app) {
-  // Where it ran as the last of the cinematic's chain.
   app.add_systems(eng::Update, cinematic_screenshots)
       .in_set(state::Step::Script)
       .reads<::cinematic::Cinematic>()

@@ -707,9 +707,8 @@ void build_streak_test(eng::App& app, std::string folder) {
       .in_set(state::Step::Devices)
       .in_set(player::InputSet::Scripted)
       .after(eng::InputSystems::Update)
-      // Where it ran while the kill streaks added it: after the hub's health
-      // guard, before the pads' bindings (the tie-break by place would now
-      // put it ahead of the guard).
+      // Its keys go in before the pad's bindings are laid on top of them
+      // (the pad's injection follows the frame's other writers of keys).
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
