@@ -21,6 +21,8 @@
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/watch.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/record_set.hpp"
@@ -38,6 +40,8 @@ struct Rig {
   eng::App app;
   Rig() {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    // The frame's steps, ordered as the game orders them.
+    app.add_plugin(state::StatePlugin(state::GameState::Frontend));
     app.insert_resource(settings::Settings{perf::settings_defaults_map()});
     app.add_plugin<settings_engine::SettingsEnginePlugin>();
   }
