@@ -28,9 +28,10 @@ enum class Phase { Input, Simulate, React, Tally, Present };
 // game system of a per-frame schedule joins exactly one step (directly or
 // through its own folder's set), the one that is most often its reason to
 // run where it does; an order between two features' systems of different
-// steps needs no edge. Within a step a feature orders against its own
-// systems, or against a set another folder publishes for that purpose in a
-// light *_set.hpp.
+// steps needs no edge. Inside the steps of kStepsOrderedByAccess (below)
+// the systems' declared access orders them; within another step a feature
+// orders against its own systems, or against a set another folder publishes
+// for that purpose in a light *_set.hpp.
 //   Input:    Devices  - the devices' state read for the frame;
 //             Network  - the host's and the guests' messages taken in;
 //             Menus    - the menus, chat and the developers' keys: what the
