@@ -249,41 +249,36 @@ std::vector<std::uint8_t> sample_sorrel_common_zone() {
   entries.push_back({kMaterialType});
   entries.push_back({kMaterialType});
   std::vector<std::uint32_t> fields = w.asset_list(entries);
-  MaterialSpec mat;
-  mat.name = kSampleSorrelMaterial;
-  mat.technique_pointer = kInline;
-  mat.technique = "sorrel_lit";
-  TextureSpec colour;
-  colour.name_hash = 0xA0AB1041u;
-  colour.semantic = 2;
-  colour.image.name = "sorrel_gantry_concrete_col";
-  colour.image.pixels.assign(4 * 4 * 4, 128);
-  mat.textures.push_back(colour);
-  write_material(w, mat);
-  write_technique_set(w, "sorrel_unlit", 1);
-  write_sorrel_gun_assets(w, std::vector<std::uint32_t>(fields.begin() + 2, fields.begin() + std::ptrdiff_t(guns_end)));
-  // The yard's floor and crates: 4 x 4 colour images of two tones in blocks
-  // of two texels, so a surface shows its texture's pattern and its own colour.
-  const auto two_tone = [](const char* name, const char* image, std::array<std::uint8_t, 3> a,
-                           std::array<std::uint8_t, 3> b) {
+  // A shared lit material with one colour texture whose zone copy is 4 x 4
+  // texels (`pixels`, RGBA); the install's archive holds the full image.
+  const auto lit = [](const char* name, const char* image, std::vector<std::uint8_t> pixels) {
     MaterialSpec m;
     m.name = name;
     m.technique_pointer = kInline;
     m.technique = "sorrel_lit";
-    TextureSpec t;
-    t.name_hash = 0xA0AB1041u;
-    t.semantic = 2;
-    t.image.name = image;
+    TextureSpec colour;
+    colour.name_hash = 0xA0AB1041u;
+    colour.semantic = 2;
+    colour.image.name = image;
+    colour.image.pixels = std::move(pixels);
+    m.textures.push_back(colour);
+    return m;
+  };
+  // The floor's and the crates' copies: two tones in blocks of two texels.
+  const auto two_tone = [](std::array<std::uint8_t, 3> a, std::array<std::uint8_t, 3> b) {
+    std::vector<std::uint8_t> pixels;
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) {
         const auto& c = ((x / 2 + y / 2) % 2 == 0) ? a : b;
-        t.image.pixels.insert(t.image.pixels.end(), {c[0], c[1], c[2], 255});
+        pixels.insert(pixels.end(), {c[0], c[1], c[2], 255});
       }
-    m.textures.push_back(t);
-    return m;
+    return pixels;
   };
-  write_material(w, two_tone(kSampleSorrelFloorMaterial, "sorrel_gantry_asphalt_col", {70, 72, 76}, {96, 98, 100}));
-  write_material(w, two_tone(kSampleSorrelCrateMaterial, "sorrel_gantry_container_col", {150, 60, 40}, {120, 48, 34}));
+  write_material(w, lit(kSampleSorrelMaterial, "sorrel_gantry_concrete_col", std::vector<std::uint8_t>(4 * 4 * 4, 128)));
+  write_technique_set(w, "sorrel_unlit", 1);
+  write_sorrel_gun_assets(w, std::vector<std::uint32_t>(fields.begin() + 2, fields.begin() + std::ptrdiff_t(guns_end)));
+  write_material(w, lit(kSampleSorrelFloorMaterial, "sorrel_gantry_asphalt_col", two_tone({70, 72, 76}, {96, 98, 100})));
+  write_material(w, lit(kSampleSorrelCrateMaterial, "sorrel_gantry_container_col", two_tone({150, 60, 40}, {120, 48, 34})));
   return w.image();
 }
 
