@@ -80,7 +80,8 @@ void main() {
   bool band = mod(floor(gl_FragCoord.y / 6.0), 2.0) < 0.5 && code < 4.5;
   // Chosen at the end, without branching round the output functions.
   bool standard_side = code > 1.5 && (code < 2.5 || (code < 3.5 && left) || (code > 3.5 && band));
-  vec4 standard_color = standard_output(s0, vec4(standard_lighting(s0), base.a));
+  vec3 standard_lit = standard_lighting(s0);
+  vec4 standard_color = standard_output(s0, vec4(standard_lit, base.a));
 
   vec3 albedo = base.rgb;
   vec4 spec_sample = vec4(0.25, 0.25, 0.25, 0.1);
@@ -182,6 +183,11 @@ void main() {
   vec3 lift = sk * look.extra.y * (1.0 - sunlit) * mix(vec3(1.0), look.skin.rgb, 0.5);
   float exposure = view.misc.x;
   color = color * (1.0 + lift) + added * exposure;
+  // The ambient light taken back stands in for the look's own light; where
+  // that gives less (in the shade, or on a map without a sun, where the flat
+  // ambient is nearly all a model gets) the part keeps the standard material's
+  // light rather than going dark.
+  color = max(color, standard_lit);
   if (code > 4.5 && code < 5.5) color = added * exposure * 8.0 + vec3(color.r * lift.r * 8.0, 0.0, 0.0);
   else if (code > 0.5 && code < 1.5)
     color = vec3(sk, c, g) * 0.5 * (0.3 + 0.7 * clamp(dot(N, normalize(vec3(0.3, 1.0, 0.2))), 0.0, 1.0));

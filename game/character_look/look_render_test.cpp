@@ -1,6 +1,7 @@
 // The look material drawn offscreen by its plugin: the pipeline builds on the
 // software driver in every lighting variant a frame can ask for, and a lit
 // character part shows; the class view proves the look's own stage runs.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -142,13 +143,47 @@ TEST(LookRender, ClassViewShowsSkinAndCloth) {
   EXPECT_LT(skin.b + cloth.b, 5) << "no gear allowed";
 }
 
+// On a map without a sun (lamps and the flat ambient light alone) the look
+// keeps at least the light the standard material gets: a skin and a cloth
+// part are never drawn darker than their standard side under the same lights.
+TEST(LookRender, SunlessPartIsNoDarkerThanTheStandardMaterial) {
+  struct Case {
+    const char* what;
+    bool lamp;
+  };
+  for (const Case& c : {Case{"flat ambient light alone", false}, Case{"a lamp and the flat ambient light", true}}) {
+    SCOPED_TRACE(c.what);
+    LookApp a;
+    a.w().insert_resource(eng::AmbientLight{{1, 1, 1}, 600});
+    if (c.lamp) {
+      eng::PointLight lamp;
+      a.w().spawn(lamp, eng::Transform::from_xyz(3, 3, 1));
+    }
+    a.part(kSkin, "mtl_hands", -0.6f);
+    a.part(kCloth, "mtl_sleeve", 0.6f);
+    a.off.camera();
+    a.off.app.update();
+    auto look = a.off.frame(3);
+    ASSERT_TRUE(look);
+    a.rewrite_looks([](LookBlock& b, eng::ExtendedMaterial&) { b.class_.w = 2; });
+    auto standard = a.off.frame(3);
+    ASSERT_TRUE(standard);
+    for (std::uint32_t x : {kSize / 2 - 10, kSize / 2 + 10}) {
+      SCOPED_TRACE(x < kSize / 2 ? "skin" : "cloth");
+      const glm::ivec3 s = a.off.rgb(*standard, x, kSize / 2), l = a.off.rgb(*look, x, kSize / 2);
+      ASSERT_GT(std::max({s.r, s.g, s.b}), 20) << "the standard material is lit";
+      for (int ch = 0; ch < 3; ++ch) EXPECT_GE(l[ch], s[ch] - 2) << "channel " << ch;
+    }
+  }
+}
+
 // The wipe view splits each camera's own rectangle: with two side-by-side
 // viewports both show the standard material on their left half and the
-// look on their right. Under flat ambient light alone the look (which takes
-// that light back) is much darker than the standard material.
+// look on their right. Under the sun, with the shade lift raised, the look's
+// skin is much brighter than the standard material.
 TEST(LookRender, WipeFallsWithinEachViewport) {
   LookApp a;
-  a.w().insert_resource(eng::AmbientLight{{1, 1, 1}, 1500});
+  a.light({"sun"});
   a.part(kSkin, "mtl_face", 0, {4, 2, 0.2f});
   const eng::Entity left = a.off.camera(), right = a.off.camera();
   const glm::uvec2 half{kSize / 2, kSize};
@@ -159,13 +194,14 @@ TEST(LookRender, WipeFallsWithinEachViewport) {
   a.off.app.update();
   a.rewrite_looks([](LookBlock& b, eng::ExtendedMaterial&) {
     b.class_.w = 3;
+    b.extra.y = 4;
     b.extra.z = 0.5f;
   });
   auto img = a.off.frame(3);
   ASSERT_TRUE(img);
   const std::uint32_t y = kSize / 2, q = kSize / 8;
   const glm::ivec3 standard = a.off.rgb(*img, q, y), look = a.off.rgb(*img, 3 * q, y);
-  ASSERT_GT(standard.r - look.r, 20) << "the two sides must differ for the split to show";
+  ASSERT_GT(look.r - standard.r, 20) << "the two sides must differ for the split to show";
   const glm::ivec3 standard2 = a.off.rgb(*img, 5 * q, y), look2 = a.off.rgb(*img, 7 * q, y);
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(standard2[c], standard[c], 3) << "the second viewport's left half shows the standard material";

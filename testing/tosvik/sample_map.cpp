@@ -1,5 +1,6 @@
 #include "testing/tosvik/sample_map.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -23,8 +24,11 @@ struct Mesh {
   std::vector<WorldVertexSpec> verts;
   std::vector<std::uint16_t> indices;
   std::vector<SurfaceSpec> surfaces;
-  void begin(Vec3 mins, Vec3 maxs) {
+  // A new surface drawn with the material of index `material` in the map
+  // zone's list (held in material_pointer until the zone is written).
+  void begin(Vec3 mins, Vec3 maxs, std::uint32_t material = 0) {
     SurfaceSpec s;
+    s.material_pointer = material;
     s.first_vertex = static_cast<std::uint32_t>(verts.size());
     s.base_index = static_cast<std::uint32_t>(indices.size());
     s.mins = mins;
@@ -50,10 +54,10 @@ struct Mesh {
     s.tri_count = static_cast<std::uint16_t>(s.tri_count + 2);
   }
   // A box's top and four sides as one surface.
-  void box(const SorrelBox& b) {
+  void box(const SorrelBox& b, std::uint32_t material = 0) {
     const Vec3 lo = b.mins, hi = b.maxs;
     const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
-    begin(lo, hi);
+    begin(lo, hi, material);
     quad({lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0}, testing::drelk::pack_axis(2, 1), 128);
     quad({lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, testing::drelk::pack_axis(1, -1), 128);
     quad({hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz}, testing::drelk::pack_axis(0, 1), 128);
@@ -65,17 +69,30 @@ struct Mesh {
 // The map zone around the world's triangles and the clip map's brushes: the
 // material stub, the entities, the game world, the sun, the world, the level
 // script, the collision and one pane of glass on the centre box's east edge.
-std::vector<std::uint8_t> map_zone_of(const std::string& entities, Mesh mesh, ClipMapSpec clip, Vec3 mins, Vec3 maxs) {
+// A stub for each of `more_materials` follows the first (materials come
+// before the world that points at them); surfaces of material index 1, 2,
+// ... take them.
+std::vector<std::uint8_t> map_zone_of(const std::string& entities, Mesh mesh, ClipMapSpec clip, Vec3 mins, Vec3 maxs,
+                                      const std::vector<std::string>& more_materials = {}) {
   const std::string bsp = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
   SorrelZoneWriter w;
   w.script_strings({"tag_origin"});
   // The material stub names the shared zone's material; the world's surfaces
   // point at the stub's entry.
-  auto fields = w.asset_list({{kMaterialType}, {kMapEntsType}, {kGameWorldMpType}, {kComWorldType}, {kGfxWorldType},
-                              {kRawFileType}, {kClipMapType}, {kFxWorldType}});
+  std::vector<AssetEntry> entries(1 + more_materials.size(), AssetEntry{kMaterialType});
+  for (std::uint32_t t : {kMapEntsType, kGameWorldMpType, kComWorldType, kGfxWorldType, kRawFileType, kClipMapType,
+                          kFxWorldType})
+    entries.push_back({t});
+  const auto fields = w.asset_list(entries);
+  const std::uint32_t map_ents_field = fields[1 + more_materials.size()];
   MaterialSpec stub;
   stub.name = std::string(",") + kSampleSorrelMaterial;
   write_material(w, stub);
+  for (const std::string& name : more_materials) {
+    MaterialSpec more;
+    more.name = "," + name;
+    write_material(w, more);
+  }
   write_map_ents(w, bsp, entities);
   write_game_world_mp(w, bsp);
   write_com_world(w, bsp, {LightSpec{1, {1.4f, 1.26f, 1.12f}, {0.5f, 0, -0.8f}}});
@@ -85,7 +102,7 @@ std::vector<std::uint8_t> map_zone_of(const std::string& entities, Mesh mesh, Cl
   g.vertices = std::move(mesh.verts);
   g.indices = std::move(mesh.indices);
   g.surfaces = std::move(mesh.surfaces);
-  for (SurfaceSpec& s : g.surfaces) s.material_pointer = ref(fields[0]);
+  for (SurfaceSpec& s : g.surfaces) s.material_pointer = ref(fields[s.material_pointer]);
   const auto n = static_cast<std::uint16_t>(g.surfaces.size());
   g.models = {{mins, maxs, n, 0}};
   g.mins = mins;
@@ -100,7 +117,7 @@ std::vector<std::uint8_t> map_zone_of(const std::string& entities, Mesh mesh, Cl
   clip.materials = {{"sorrel/gantry_concrete", 1}};
   clip.mins = mins;
   clip.maxs = maxs;
-  clip.map_ents_pointer = ref(fields[1]);
+  clip.map_ents_pointer = ref(map_ents_field);
   write_clip_map(w, clip);
   // One window pane of glass standing on the box's edge, facing +x.
   FxWorldSpec fx;
@@ -136,6 +153,25 @@ std::string entities_with(const std::vector<std::vector<std::pair<std::string, s
 }  // namespace
 
 std::string sample_sorrel_entities() { return entities_with({}); }
+
+std::vector<SorrelColourImage> sample_sorrel_colour_images() {
+  // 16 x 16 texels: two tones in blocks of `block` texels, each texel
+  // lightened or darkened a little by a fixed hash, as worn paint and stone are.
+  const auto image = [](const char* name, std::array<int, 3> a, std::array<int, 3> b, int block) {
+    SorrelColourImage img{name, 16, 16, {}};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const auto& c = ((x / block + y / block) % 2 == 0) ? a : b;
+        const int grain = int((std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663)) % 17u) - 8;
+        for (int k = 0; k < 3; ++k) img.rgba.push_back(static_cast<std::uint8_t>(std::clamp(c[k] + grain, 0, 255)));
+        img.rgba.push_back(255);
+      }
+    return img;
+  };
+  return {image("sorrel_gantry_concrete_col", {150, 146, 138}, {128, 125, 118}, 8),
+          image("sorrel_gantry_asphalt_col", {70, 72, 76}, {92, 94, 98}, 4),
+          image("sorrel_gantry_container_col", {150, 60, 40}, {118, 46, 32}, 2)};
+}
 
 // The readers' fixture: a floor and a box's top, each a surface, the box
 // solid through two planes of its own.
@@ -185,7 +221,7 @@ std::vector<std::uint8_t> sample_sorrel_yard_zone() {
   Mesh m;
   // The floor shows its top alone.
   const SorrelBox& floor = boxes.front();
-  m.begin({floor.mins[0], floor.mins[1], 0}, {floor.maxs[0], floor.maxs[1], 0});
+  m.begin({floor.mins[0], floor.mins[1], 0}, {floor.maxs[0], floor.maxs[1], 0}, 1);
   m.quad({floor.mins[0], floor.mins[1], 0}, {floor.maxs[0] - floor.mins[0], 0, 0}, {0, floor.maxs[1] - floor.mins[1], 0},
          testing::drelk::pack_axis(2, 1), 128);
   ClipMapSpec clip;
@@ -193,13 +229,15 @@ std::vector<std::uint8_t> sample_sorrel_yard_zone() {
   clip.planes = {{{0, 0, 1}, 48}, {{0, 0, -1}, 0}};
   clip.sides = {{0, 0}, {1, 0}};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (i > 0) m.box(boxes[i]);
     const bool centre = boxes[i].mins[0] == -64 && boxes[i].maxs[2] == 48;
+    // The containers and crates (between the walls and the low walls) are painted metal.
+    const bool crate = i >= 6 && i + 2 < boxes.size();
+    if (i > 0) m.box(boxes[i], crate ? 2 : 0);
     clip.brushes.push_back({boxes[i].mins, boxes[i].maxs, 1, 0, static_cast<std::uint16_t>(centre ? 2 : 0)});
   }
   const float c = kSampleSorrelYardHalf + kSampleSorrelYardWall;
   return map_zone_of(sample_sorrel_yard_entities(), std::move(m), std::move(clip), {-c, -c, -16},
-                     {c, c, kSampleSorrelYardWallTop});
+                     {c, c, kSampleSorrelYardWallTop}, {kSampleSorrelFloorMaterial, kSampleSorrelCrateMaterial});
 }
 
 std::vector<std::uint8_t> sample_sorrel_common_zone() {
@@ -207,20 +245,40 @@ std::vector<std::uint8_t> sample_sorrel_common_zone() {
   w.script_strings(sorrel_gun_script_strings());
   std::vector<AssetEntry> entries = {{kMaterialType}, {kTechniqueType}};
   for (const AssetEntry& e : sorrel_gun_asset_entries()) entries.push_back(e);
+  const std::size_t guns_end = entries.size();
+  entries.push_back({kMaterialType});
+  entries.push_back({kMaterialType});
   std::vector<std::uint32_t> fields = w.asset_list(entries);
-  MaterialSpec mat;
-  mat.name = kSampleSorrelMaterial;
-  mat.technique_pointer = kInline;
-  mat.technique = "sorrel_lit";
-  TextureSpec colour;
-  colour.name_hash = 0xA0AB1041u;
-  colour.semantic = 2;
-  colour.image.name = "sorrel_gantry_concrete_col";
-  colour.image.pixels.assign(4 * 4 * 4, 128);
-  mat.textures.push_back(colour);
-  write_material(w, mat);
+  // A shared lit material with one colour texture whose zone copy is 4 x 4
+  // texels (`pixels`, RGBA); the install's archive holds the full image.
+  const auto lit = [](const char* name, const char* image, std::vector<std::uint8_t> pixels) {
+    MaterialSpec m;
+    m.name = name;
+    m.technique_pointer = kInline;
+    m.technique = "sorrel_lit";
+    TextureSpec colour;
+    colour.name_hash = 0xA0AB1041u;
+    colour.semantic = 2;
+    colour.image.name = image;
+    colour.image.pixels = std::move(pixels);
+    m.textures.push_back(colour);
+    return m;
+  };
+  // The floor's and the crates' copies: two tones in blocks of two texels.
+  const auto two_tone = [](std::array<std::uint8_t, 3> a, std::array<std::uint8_t, 3> b) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const auto& c = ((x / 2 + y / 2) % 2 == 0) ? a : b;
+        pixels.insert(pixels.end(), {c[0], c[1], c[2], 255});
+      }
+    return pixels;
+  };
+  write_material(w, lit(kSampleSorrelMaterial, "sorrel_gantry_concrete_col", std::vector<std::uint8_t>(4 * 4 * 4, 128)));
   write_technique_set(w, "sorrel_unlit", 1);
-  write_sorrel_gun_assets(w, std::vector<std::uint32_t>(fields.begin() + 2, fields.end()));
+  write_sorrel_gun_assets(w, std::vector<std::uint32_t>(fields.begin() + 2, fields.begin() + std::ptrdiff_t(guns_end)));
+  write_material(w, lit(kSampleSorrelFloorMaterial, "sorrel_gantry_asphalt_col", two_tone({70, 72, 76}, {96, 98, 100})));
+  write_material(w, lit(kSampleSorrelCrateMaterial, "sorrel_gantry_container_col", two_tone({150, 60, 40}, {120, 48, 34})));
   return w.image();
 }
 

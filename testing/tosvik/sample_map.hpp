@@ -15,6 +15,19 @@ namespace testing::tosvik {
 
 inline constexpr const char* kSampleSorrelMap = "mp_gantry";
 inline constexpr const char* kSampleSorrelMaterial = "sorrel/gantry_concrete";
+// The yard's floor and its containers and crates have shared materials of
+// their own, each with a colour image of two tones.
+inline constexpr const char* kSampleSorrelFloorMaterial = "sorrel/gantry_asphalt";
+inline constexpr const char* kSampleSorrelCrateMaterial = "sorrel/gantry_container";
+
+// The yard's colour images as the install's archive carries them (the zone
+// holds only small copies): name, size and RGBA texels.
+struct SorrelColourImage {
+  std::string name;
+  std::uint16_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+std::vector<SorrelColourImage> sample_sorrel_colour_images();
 
 std::vector<std::uint8_t> sample_sorrel_map_zone();
 std::vector<std::uint8_t> sample_sorrel_common_zone();

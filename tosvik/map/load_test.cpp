@@ -40,9 +40,13 @@ TEST(SorrelMapLoad, MapAndSharedZone) {
   ASSERT_TRUE(common);
   auto map = tosvik_load_map(t.path(), tt::kSampleSorrelMap);
   ASSERT_TRUE(map) << map.error().to_string();
-  ASSERT_EQ(map->zone.assets.size(), 9u);
-  const auto& mat = drelk::asset_get<drelk::MaterialAsset>(map->zone.assets[0].value);
-  EXPECT_EQ(mat.textures.size(), 1u);  // taken from the shared zone
+  // The install's yard names three shared materials, each of which brings
+  // its technique set and its colour image from the shared zone.
+  ASSERT_EQ(map->zone.assets.size(), 15u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& mat = drelk::asset_get<drelk::MaterialAsset>(map->zone.assets[i].value);
+    EXPECT_EQ(mat.textures.size(), 1u) << i;  // taken from the shared zone
+  }
 }
 
 TEST(SorrelMapLoad, WithoutSharedZoneTheMapStillConverts) {
