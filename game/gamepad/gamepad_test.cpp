@@ -158,6 +158,48 @@ TEST(PadFrame, MenuStepsRepeatByTheClock) {
   EXPECT_EQ(rep.present, 0u);
 }
 
+// A slow frame may hold a d-pad button's release and its next press, or a
+// whole quick tap: each is one press, and a step of the menus. The frames go
+// as the engine's do: the down step at 0 s, its marks cleared at the frame's
+// end, then the next frame's changes and its reading 0.1 s later (the held
+// step's repeat not yet due).
+TEST(PadFrame, APressWithinASlowFrameIsAStep) {
+  enum Change : std::uint8_t { Press, Release };
+  struct Case {
+    const char* what;
+    bool held_before;
+    std::vector<Change> changes;
+    bool step;
+  } const cases[] = {
+      {"held on, no new press: the repeat waits", true, {}, false},
+      {"let go and pressed again", true, {Release, Press}, true},
+      {"let go, pressed and let go again", true, {Release, Press, Release}, true},
+      {"pressed and let go, nothing held before", false, {Press, Release}, true},
+      {"let go only", true, {Release}, false},
+  };
+  for (const Case& c : cases) {
+    eng::Gamepad p;
+    pads::device::NavRepeat rep;
+    pads::device::PadFrame prev;
+    if (c.held_before) {
+      p.buttons.press(B::DPadDown);
+      prev = pads::device::read_pad_frame(p, pads::device::kContextMenu, prev, rep, 0.0f, 0.016f, {});
+      ASSERT_EQ(prev.nav.present, 1) << c.what;
+    } else {
+      prev = pads::device::read_pad_frame(p, pads::device::kContextMenu, prev, rep, 0.0f, 0.016f, {});
+    }
+    p.buttons.clear();
+    for (Change ch : c.changes) ch == Press ? p.buttons.press(B::DPadDown) : p.buttons.release(B::DPadDown);
+    const pads::device::PadFrame f = pads::device::read_pad_frame(p, pads::device::kContextMenu, prev, rep, 0.1f, 0.016f, {});
+    EXPECT_EQ(f.nav.present != 0, c.step) << c.what;
+    if (c.step) EXPECT_EQ(f.nav.y, 1) << c.what;
+    // The frame after: nothing new, the button as the changes left it.
+    p.buttons.clear();
+    const pads::device::PadFrame after = pads::device::read_pad_frame(p, pads::device::kContextMenu, f, rep, 0.2f, 0.016f, {});
+    EXPECT_EQ(after.nav.present, 0) << c.what << ": the press makes one step";
+  }
+}
+
 TEST(PadFrame, ActiveAndFacePresses) {
   pads::device::NavRepeat rep;
   eng::Gamepad start;

@@ -72,9 +72,12 @@ PadFrame read_pad_frame(const eng::Gamepad& pad, std::uint8_t context, const Pad
   }
 
   // The direction: the d-pad first, else the raw left stick's dominant axis.
+  // A d-pad button pressed during the frame counts even if it was let go
+  // before the frame ended (a quick tap in a slow frame).
+  const auto dpad = [&](B button) { return b.pressed(button) || b.just_pressed(button); };
   int nx = 0, ny = 0;
-  const float dh = float(b.pressed(B::DPadRight)) - float(b.pressed(B::DPadLeft));
-  const float dv = float(b.pressed(B::DPadUp)) - float(b.pressed(B::DPadDown));
+  const float dh = float(dpad(B::DPadRight)) - float(dpad(B::DPadLeft));
+  const float dv = float(dpad(B::DPadUp)) - float(dpad(B::DPadDown));
   if (dh != 0.0f || dv != 0.0f) {
     nx = std::abs(dh) > kNavThreshold ? sign(dh) : 0;
     ny = std::abs(dv) > kNavThreshold ? -sign(dv) : 0;
@@ -87,9 +90,13 @@ PadFrame read_pad_frame(const eng::Gamepad& pad, std::uint8_t context, const Pad
   }
   f.nav.x = nx;
   f.nav.y = ny;
+  // The direction's button let go and pressed again within the frame (or
+  // pressed and let go) is a new press, not the held step's repeat.
+  const B toward = nx > 0 ? B::DPadRight : nx < 0 ? B::DPadLeft : ny > 0 ? B::DPadDown : B::DPadUp;
+  const bool pressed_again = (nx != 0 || ny != 0) && b.just_pressed(toward) && b.just_released(toward);
   const bool menus = context == kContextMenu || context == kContextFrontend;
   if (menus && (nx != 0 || ny != 0)) {
-    if (repeat.present && repeat.x == nx && repeat.y == ny) {
+    if (repeat.present && repeat.x == nx && repeat.y == ny && !pressed_again) {
       if (elapsed >= repeat.next) {
         f.nav.present = 1;
         repeat.next = elapsed + kRepeat;
