@@ -563,13 +563,31 @@ void apply_remote_inputs(eng::World& world) {
   for (auto [e, rp, vis] : world.query<const RemotePlayer, const eng::Visibility>(eng::Without<movement::Dead>{}))
     if (vis != eng::Visibility::Inherited) shown.push_back(e);
   for (eng::Entity e : shown) *world.get_mut<eng::Visibility>(e) = eng::Visibility::Inherited;
+  // A guest's pawn that was dead at the last look and lives now has respawned
+  // facing its spawn; until the guest's inputs were made on a view of that
+  // life, their angles are the old life's.
+  std::set<std::int16_t> dead;
+  for (auto [e, rp] : world.query<const RemotePlayer>(eng::With<movement::Dead>{})) dead.insert(rp.id);
+  const float now = real_now(world);
+  for (auto [e, rp] : world.query<const RemotePlayer>(eng::Without<movement::Dead>{}))
+    if (host.dead_guests.contains(rp.id)) host.respawn_views[rp.id] = {now_ticks, now + kRespawnViewHold};
+  host.dead_guests = std::move(dead);
   for (auto [e, rp, rewind, view, input, tap, weapon] :
        world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>, eng::Mut<movement::ViewAngles>,
                    eng::Mut<movement::MoveInput>, const cover::CoverTap*, const weapons::WeaponState*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end() || !slot->second.has_latest) continue;
     const InputRecord& latest = slot->second.latest;
-    view = {latest.yaw, latest.pitch};
+    if (const auto held = host.respawn_views.find(rp.id); held != host.respawn_views.end()) {
+      if (static_cast<float>(latest.view_tick) < held->second.tick && now < held->second.until) {
+        // The spawn's view stands; the rest of the input is taken.
+      } else {
+        host.respawn_views.erase(held);
+        view = {latest.yaw, latest.pitch};
+      }
+    } else {
+      view = {latest.yaw, latest.pitch};
+    }
     input = rebuilt_input(latest, weapon ? weapons::lasergun_speed_blend(*weapon) : 1.0f);
     rewind.view_tick = lagcomp::rewind_tick(latest.view_tick, now_ticks, on);
     taps.emplace_back(e, cover_tap_from(tap ? *tap : cover::CoverTap{}, latest.buttons, slot->second.latched_buttons));

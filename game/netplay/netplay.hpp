@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,11 @@ struct RosterRecord {
   std::uint8_t team = 0;  // 0 Allies, otherwise Axis
 };
 
+// At most this long (real seconds) the host keeps a respawned guest's pawn
+// facing its spawn while the guest's inputs are still made on a view of its
+// old life (HostState::respawn_views).
+inline constexpr float kRespawnViewHold = 0.5f;
+
 struct HostState {
   std::vector<RosterRecord> joining;
   std::vector<RosterRecord> players;
@@ -94,6 +100,17 @@ struct HostState {
   // The installed games of each player who joined the running match, from
   // its lobby profile (those of the start are in match::NetStart).
   std::map<std::int16_t, std::uint8_t> joined_games;
+  // The guests whose pawn was dead when the inputs were last applied, and
+  // for each pawn that has respawned since, the tick of its respawn and the
+  // real time the spawn's view is kept until at most (kRespawnViewHold):
+  // inputs the guest made before it saw the respawn carry the view it died
+  // with, and must not turn the new life away from the spawn's facing.
+  std::set<std::int16_t> dead_guests;
+  struct RespawnView {
+    float tick = 0;
+    float until = 0;
+  };
+  std::map<std::int16_t, RespawnView> respawn_views;
 };
 
 // A hit of this guest's own shot on a puppet, kept until the host's

@@ -1233,6 +1233,49 @@ TEST(HostReplay, TheCopiedInputCarriesTheGunsPace) {
   }
 }
 
+// A guest's inputs made before it saw its pawn respawn carry the view it died
+// with: the host keeps the spawn's facing until an input was made on a view
+// of the new life, or the hold has passed.
+TEST(HostReplay, ARespawnedGuestKeepsTheSpawnsViewUntilItsInputsSeeTheRespawn) {
+  struct Case {
+    const char* what;
+    std::uint32_t view_tick;  // of the guest's newest input after the respawn
+    float after;              // real seconds from the respawn to the frame looked at
+    bool spawn_view;          // the spawn's view stands
+  };
+  const Case cases[] = {
+      {"an input made before the respawn was seen", 100, 0.1f, true},
+      {"an input made on a view of the new life", 100000, 0.1f, false},
+      {"an old input after the hold", 100, kRespawnViewHold + 0.1f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.resource_mut<eng::RealTime>().advance(std::chrono::seconds(10));
+    HostState host;
+    RemoteInputs slot;
+    slot.has_latest = true;
+    slot.latest.seq = 1;
+    slot.latest.yaw = 1.5f;  // the old life's facing
+    host.inputs[1] = slot;
+    world.insert_resource(std::move(host));
+    const eng::Entity e = world.spawn(RemotePlayer{1}, lagcomp::Rewind{}, movement::ViewAngles{1.5f, 0.0f},
+                                      movement::MoveInput{}, movement::Dead{});
+    apply_remote_inputs(world);
+    // The respawn: alive again, facing its spawn.
+    world.remove<movement::Dead>(e);
+    *world.get_mut<movement::ViewAngles>(e) = {-0.5f, 0.0f};
+    world.resource_mut<eng::RealTime>().advance(std::chrono::milliseconds(16));
+    apply_remote_inputs(world);
+    EXPECT_FLOAT_EQ(world.get<movement::ViewAngles>(e)->yaw, -0.5f) << "the frame after the respawn";
+    world.resource_mut<eng::RealTime>().advance(std::chrono::microseconds(static_cast<long>(c.after * 1e6f)));
+    world.resource_mut<HostState>().inputs[1].latest.view_tick = c.view_tick;
+    apply_remote_inputs(world);
+    EXPECT_FLOAT_EQ(world.get<movement::ViewAngles>(e)->yaw, c.spawn_view ? -0.5f : 1.5f);
+  }
+}
+
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
   NetMatch m;
   Game& guest = *m.guests[0];
